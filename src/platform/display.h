@@ -1,0 +1,55 @@
+#pragma once
+// The character cells of the text screen as the terminal shows them, and the
+// sink that shows them. The rules of writing (wrapping, scrolling, the text
+// window) are the text console's; this is only what is on the glass.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// The shape of the visible cursor.
+enum class CursorShape { Underline, Block };
+
+/// What the screen shows: a grid of character codes and a cursor.
+struct Display {
+  Display(int rowCount, int columnCount);
+
+  int rows;                    ///< whole screen, bottom row included
+  int columns;                 ///< width of every row
+  std::vector<uint8_t> cells;  ///< rows * columns character codes; 32 is a blank
+
+  int cursorRow = 1;           ///< row of the visible cursor, 1-based
+  int cursorColumn = 1;        ///< column of the visible cursor, 1 to columns
+  bool cursorVisible = false;  ///< whether the cursor is shown
+  CursorShape cursorShape = CursorShape::Underline;
+
+  int pendingScrolls = 0;      ///< scrolls of the text window not yet presented
+  bool pendingClear = false;   ///< whether the whole screen was blanked since the last present
+  int pendingBells = 0;        ///< bells not yet sounded
+  /// The text as a plain transcript: characters as written, '\n' for a move to
+  /// the next row, '\f' for a clear. Only the transcript sink reads it.
+  std::string transcript;
+
+  /// The code at a cell; rows and columns are 1-based.
+  uint8_t& at(int row, int column) { return cells[(row - 1) * columns + (column - 1)]; }
+  uint8_t at(int row, int column) const { return cells[(row - 1) * columns + (column - 1)]; }
+  /// The text of one row, trailing blanks included.
+  std::string rowText(int row) const;
+  /// Rows 1 to lastRow move up by one; lastRow becomes blank.
+  void scrollUp(int lastRow);
+  /// Every cell becomes a blank.
+  void blank();
+};
+
+/// Shows a Display on a real output. One present is one write.
+class DisplaySink {
+ public:
+  virtual ~DisplaySink() = default;
+  /// Brings the output up to date with the display and consumes its pending
+  /// scrolls, clear, bells and transcript.
+  virtual void present(Display& display) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// The text form of a single-precision number, as screen, printer and files show it.
+
+#include <string>
+
+namespace textio {
+
+/// Significant digits that a NumberText shows at most.
+inline constexpr int NUMBER_DIGITS = 7;
+
+/// The NumberText of a value: a sign position ("-" or a blank), at most seven
+/// significant digits in plain or exponent form, and one trailing blank.
+std::string formatNumberText(float value);
+
+/// The field text that a NumberTemplate's "##" field holds for a value: the
+/// value rounded to a whole number (halves away from zero), "-" before a
+/// negative one, no blanks; e.g. "9", "13", "-2", "100".
+std::string templateFieldText(float value);
+
+}  // namespace textio
