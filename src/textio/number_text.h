@@ -2,6 +2,7 @@
 // The text form of a single-precision number, as screen, printer and files show it.
 
 #include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -16,5 +17,14 @@ std::string formatNumberText(float value);
 /// value rounded to a whole number (halves away from zero), "-" before a
 /// negative one, no blanks; e.g. "9", "13", "-2", "100".
 std::string templateFieldText(float value);
+
+}  // namespace textio
+
+namespace textio {
+
+/// A number template ("   (##)") with its "##" field replaced by the field
+/// text of the value: right-aligned in two places, or "%" and the whole text
+/// when it is longer: "(##)" with 100 gives "(%100)".
+std::string templateText(std::string_view numberTemplate, float value);
 
 }  // namespace textio
