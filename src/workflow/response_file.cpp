@@ -1,0 +1,50 @@
+#include "textio/failure.h"
+#include "textio/line_input.h"
+#include "textio/text_console.h"
+#include "textio/text_file.h"
+#include "textio/text_rules.h"
+#include "workflow/printing.h"
+#include "workflow/steps.h"
+
+namespace workflow {
+namespace {
+
+void writeSheet(textio::TextFiles& files, const ScoreSheet& sheet, const std::string& name) {
+  files.openForOutput(name, RESPONSE_CHANNEL);
+  for (int item = 1; item <= ITEM_COUNT; ++item) files.writeNumberLine(RESPONSE_CHANNEL, sheet[item]);
+  files.closeAll();
+}
+
+}  // namespace
+
+FlowStep responseSave(Layers& layers, Run& run) {
+  // A save that fails does not end the program: the typed answers are kept
+  // and the patient code is asked again.
+  for (;;) {
+    std::string code = layers.input.promptText("Patients Code (Use last name, initials, DOB, etc.)");
+    if (code.empty()) code = DEFAULT_RESPONSE_FILE;
+    try {
+      writeSheet(layers.files, run.sheet, code);
+      run.state.patientCode = code;
+      return FlowStep::Scoring;
+    } catch (const textio::FatalFailure& failure) {
+      layers.files.abandonAll();
+      printLine(layers.screen, textio::failureText(failure.failure));
+    }
+  }
+}
+
+FlowStep responseLoad(Layers& layers, Run& run) {
+  run.state.loadedFileName = layers.input.promptText("What is the name of your file");
+  layers.files.openForInput(run.state.loadedFileName, RESPONSE_CHANNEL);
+  for (int item = 1; item <= ITEM_COUNT; ++item) run.sheet[item] = layers.files.readNumberItem(RESPONSE_CHANNEL);
+  layers.files.closeAll();
+  printEmptyLine(layers.screen);
+  if (textio::answersYes(layers.input.promptText("Do you wish to go to data entry mode"))) {
+    run.state.currentItem = 1;
+    return FlowStep::ItemEntry;
+  }
+  return FlowStep::Scoring;
+}
+
+}  // namespace workflow

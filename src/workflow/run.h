@@ -1,0 +1,94 @@
+#pragma once
+// The values of one run: the answer sheet, the scale key, the scoring results
+// and the few values beside them, and the layers the steps work through.
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace textio {
+class TextConsole;
+class LineInput;
+class OutputChannel;
+class TextFiles;
+class DataList;
+class Endings;
+}  // namespace textio
+
+namespace workflow {
+
+inline constexpr int ITEM_COUNT = 90;
+inline constexpr int SUBSCALE_COUNT = 9;
+inline constexpr int SHEET_SLOT_LIMIT = 100;
+inline constexpr int SUBSCALE_SLOT_LIMIT = 10;
+inline constexpr int SUBSCALE_ITEM_LIMIT = 15;
+inline constexpr float ANSWER_MIN = 0;
+inline constexpr float ANSWER_MAX = 4;
+/// The value of an item without an answer.
+inline constexpr float NULL_SCORE = -9999;
+/// The file the answers are saved to when no patient code is given.
+inline constexpr const char* DEFAULT_RESPONSE_FILE = "VOV90.DAT";
+/// The channel the response file is opened on.
+inline constexpr int RESPONSE_CHANNEL = 1;
+
+/// The answers of one subject: slots 0 to 100, items 1 to 90 are the checklist.
+using ScoreSheet = std::array<float, SHEET_SLOT_LIMIT + 1>;
+
+/// One subscale of the key.
+struct Subscale {
+  std::string name;   ///< as the report prints it
+  int itemCount = 0;  ///< how many items belong to it
+  std::array<int, SUBSCALE_ITEM_LIMIT + 1> itemNumbers{};  ///< positions 1 to itemCount, in key order
+};
+
+/// The nine subscales, in slots 1 to 9.
+using ScaleKey = std::array<Subscale, SUBSCALE_SLOT_LIMIT + 1>;
+
+/// The scoring of one subscale.
+struct SubscaleResult {
+  std::array<float, SUBSCALE_ITEM_LIMIT + 1> answeredValues{};  ///< positions 1 to answeredCount
+  std::array<int, SUBSCALE_ITEM_LIMIT + 1> answeredItems{};     ///< the item of each value
+  int nextSlot = 0;
+  int answeredCount = 0;
+  float total = 0;
+  std::optional<float> mean;  ///< empty when no item of the subscale was answered
+};
+
+/// The text shown at the end of the instructions.
+inline constexpr const char* CONTINUATION_BEGIN = "BEGIN";
+inline constexpr const char* CONTINUATION_ENTRY = "CONTINUE WITH DATA ENTRY";
+
+/// The values beside the sheet.
+struct RunState {
+  std::string continuationWord;  ///< shown after "HIT ENTER TO "
+  int currentItem = 0;           ///< the item asked next; 91 ends the entry pass
+  std::string patientCode;       ///< the name the answers were saved under
+  std::string loadedFileName;    ///< the file last loaded in this set
+  bool fullPrintout = false;     ///< the report lists each answered item
+  bool printerOutput = false;    ///< the report is also printed
+};
+
+/// Everything one set works on; Start puts it back to this state.
+struct Run {
+  ScoreSheet sheet{};
+  RunState state;
+  ScaleKey key{};
+  std::array<SubscaleResult, SUBSCALE_SLOT_LIMIT + 1> results{};
+  float answerMin = 0;
+  float answerMax = 0;
+};
+
+/// The layers the steps print, ask, read and write through.
+struct Layers {
+  textio::TextConsole& screen;
+  textio::LineInput& input;
+  textio::OutputChannel& printer;
+  textio::TextFiles& files;
+  textio::DataList& data;
+  textio::Endings& endings;
+};
+
+/// The steps of the flow.
+enum class FlowStep { Start, KeyLoad, ItemEntry, Correction, ResponseLoad, ResponseSave, Scoring, Report, End };
+
+}  // namespace workflow

@@ -1,0 +1,89 @@
+# Helpers for end-to-end tests: the program in a private tmux server at 80 by 25,
+# or fed through a pipe. Source it with the program's path as $1.
+set -u
+
+PROGRAM=$(readlink -f "$1")
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WORK=$(mktemp -d)
+SOCKET="scl90-test-$$"
+FAILURES=0
+export LP_RECORD_DIR="$WORK/printed"
+mkdir -p "$LP_RECORD_DIR"
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+# Starts the program in tmux in the work directory, with the stand-in lp first on PATH.
+start_program() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+    "env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' TERM=xterm-256color '$PROGRAM'; echo \"EXIT STATUS \$?\"; sleep 600"
+  tmux -L "$SOCKET" set-option -g remain-on-exit on >/dev/null
+  wait_for_text "HIT ENTER TO" || fail "the program did not start"
+}
+
+# The screen as it stands, one line per row.
+screen() { tmux -L "$SOCKET" capture-pane -p; }
+
+# One row of the screen (1-based), trailing blanks kept as tmux gives them.
+row() { screen | sed -n "${1}p"; }
+
+# Types keys: arguments as tmux send-keys takes them.
+keys() { tmux -L "$SOCKET" send-keys "$@"; sleep 0.05; }
+
+# Types a line of text literally and Enter.
+type_line() {
+  tmux -L "$SOCKET" send-keys -l -- "$1"
+  tmux -L "$SOCKET" send-keys Enter
+  sleep 0.05
+}
+
+# Waits until the screen shows a text (a fixed string), up to 5 seconds.
+wait_for_text() {
+  local i
+  for i in $(seq 1 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits until the screen stops changing.
+settle() {
+  local before after i
+  before=$(screen)
+  for i in $(seq 1 40); do
+    sleep 0.05
+    after=$(screen)
+    [ "$after" = "$before" ] && return 0
+    before=$after
+  done
+}
+
+# Checks that a row of the screen reads exactly as expected (trailing blanks ignored).
+expect_row() {
+  local n=$1 expected=$2 actual
+  actual=$(row "$n" | sed 's/ *$//')
+  [ "$actual" = "$expected" ] || fail "row $n: expected [$expected] got [$actual]"
+}
+
+# Checks that the screen holds a text somewhere.
+expect_screen_has() {
+  screen | grep -qF -- "$1" || { fail "screen lacks [$1]"; screen >&2; }
+}
+
+finish() {
+  if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "ok"
+}
