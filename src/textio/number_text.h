@@ -2,6 +2,7 @@
 // The text form of a single-precision number, as screen, printer and files show it.
 
 #include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -16,5 +17,10 @@ std::string formatNumberText(float value);
 /// value rounded to a whole number (halves away from zero), "-" before a
 /// negative one, no blanks; e.g. "9", "13", "-2", "100".
 std::string templateFieldText(float value);
+
+/// A NumberTemplate with its first "##" field replaced by the value: the field
+/// text right-aligned in the two places, or "%" and the whole field text when it
+/// is longer; "(##)" with 100 gives "(%100)". A template without a field is kept.
+std::string templateText(std::string_view numberTemplate, float value);
 
 }  // namespace textio
