@@ -24,12 +24,3 @@ std::string templateFieldText(float value);
 std::string templateText(std::string_view numberTemplate, float value);
 
 }  // namespace textio
-
-namespace textio {
-
-/// A number template ("   (##)") with its "##" field replaced by the field
-/// text of the value: right-aligned in two places, or "%" and the whole text
-/// when it is longer: "(##)" with 100 gives "(%100)".
-std::string templateText(std::string_view numberTemplate, float value);
-
-}  // namespace textio

@@ -6,7 +6,10 @@ namespace workflow {
 
 void scoreSheet(const ScoreSheet& sheet, const ScaleKey& key,
                 std::array<SubscaleResult, SUBSCALE_SLOT_LIMIT + 1>& results) {
-  for (int i = 1; i <= SUBSCALE_COUNT; ++i) results[i] = SubscaleResult{.nextSlot = 1};
+  for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
+    results[i] = SubscaleResult{};
+    results[i].nextSlot = 1;
+  }
   for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
     SubscaleResult& result = results[i];
     for (int j = 1; j <= key[i].itemCount; ++j) {

@@ -39,7 +39,9 @@ TEST(ScaleKey, CoversEightyThreeDistinctItemsAndConsumesTheList) {
   for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
     for (int j = 1; j <= key[i].itemCount; ++j) {
       items.insert(key[i].itemNumbers[j]);
-      if (j > 1) EXPECT_LT(key[i].itemNumbers[j - 1], key[i].itemNumbers[j]);
+      if (j > 1) {
+        EXPECT_LT(key[i].itemNumbers[j - 1], key[i].itemNumbers[j]);
+      }
     }
     count += key[i].itemCount;
   }
