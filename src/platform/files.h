@@ -1,0 +1,88 @@
+#pragma once
+// The file services that the text files need: finding a file by its
+// upper-case name, reading it in blocks, and replacing a file whole through a
+// new file that only a commit puts in the old one's place.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// Why the host refused a file operation; None when it did not.
+enum class FileError {
+  None,
+  NotFound,      ///< the file itself does not exist
+  PathNotFound,  ///< a directory of the path does not exist or is not a directory
+  AccessDenied,  ///< no permission, or a directory or device given as a file
+  Locked,        ///< a lock held by another program, or a running program's file
+  ReadOnly,      ///< the file system is mounted read-only
+  NoMoreFiles,   ///< no further file can be opened
+  NoSpace,       ///< the disk, the quota or the file size limit is exhausted
+  DeviceError,   ///< the disk reported an input or output fault
+  Refused,       ///< any other refusal
+};
+
+/// An open file of a FileSystem; valid only between its opening and its end.
+struct FileHandle {
+  int id = -1;  ///< the file system's own number for it
+};
+
+/// Where a path leads: the host path of the file, found component by component.
+struct Resolution {
+  std::string hostPath;   ///< absolute host path, "/"-separated; empty on error
+  bool exists = false;    ///< whether the last component names an existing entry
+  FileError error = FileError::None;
+};
+
+/// A file opened for reading or for replacement.
+struct Opened {
+  FileHandle handle;
+  FileError error = FileError::None;
+};
+
+/// Bytes read from a file: none at its end.
+struct BlockRead {
+  std::size_t count = 0;
+  FileError error = FileError::None;
+};
+
+/// The host's files, as the text files use them.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// The host's current directory as an absolute path.
+  virtual std::string currentDirectory() = 0;
+
+  /// Finds a path from the root (absolute) or the current directory: each
+  /// component is looked up exactly and, when that finds nothing, without
+  /// regard to case. A last component that matches nothing keeps its name.
+  virtual Resolution resolve(bool absolute, const std::vector<std::string>& components) = 0;
+
+  /// Opens an existing regular file for reading from its first byte.
+  virtual Opened openForReading(const std::string& hostPath) = 0;
+
+  /// Starts a new file that will replace the file at hostPath (or become it)
+  /// at commit; refuses a file that exists but may not be written.
+  virtual Opened beginReplacement(const std::string& hostPath) = 0;
+
+  /// Writes all of the bytes to a replacement, or reports why it could not.
+  virtual FileError write(FileHandle handle, std::string_view bytes) = 0;
+
+  /// Flushes a replacement to disk and puts it in place; the handle ends,
+  /// and on an error nothing of the replacement is left behind.
+  virtual FileError commit(FileHandle handle) = 0;
+
+  /// Drops a replacement that was not committed; the old file stays as it was.
+  virtual void discard(FileHandle handle) = 0;
+
+  /// Reads up to size bytes of a file opened for reading.
+  virtual BlockRead read(FileHandle handle, char* buffer, std::size_t size) = 0;
+
+  /// Closes a file opened for reading.
+  virtual void close(FileHandle handle) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#pragma once
+// Sequential text files: the response file is written one number per line
+// and read back item by item, on numbered channels.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "textio/failure.h"
+
+namespace textio {
+
+/// The longest complete path, drive and directories included.
+inline constexpr std::size_t PATH_LIMIT = 129;
+/// The size of a text file's buffer: output collects here, input is read in blocks of it.
+inline constexpr std::size_t FILE_BUFFER_SIZE = 512;
+/// The highest channel number.
+inline constexpr int CHANNEL_LIMIT = 255;
+
+/// A typed file name after normalization.
+struct NormalizedName {
+  std::optional<char> drive;            ///< the drive letter typed, upper case; empty for the current drive
+  bool absolute = false;                ///< whether the path starts at the drive's root
+  std::vector<std::string> components;  ///< directories and the file name, upper case
+  std::string path;                     ///< the complete path, e.g. "C:\SMITH\JOHN"; relative names count from "C:\"
+};
+
+/// What normalizeFileName made of a name: the name, or the failure it met.
+struct NormalizeResult {
+  NormalizedName name;
+  std::optional<Failure> failure;
+};
+
+/// Turns a typed name into a path: upper case, "." before the ninth character
+/// of a component without one, "." and ".." taken out, forbidden characters,
+/// device names and drive letters refused as this host has none.
+NormalizeResult normalizeFileName(std::string_view name);
+
+/// Whether a channel reads or writes.
+enum class FileMode { Output, Input };
+
+/// One open file, reached through its channel number.
+struct TextFile {
+  int channel = 0;
+  FileMode mode = FileMode::Output;
+  std::string path;          ///< the normalized path
+  std::string hostPath;      ///< where the host keeps it
+  platform::FileHandle handle;
+  std::array<char, FILE_BUFFER_SIZE> buffer{};
+  std::size_t fill = 0;      ///< bytes in the buffer
+  std::size_t position = 0;  ///< input: the next byte of the buffer to read
+  bool atEnd = false;        ///< input: the end of the data was met; stays set
+  bool truncatePending = false;  ///< output: nothing has been written out yet
+  int column = 1;            ///< output: the column that the next byte takes
+};
+
+/// The table of open text files, channels 1 to 255.
+class TextFiles {
+ public:
+  /// Files kept by the given file system, which must outlive this table.
+  explicit TextFiles(platform::FileSystem& files);
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+  ~TextFiles();
+
+  /// Opens a file for writing on a channel; it replaces the old file at closeAll.
+  void openForOutput(std::string_view name, int channel);
+
+  /// Opens an existing file for reading from its first byte.
+  void openForInput(std::string_view name, int channel);
+
+  /// Writes the value's NumberText and CR LF.
+  void writeNumberLine(int channel, float value);
+
+  /// Reads the next number item: it ends at a comma, a blank or a line end.
+  float readNumberItem(int channel);
+
+  /// Writes out every output file and puts it in place of the old one, then
+  /// closes every file. This is the only way that a new file is committed.
+  void closeAll();
+
+  /// Closes every file and drops output files that were not committed:
+  /// the action of the endings and of the run reset.
+  void abandonAll();
+
+  /// The open file on a channel; nullptr when it is not open.
+  const TextFile* file(int channel) const;
+
+ private:
+  void writeOut(TextFile& file, std::source_location where);
+  bool peekByte(TextFile& file, char& byte, std::source_location where);
+  [[noreturn]] void failClosing(TextFile& file, Failure failure, std::source_location where);
+
+  platform::FileSystem& files_;
+  std::map<int, TextFile> open_;
+};
+
+}  // namespace textio
