@@ -28,14 +28,15 @@ Results score(const ScoreSheet& sheet) {
 TEST(Scoring, HostilityWithOneUnansweredItem) {
   ScoreSheet sheet{};
   sheet[11] = 2, sheet[24] = 3, sheet[63] = NULL_SCORE, sheet[67] = 1, sheet[74] = 0, sheet[81] = 4;
-  const SubscaleResult& hostility = score(sheet)[6];
+  const Results results = score(sheet);
+  const SubscaleResult& hostility = results[6];
   EXPECT_EQ(hostility.answeredCount, 5);
   EXPECT_EQ(std::vector<int>(hostility.answeredItems.begin() + 1, hostility.answeredItems.begin() + 6),
             (std::vector<int>{11, 24, 67, 74, 81}));
   EXPECT_EQ(std::vector<float>(hostility.answeredValues.begin() + 1, hostility.answeredValues.begin() + 6),
             (std::vector<float>{2, 3, 1, 0, 4}));
   EXPECT_EQ(hostility.total, 10.0f);
-  EXPECT_EQ(hostility.mean, 2.0f);
+  EXPECT_EQ(hostility.mean.value_or(-1.0f), 2.0f);
 }
 
 TEST(Scoring, ZerosCountAsAnswers) {
@@ -44,7 +45,7 @@ TEST(Scoring, ZerosCountAsAnswers) {
   for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
     EXPECT_EQ(results[i].answeredCount, counts[i]) << i;
     EXPECT_EQ(results[i].total, 0.0f);
-    EXPECT_EQ(results[i].mean, 0.0f);
+    EXPECT_EQ(results[i].mean.value_or(-1.0f), 0.0f);
   }
 }
 
@@ -63,10 +64,11 @@ TEST(Scoring, CorrectedValuesCountUnchanged) {
   sheet[11] = 7;          // a correction may store any value
   sheet[24] = NULL_SCORE;  // and -9999 makes an item unanswered
   sheet[63] = 2.5f;
-  const SubscaleResult& hostility = score(sheet)[6];
+  const Results results = score(sheet);
+  const SubscaleResult& hostility = results[6];
   EXPECT_EQ(hostility.answeredCount, 5);
   EXPECT_EQ(hostility.total, 9.5f);
-  EXPECT_EQ(hostility.mean, 9.5f / 5.0f);
+  EXPECT_EQ(hostility.mean.value_or(-1.0f), 9.5f / 5.0f);
 }
 
 TEST(Scoring, ItemsOutsideTheKeyAreNeverRead) {
