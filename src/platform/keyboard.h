@@ -35,6 +35,7 @@ enum class Key {
   AltCharacter, ///< Alt with a letter, digit, "-" or "=", the character in `code`
   Break,        ///< a break request that arrived as a signal
   Unknown,      ///< a sequence that stands for no key of the table
+  Unmappable,   ///< a typed character that code page 437 does not have
 };
 
 /// Modifier bits of a function key.
