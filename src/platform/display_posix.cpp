@@ -171,6 +171,7 @@ std::string TtyRenderer::leaveBelowShownOutput() const {
 // Below the last row with text, or on the cursor's row when the cursor
 // already stands below it (after a line end).
 std::string TtyRenderer::leaveBelow(int lastOutputRow, int cursorRow) const {
+  if (front_.empty()) return {};  // nothing shown yet: the terminal's own text is still there
   int target = std::max(lastOutputRow + 1, cursorRow) - rowOffset_;
   std::string out;
   if (target <= options_.terminalRows) {

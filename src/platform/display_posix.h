@@ -31,7 +31,8 @@ class TtyRenderer : public DisplaySink {
 
   void present(Display& display) override;
   /// The bytes that put the cursor at column 1 of the row below the last
-  /// output, for a terminal whose scroll region has been reset.
+  /// output, for a terminal whose scroll region has been reset; none before
+  /// the first present.
   std::string leaveBelowLastOutput(const Display& display) const;
   /// The same for what the terminal was last shown.
   std::string leaveBelowShownOutput() const;

@@ -214,6 +214,8 @@ TEST(TtyRenderer, LeavesTheCursorBelowTheLastOutput) {
   MemorySink sink;
   Display display(5, 10);
   TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
+  EXPECT_EQ(renderer.leaveBelowLastOutput(display), "");  // nothing shown yet
+  renderer.present(display);
   put(display, 2, 1, "ITEM # 5 ?");
   display.cursorRow = 2;
   display.cursorColumn = 11;
