@@ -8,9 +8,11 @@
 //   ESC [ 1 SP q      blinking block cursor (insert mode)
 //   LF                at the bottom row of the scroll region: scroll the text window
 //   BEL               the bell
-// The scroll region itself (ESC [ top ; bottom r) is set and reset by the
-// terminal session. Every cell is written as ASCII or a UTF-8 glyph, never a
-// control byte, so nothing typed or read can reach the terminal as a command.
+//   ESC [ 1 ; bottom r the text window's scroll region, named again before
+//                     each scroll (the terminal session sets it first and
+//                     resets it at the end)
+// Every cell is written as ASCII or a UTF-8 glyph, never a control byte, so
+// nothing typed or read can reach the terminal as a command.
 
 #include "platform/display_posix.h"
 
@@ -81,8 +83,10 @@ void TtyRenderer::present(Display& display) {
              options_.scrollRegionBottom == display.rows - 1 && options_.scrollRegionBottom <= visibleRows) {
     // The terminal scrolls the text window itself: a line feed on its bottom
     // row per scroll, and the front buffer moves with it.
+    // The region is named again first: a terminal resets it when resized.
     int window = options_.scrollRegionBottom;
     int scrolls = std::min(display.pendingScrolls, window);
+    body += "\x1b[1;" + std::to_string(window) + "r";
     moveTo(window, 1, body);
     body.append(static_cast<std::size_t>(scrolls), '\n');
     auto first = front_.begin();

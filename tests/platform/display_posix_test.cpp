@@ -86,7 +86,7 @@ TEST_F(SmallScreen, ScrollIsALineFeedAtTheBottomOfTheWindow) {
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
   // The rows that moved up are not sent again: only the new bottom row.
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[4;1H\n" + "\x1b[4;1Hfive" + "\x1b[4;5H");
+  EXPECT_EQ(sink.writes[0], kHide + "\x1b[1;4r\x1b[4;1H\n" + "\x1b[4;1Hfive" + "\x1b[4;5H");
   EXPECT_EQ(display.pendingScrolls, 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(SmallScreen, MoreScrollsThanRowsBlankTheWindowOnce) {
   display.pendingScrolls = 6;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[4;1H\n\n\n\n" + "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], kHide + "\x1b[1;4r\x1b[4;1H\n\n\n\n" + "\x1b[1;1H");
 }
 
 TEST_F(SmallScreen, ClearThenTextSendsOnlyTheText) {
