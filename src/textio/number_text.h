@@ -18,6 +18,11 @@ std::string formatNumberText(float value);
 /// negative one, no blanks; e.g. "9", "13", "-2", "100".
 std::string templateFieldText(float value);
 
+/// A NumberTemplate with its first "##" field replaced by the value: the field
+/// text right-aligned in the two places, or "%" and the whole field text when it
+/// is longer; "(##)" with 100 gives "(%100)". A template without a field is kept.
+std::string templateText(std::string_view numberTemplate, float value);
+
 }  // namespace textio
 
 namespace textio {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,12 @@ std::optional<int16_t> roundToInteger(double value);
 
 /// The first n characters of a text (the whole text when it is shorter).
 std::string firstCharacters(std::string_view text, std::size_t n);
+
+/// The one-character text of a character code 0 to 255.
+std::string characterFromCode(int code);
+
+/// n copies of the first character of a text; empty when n is 0 or the text is empty.
+std::string repeatedCharacter(std::size_t n, std::string_view text);
 
 /// Whether an answer counts as yes: its first character is "Y" or "y".
 bool answersYes(std::string_view answer);

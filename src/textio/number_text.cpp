@@ -1,0 +1,123 @@
+#include "textio/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace textio {
+namespace {
+
+/// The decimal digits a value is shown from.
+struct DecimalForm {
+  std::string digits;  ///< significant digits, the first not zero
+  int exponent = 0;    ///< the power of ten of the first digit
+};
+
+// The magnitude rounded to nearest at 16 significant digits. A float widened
+// to double is exact, so to_chars gives the correctly rounded digits.
+DecimalForm sixteenDigits(float value) {
+  char buffer[64];
+  double magnitude = std::fabs(static_cast<double>(value));
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                 std::chars_format::scientific, 15);
+  // Form "d.ddddddddddddddde+XX": one digit, a point, fifteen digits, the exponent.
+  (void)ec;
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::size_t e = text.find('e');
+  DecimalForm form;
+  form.digits.reserve(16);
+  for (char c : text.substr(0, e))
+    if (c != '.') form.digits.push_back(c);
+  form.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  return form;
+}
+
+// Adds one to the last digit of a digit string; true when the carry runs out
+// of the first digit (the string then reads as all zeros).
+bool incrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return false;
+    }
+    *it = '0';
+  }
+  return true;
+}
+
+std::string twoDigitExponent(int e) {
+  int magnitude = std::abs(e);
+  std::string text = std::to_string(magnitude);
+  if (text.size() < 2) text.insert(0, 1, '0');
+  return (e < 0 ? "-" : "+") + text;
+}
+
+}  // namespace
+
+std::string formatNumberText(float value) {
+  std::string text = value < 0 ? "-" : " ";
+  if (std::isnan(value)) return text + "NaN ";  // never stored; shown rather than hidden
+  if (std::isinf(value)) return text + "INF ";
+  if (value == 0) return text + "0 ";
+
+  // Round the 16-digit string, not the value, to seven digits: a value just
+  // below ...5 at the eighth digit whose 16-digit form reads ...50 rounds up.
+  DecimalForm form = sixteenDigits(value);
+  std::string digits = form.digits.substr(0, NUMBER_DIGITS);
+  int firstPower = form.exponent;
+  if (form.digits[NUMBER_DIGITS] >= '5' && incrementDigits(digits)) {
+    digits = "1";
+    ++firstPower;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  const int n = static_cast<int>(digits.size());
+  const int q = firstPower - (n - 1);  // rounded magnitude = digits * 10^q
+  if (std::abs(q) > NUMBER_DIGITS || q + n > NUMBER_DIGITS) {
+    text += digits.substr(0, 1);
+    if (n > 1) text += "." + digits.substr(1);
+    text += "E" + twoDigitExponent(firstPower);
+  } else if (const int k = q + n; k <= 0) {
+    text += "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
+  } else if (q >= 0) {
+    text += digits + std::string(static_cast<std::size_t>(q), '0');
+  } else {
+    text += digits.substr(0, static_cast<std::size_t>(k)) + "." +
+            digits.substr(static_cast<std::size_t>(k));
+  }
+  return text + " ";
+}
+
+std::string templateFieldText(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+
+  DecimalForm form = sixteenDigits(value);
+  const int wholeDigits = form.exponent + 1;  // digits before the point
+  std::string whole;
+  if (wholeDigits >= static_cast<int>(form.digits.size())) {
+    whole = form.digits + std::string(static_cast<std::size_t>(wholeDigits) - form.digits.size(), '0');
+  } else if (wholeDigits >= 0) {
+    // The first dropped digit decides, halves away from zero.
+    whole = form.digits.substr(0, static_cast<std::size_t>(wholeDigits));
+    if (form.digits[static_cast<std::size_t>(wholeDigits)] >= '5' && incrementDigits(whole))
+      whole.insert(0, 1, '1');
+  }
+  if (whole.empty()) return "0";
+  return value < 0 ? "-" + whole : whole;
+}
+
+std::string templateText(std::string_view numberTemplate, float value) {
+  std::string text(numberTemplate);
+  std::size_t field = text.find("##");
+  if (field == std::string::npos) return text;
+  std::string fieldText = templateFieldText(value);
+  if (fieldText.size() <= 2)
+    fieldText.insert(0, 2 - fieldText.size(), ' ');
+  else
+    fieldText.insert(0, 1, '%');
+  return text.replace(field, 2, fieldText);
+}
+
+}  // namespace textio

@@ -1,0 +1,334 @@
+#include "textio/text_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace textio {
+namespace {
+
+struct FailingCase {
+  std::string text;
+  Failure failure;
+  std::size_t end;
+};
+
+TEST(TextToNumber, FailsOnOverflowAndUnmetTypeMarks) {
+  const FailingCase cases[] = {
+      {"1E400", Failure::Overflow, 5},
+      {"1D309", Failure::Overflow, 5},
+      {"-2e308", Failure::Overflow, 6},
+      {"1.7976931348623157E308", Failure::Overflow, 22},  // the largest double itself
+      {"1.797693134862315799E308", Failure::Overflow, 24},  // rounds to the largest double
+      {"1E99999999999999999999", Failure::Overflow, 22},  // exponent held, still too large
+      {"100000000000000000000000E300", Failure::Overflow, 28},
+      {"1.5%", Failure::TypeMismatch, 4},
+      {"%", Failure::TypeMismatch, 1},
+      {"-%", Failure::TypeMismatch, 2},
+      {"40000%", Failure::TypeMismatch, 6},
+      {"-32769%", Failure::TypeMismatch, 7},
+      {"5.%", Failure::TypeMismatch, 3},
+      {"1E2%", Failure::TypeMismatch, 4},
+      {"2147483648&", Failure::TypeMismatch, 11},
+      {"1.0&", Failure::TypeMismatch, 4},
+      {"\r&", Failure::TypeMismatch, 2},  // after a CR, "&" is a type mark, not a prefix
+      {"&H10000%", Failure::TypeMismatch, 8},
+      {"&H80000000&", Failure::TypeMismatch, 11},
+      {"&%", Failure::TypeMismatch, 2},
+      {"&H123456789", Failure::Overflow, 11},  // more than 32 bits of digits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text: " + c.text);
+    NumberReading r = textToNumber(c.text);
+    ASSERT_TRUE(r.failure.has_value());
+    EXPECT_EQ(*r.failure, c.failure);
+    EXPECT_EQ(r.value, 0.0);
+    EXPECT_EQ(r.end, c.end);
+  }
+}
+
+struct ReadingCase {
+  std::string text;
+  double value;
+  std::size_t end;
+  bool hasDigits;
+};
+
+void expectReadings(std::initializer_list<ReadingCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text: '" + c.text + "'");
+    NumberReading r = textToNumber(c.text);
+    EXPECT_FALSE(r.failure.has_value());
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.hasDigits, c.hasDigits);
+  }
+}
+
+TEST(TextToNumber, TextWithoutDigitsIsZero) {
+  expectReadings({
+      {"", 0, 0, false},
+      {"abc", 0, 0, false},
+      {"-", 0, 1, false},
+      {"+", 0, 1, false},
+      {".", 0, 1, false},
+      {"E5", 0, 2, false},
+      {"-.E-7x", 0, 5, false},
+      {"  ", 0, 2, false},
+  });
+}
+
+TEST(TextToNumber, StopsAtTheFirstCharacterThatCannotContinue) {
+  expectReadings({
+      {"12abc", 12, 2, true},
+      {"1,5", 1, 1, true},
+      {"1.2.3", 1.2, 3, true},
+      {"12 abc", 12, 2, true},  // blanks after the number are left to the caller
+      {"7\"", 7, 1, true},
+      {"3X", 3, 1, true},
+      {"5%x", 5, 2, true},
+  });
+}
+
+TEST(TextToNumber, BlanksAreSkipped) {
+  expectReadings({
+      {" 1 2 3", 123, 6, true},
+      {"\t\n 42", 42, 5, true},
+      {"\r5", 5, 2, true},
+      {"- 5", -5, 3, true},
+      {"1\r\n2", 12, 4, true},
+      {"1 . 5", 1.5, 5, true},
+      {"1 E 2", 100, 5, true},
+      {"1E 5 3", 1e53, 6, true},
+      {"5 %", 5, 3, true},
+  });
+}
+
+TEST(TextToNumber, SignMantissaAndExponent) {
+  expectReadings({
+      {"4", 4, 1, true},
+      {"+7", 7, 2, true},
+      {"-9999", -9999, 5, true},
+      {".5", 0.5, 2, true},
+      {"5.", 5, 2, true},
+      {"5.5", 5.5, 3, true},
+      {"00012", 12, 5, true},
+      {"0.000", 0, 5, true},
+      {"0.05", 0.05, 4, true},
+      {"2E", 2, 2, true},
+      {"2e+", 2, 3, true},
+      {"1E2", 100, 3, true},
+      {"1e-2", 0.01, 4, true},
+      {"1D2", 100, 3, true},
+      {"1d+2", 100, 4, true},
+      {"-1.5E+3", -1500, 7, true},
+      {"2.5E-1", 0.25, 6, true},
+      {"0E99999", 0, 7, true},
+  });
+  EXPECT_GT(textToNumber("4.0000001").value, 4.0);
+  EXPECT_TRUE(std::signbit(textToNumber("-0").value));
+  EXPECT_FALSE(std::signbit(textToNumber("-").value));
+}
+
+TEST(TextToNumber, RangeOfTheDouble) {
+  expectReadings({
+      {"1E308", 1e308, 5, true},
+      {"0.0001E312", 1e308, 10, true},
+      {"1000E305", 1e308, 8, true},
+      {"1.7976931348623157E307", 1.7976931348623157E307, 22, true},
+      {"1.797693134862315E308", 1.797693134862315E308, 21, true},
+      {"5E-324", std::numeric_limits<double>::denorm_min(), 6, true},
+      {"2.2250738585072014E-308", DBL_MIN, 23, true},
+      {"1E-324", 0, 6, true},
+      {"1E-400", 0, 6, true},
+      {"1E-99999999999999999999", 0, 23, true},
+      {"123456789012345678E-346", 0, 23, true},
+  });
+}
+
+TEST(TextToNumber, OnlyEighteenSignificantDigitsCount) {
+  // 2^60 + 128 and 2^70 + 2^17 lie halfway to the next double; the digits
+  // beyond the 18th would lift them above, but only raise the magnitude.
+  EXPECT_EQ(std::strtod("1180591620717411434497", nullptr), std::nextafter(0x1p70, 0x1p71));
+  expectReadings({
+      {"1152921504606847105", 1152921504606846976.0, 19, true},
+      {"1180591620717411434497", 1180591620717411303424.0, 22, true},
+      {"000000001152921504606847105", 1152921504606846976.0, 27, true},
+  });
+  // Just above 1 + 2^-53; the digits beyond the 18th are dropped, leaving it below.
+  std::string aboveHalf = "1.000000000000000111022302462515654042363166809082031251";
+  EXPECT_EQ(std::strtod(aboveHalf.c_str(), nullptr), std::nextafter(1.0, 2.0));
+  EXPECT_EQ(textToNumber(aboveHalf).value, 1.0);
+  EXPECT_EQ(textToNumber(aboveHalf).end, aboveHalf.size());
+  EXPECT_EQ(textToNumber("0.0000000000000000000000001234567890123456789").value, 1.23456789012345678e-25);
+}
+
+TEST(TextToNumber, TypeMarks) {
+  expectReadings({
+      {"5%", 5, 2, true},
+      {"-32768%", -32768, 7, true},
+      {"32767%", 32767, 6, true},
+      {"5!", 5, 2, true},
+      {"1.5!", 1.5, 4, true},
+      {"1E3#", 1000, 4, true},
+      {"40000&", 40000, 6, true},
+      {"-2147483648&", -2147483648.0, 12, true},
+      {"2147483647&", 2147483647.0, 11, true},
+      {"5!%", 5, 2, true},  // only one mark is taken up
+  });
+}
+
+TEST(TextToNumber, PrefixedForms) {
+  expectReadings({
+      {"&17", 15, 3, true},
+      {"&O17", 15, 4, true},
+      {"&o17", 15, 4, true},
+      {"&18", 1, 2, true},
+      {"&H1F", 31, 4, true},
+      {"&h1f", 31, 4, true},
+      {"&HFFFF", -1, 6, true},
+      {"&H8000", -32768, 6, true},
+      {"&H7FFF", 32767, 6, true},
+      {"&H10000", 65536, 7, true},
+      {"&HFFFFFFFF", -1, 10, true},
+      {"&H80000000", -2147483648.0, 10, true},
+      {"&HFFFF&", 65535, 7, true},
+      {"&HFFFF%", -1, 7, true},
+      {"&H7FFFFFFF&", 2147483647, 11, true},
+      {"&H-1", -1, 4, true},
+      {"&H+10", 16, 5, true},
+      {"  &H10", 16, 6, true},
+      {"&", 0, 1, false},
+      {"&H", 0, 2, false},
+      {"&HG", 0, 2, false},
+      {"& 17", 0, 1, false},  // no blanks in this form
+      {"&H1 2", 1, 3, true},
+      {"&H1.5", 1, 3, true},
+  });
+}
+
+// An independent check: decimal texts that strtod reads the same way.
+TEST(TextToNumber, RandomDecimalTextsAgreeWithStrtod) {
+  std::mt19937 random(1234);
+  std::uniform_int_distribution<int> digitCount(1, 18), digit(0, 9), exponent(-330, 320), coin(0, 1);
+  for (int i = 0; i < 50000; ++i) {
+    std::string digits;
+    int n = digitCount(random);
+    for (int k = 0; k < n; ++k) digits.push_back(static_cast<char>('0' + digit(random)));
+    std::size_t point = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, n)(random));
+    std::string text = (coin(random) ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) + "E" +
+                       std::to_string(exponent(random));
+    double expected = std::strtod(text.c_str(), nullptr);
+    NumberReading r = textToNumber(text);
+    SCOPED_TRACE("text: " + text);
+    if (std::isinf(expected) || std::fabs(expected) >= DBL_MAX) {
+      ASSERT_EQ(r.failure, Failure::Overflow);
+    } else {
+      ASSERT_FALSE(r.failure.has_value());
+      ASSERT_EQ(r.value, expected);
+      ASSERT_EQ(r.end, text.size());
+    }
+  }
+}
+
+TEST(TextToNumberOrFail, EndsTheProgramAtItsCaller) {
+  EXPECT_EQ(textToNumberOrFail("2.5"), 2.5);
+  int line = 0;
+  try {
+    line = __LINE__ + 1;
+    textToNumberOrFail("1.5%");
+    FAIL() << "no failure";
+  } catch (const FatalFailure& f) {
+    EXPECT_EQ(f.failure, Failure::TypeMismatch);
+    EXPECT_EQ(f.location.offset, line);
+  }
+  EXPECT_THROW(textToNumberOrFail("1E400"), FatalFailure);
+}
+
+TEST(ToSingle, RefusesMagnitudesBeyondTheFloat) {
+  const double roundsToInfinity = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+  EXPECT_FALSE(toSingle(roundsToInfinity).has_value());
+  EXPECT_FALSE(toSingle(-roundsToInfinity).has_value());
+  EXPECT_FALSE(toSingle(1e39).has_value());
+  EXPECT_FALSE(toSingle(DBL_MAX).has_value());
+  EXPECT_FALSE(toSingle(std::numeric_limits<double>::infinity()).has_value());
+  EXPECT_EQ(toSingle(std::nextafter(roundsToInfinity, 0.0)), FLT_MAX);
+  EXPECT_EQ(toSingle(-std::nextafter(roundsToInfinity, 0.0)), -FLT_MAX);
+  EXPECT_EQ(toSingle(static_cast<double>(FLT_MAX)), FLT_MAX);
+}
+
+TEST(ToSingle, RoundsToTheNearestFloat) {
+  EXPECT_EQ(toSingle(4.0000001), 4.0f);
+  EXPECT_EQ(toSingle(1.0 + std::ldexp(1.0, -24)), 1.0f);  // a tie goes to even
+  EXPECT_EQ(toSingle(1.0 + 3 * std::ldexp(1.0, -24)), 1.0f + std::ldexp(1.0f, -22));
+  EXPECT_EQ(toSingle(1.0 / 3.0), 1.0f / 3.0f);
+  EXPECT_EQ(toSingle(-9999.0), -9999.0f);
+  EXPECT_EQ(toSingle(1e-50), 0.0f);
+  EXPECT_EQ(toSingle(1e-45), std::numeric_limits<float>::denorm_min());
+}
+
+TEST(RoundToInteger, EmptyOutsideTheSixteenBitRange) {
+  EXPECT_FALSE(roundToInteger(32767.5).has_value());
+  EXPECT_FALSE(roundToInteger(32768.0).has_value());
+  EXPECT_FALSE(roundToInteger(-32768.6).has_value());
+  EXPECT_FALSE(roundToInteger(-32769.0).has_value());
+  EXPECT_FALSE(roundToInteger(1e10).has_value());
+  EXPECT_FALSE(roundToInteger(std::numeric_limits<double>::quiet_NaN()).has_value());
+  EXPECT_FALSE(roundToInteger(-std::numeric_limits<double>::infinity()).has_value());
+}
+
+TEST(RoundToInteger, NearestWithHalvesToEven) {
+  EXPECT_EQ(roundToInteger(2.5), 2);
+  EXPECT_EQ(roundToInteger(3.5), 4);
+  EXPECT_EQ(roundToInteger(2.6), 3);
+  EXPECT_EQ(roundToInteger(2.4), 2);
+  EXPECT_EQ(roundToInteger(-2.5), -2);
+  EXPECT_EQ(roundToInteger(-3.5), -4);
+  EXPECT_EQ(roundToInteger(-2.6), -3);
+  EXPECT_EQ(roundToInteger(0.5), 0);
+  EXPECT_EQ(roundToInteger(-0.5), 0);
+  EXPECT_EQ(roundToInteger(0.49999999999999994), 0);
+  EXPECT_EQ(roundToInteger(90.0), 90);
+  EXPECT_EQ(roundToInteger(32767.4), 32767);
+  EXPECT_EQ(roundToInteger(-32768.5), -32768);
+  EXPECT_EQ(roundToInteger(-32768.0), -32768);
+}
+
+TEST(TextOperations, FirstCharacters) {
+  EXPECT_EQ(firstCharacters("yes", 1), "y");
+  EXPECT_EQ(firstCharacters("", 1), "");
+  EXPECT_EQ(firstCharacters("abc", 0), "");
+  EXPECT_EQ(firstCharacters("abc", 3), "abc");
+  EXPECT_EQ(firstCharacters("abc", 5), "abc");
+}
+
+TEST(TextOperations, AnswersYesByTheFirstCharacter) {
+  EXPECT_FALSE(answersYes(""));
+  EXPECT_FALSE(answersYes("N"));
+  EXPECT_FALSE(answersYes(" Y"));
+  EXPECT_FALSE(answersYes("n"));
+  EXPECT_TRUE(answersYes("Y"));
+  EXPECT_TRUE(answersYes("y"));
+  EXPECT_TRUE(answersYes("yes"));
+  EXPECT_TRUE(answersYes("Yo "));
+}
+
+TEST(TextOperations, CharacterFromCodeAndRepeatedCharacter) {
+  EXPECT_EQ(characterFromCode(34), "\"");
+  EXPECT_EQ(characterFromCode(124), "|");
+  EXPECT_EQ(characterFromCode(0), std::string(1, '\0'));
+  EXPECT_EQ(characterFromCode(255), "\xff");
+  EXPECT_EQ(repeatedCharacter(80, "-"), std::string(80, '-'));
+  EXPECT_EQ(repeatedCharacter(3, "ab"), "aaa");
+  EXPECT_EQ(repeatedCharacter(0, "-"), "");
+  EXPECT_EQ(repeatedCharacter(5, ""), "");
+}
+
+}  // namespace
+}  // namespace textio
