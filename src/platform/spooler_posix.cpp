@@ -1,0 +1,225 @@
+// The print spooler through the host's `lp` command. Each job is one `lp`
+// started with no arguments (the default destination), its standard input a
+// pipe that receives the job's bytes, its standard output thrown away and its
+// messages read from a pipe, so that none of them reach the screen.
+
+#include "platform/spooler.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <string>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Enough of lp's messages to tell why it refused a job.
+constexpr std::size_t MESSAGE_KEEP = 4096;
+
+struct Job {
+  pid_t pid = -1;
+  int input = -1;     // our end of lp's standard input
+  int messages = -1;  // our end of lp's standard error; -1 once it closed
+  std::string messageText;
+};
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// A write that fails with EPIPE instead of raising SIGPIPE, without touching
+// the process's own SIGPIPE disposition: the signal is blocked for the write
+// and a SIGPIPE that the write raised is taken off the pending set.
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSet, oldMask, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  sigprocmask(SIG_BLOCK, &pipeSet, &oldMask);
+  const ssize_t written = ::write(fd, data, size);
+  const int error = errno;
+  if (written < 0 && error == EPIPE && !wasPending) {
+    const timespec zero{0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {}
+  }
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  errno = error;
+  return written;
+}
+
+// Reads what lp has said so far; closes the pipe at its end.
+void drainMessages(Job& job) {
+  char buffer[512];
+  while (job.messages >= 0) {
+    const ssize_t got = ::read(job.messages, buffer, sizeof buffer);
+    if (got > 0) {
+      const std::size_t room = MESSAGE_KEEP - std::min(MESSAGE_KEEP, job.messageText.size());
+      job.messageText.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    } else if (got == 0) {
+      closeIfOpen(job.messages);
+    } else if (errno == EINTR) {
+      continue;
+    } else {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) closeIfOpen(job.messages);
+      return;
+    }
+  }
+}
+
+// lp says "no default destination", "The printer or class does not exist" or
+// "scheduler not responding" when there is no printer to take the job.
+bool saysNoPrinter(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("destination") != std::string::npos ||
+         text.find("does not exist") != std::string::npos ||
+         text.find("scheduler not responding") != std::string::npos;
+}
+
+// Ends lp's input, waits for it and tells how it took the job.
+SpoolStatus endJob(Job& job) {
+  closeIfOpen(job.input);
+  if (job.messages >= 0) {
+    // Blocking from here: lp has its whole input and is about to end.
+    const int flags = ::fcntl(job.messages, F_GETFL);
+    if (flags >= 0) ::fcntl(job.messages, F_SETFL, flags & ~O_NONBLOCK);
+    drainMessages(job);
+  }
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(job.pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  // Without a status (children reaped elsewhere) the job is taken as handed over.
+  if (waited < 0) return SpoolStatus::Ok;
+  if (WIFEXITED(status)) {
+    const int code = WEXITSTATUS(status);
+    if (code == 0) return SpoolStatus::Ok;
+    // 126 and 127: a wrapper found lp but could not run it.
+    if (code == 126 || code == 127) return SpoolStatus::NotStarted;
+    if (saysNoPrinter(job.messageText)) return SpoolStatus::NoDestination;
+  }
+  return SpoolStatus::Refused;
+}
+
+class PosixSpooler : public Spooler {
+ public:
+  ~PosixSpooler() override {
+    // Whatever is still open is handed over: nothing printed is lost.
+    for (auto& entry : jobs_) endJob(entry.second);
+  }
+
+  JobStart startJob() override {
+    int input[2], messages[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return {{}, SpoolStatus::NotStarted};
+    if (::pipe2(messages, O_CLOEXEC) != 0) {
+      ::close(input[0]);
+      ::close(input[1]);
+      return {{}, SpoolStatus::NotStarted};
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
+
+    // lp gets default signal handling and its own process group, so that a
+    // key or hang-up meant for this program does not cut a job short.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                             POSIX_SPAWN_SETPGROUP));
+
+    char name[] = "lp";
+    char* argv[] = {name, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, name, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(input[0]);
+    ::close(messages[1]);
+    if (spawned != 0) {
+      ::close(input[1]);
+      ::close(messages[0]);
+      return {{}, SpoolStatus::NotStarted};
+    }
+
+    ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(messages[0], F_SETFL, ::fcntl(messages[0], F_GETFL) | O_NONBLOCK);
+    const int id = nextId_++;
+    jobs_[id] = Job{pid, input[1], messages[0], {}};
+    return {PrintJob{id}, SpoolStatus::Ok};
+  }
+
+  SpoolStatus writeJob(PrintJob handle, std::string_view bytes) override {
+    auto found = jobs_.find(handle.id);
+    if (found == jobs_.end()) return SpoolStatus::WriteFailed;
+    Job& job = found->second;
+    // Both pipes are watched, so that lp's messages never fill their pipe
+    // while this side waits for lp to read.
+    while (!bytes.empty()) {
+      pollfd watched[2] = {{job.input, POLLOUT, 0}, {job.messages, POLLIN, 0}};
+      const int ready = ::poll(watched, job.messages >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return abandon(found);
+      }
+      if (job.messages >= 0 && watched[1].revents != 0) drainMessages(job);
+      if (watched[0].revents == 0) continue;
+      const ssize_t written = writeWithoutSigpipe(job.input, bytes.data(), bytes.size());
+      if (written >= 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+        return abandon(found);
+      }
+    }
+    return SpoolStatus::Ok;
+  }
+
+  SpoolStatus finishJob(PrintJob handle) override {
+    auto found = jobs_.find(handle.id);
+    if (found == jobs_.end()) return SpoolStatus::Ok;
+    const SpoolStatus status = endJob(found->second);
+    jobs_.erase(found);
+    return status;
+  }
+
+ private:
+  // A write failed (lp went away): the job is over. An lp that could not run
+  // or found no printer is said so; any other end is a failed write.
+  SpoolStatus abandon(std::map<int, Job>::iterator found) {
+    const SpoolStatus ended = endJob(found->second);
+    jobs_.erase(found);
+    if (ended == SpoolStatus::NotStarted || ended == SpoolStatus::NoDestination) return ended;
+    return SpoolStatus::WriteFailed;
+  }
+
+  std::map<int, Job> jobs_;
+  int nextId_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Spooler> makePosixSpooler() { return std::make_unique<PosixSpooler>(); }
+
+}  // namespace platform

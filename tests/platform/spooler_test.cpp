@@ -1,0 +1,186 @@
+#include "platform/spooler.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stand-in lp of tests/support, found from this file's own place.
+const fs::path SUPPORT_DIR = fs::path(__FILE__).parent_path().parent_path() / "support";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/spooler-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    work = pattern;
+    records = work / "printed";
+    fs::create_directory(records);
+    if (const char* path = std::getenv("PATH")) savedPath = path;
+    ::setenv("LP_RECORD_DIR", records.c_str(), 1);
+    usePath(SUPPORT_DIR.string() + ":" + savedPath.value_or("/usr/bin:/bin"));
+  }
+
+  void TearDown() override {
+    if (savedPath) ::setenv("PATH", savedPath->c_str(), 1);
+    ::unsetenv("LP_RECORD_DIR");
+    ::unsetenv("LP_EXIT_STATUS");
+    fs::remove_all(work);
+  }
+
+  void usePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
+
+  // Puts an lp of the test's own first on the PATH.
+  void useOwnLp(const std::string& script, fs::perms perms = fs::perms::owner_all) {
+    const fs::path dir = work / "bin";
+    fs::create_directories(dir);
+    std::ofstream(dir / "lp") << "#!/bin/bash\n" << script << "\n";
+    fs::permissions(dir / "lp", perms);
+    usePath(dir.string() + ":" + savedPath.value_or("/usr/bin:/bin"));
+  }
+
+  // The recorded jobs' bytes, in the order they were started.
+  std::vector<std::string> recordedJobs() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(records)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> jobs;
+    for (const auto& file : files) jobs.push_back(readFile(file));
+    return jobs;
+  }
+
+  fs::path work, records;
+  std::optional<std::string> savedPath;
+  std::unique_ptr<Spooler> spooler = makePosixSpooler();
+};
+
+TEST_F(SpoolerTest, EachStartedJobIsOneRecordedJob) {
+  JobStart first = spooler->startJob();
+  ASSERT_EQ(first.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(first.job, "SUBJECT = "), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(first.job, "CASE7\r\n"), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(first.job), SpoolStatus::Ok);
+
+  JobStart second = spooler->startJob();
+  ASSERT_EQ(second.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(second.job, std::string("\0\x1b\xff", 3)), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(second.job), SpoolStatus::Ok);
+
+  EXPECT_EQ(recordedJobs(), (std::vector<std::string>{"SUBJECT = CASE7\r\n", std::string("\0\x1b\xff", 3)}));
+}
+
+TEST_F(SpoolerTest, JobBiggerThanAPipeGetsThroughWhole) {
+  const std::string bytes(300000, 'x');
+  JobStart job = spooler->startJob();
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(job.job, bytes), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(job.job), SpoolStatus::Ok);
+  EXPECT_EQ(recordedJobs(), std::vector<std::string>{bytes});
+}
+
+TEST_F(SpoolerTest, JobsStillOpenAreHandedOverWhenTheSpoolerGoes) {
+  JobStart job = spooler->startJob();
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(job.job, "MEAN = 2 "), SpoolStatus::Ok);
+  spooler.reset();
+  EXPECT_EQ(recordedJobs(), std::vector<std::string>{"MEAN = 2 "});
+}
+
+TEST_F(SpoolerTest, NoLpOnThePathCannotStart) {
+  fs::create_directory(work / "empty");
+  usePath((work / "empty").string());
+  EXPECT_EQ(spooler->startJob().status, SpoolStatus::NotStarted);
+}
+
+TEST_F(SpoolerTest, LpThatCannotBeRunCannotStart) {
+  useOwnLp("cat > /dev/null", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(spooler->startJob().status, SpoolStatus::NotStarted);
+}
+
+TEST_F(SpoolerTest, RefusingLpIsReported) {
+  ::setenv("LP_EXIT_STATUS", "1", 1);
+  JobStart job = spooler->startJob();
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(job.job, "TOTAL = 10 \r\n"), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(job.job), SpoolStatus::Refused);
+}
+
+TEST_F(SpoolerTest, KilledLpIsARefusal) {
+  useOwnLp("cat > /dev/null; kill -9 $$");
+  JobStart job = spooler->startJob();
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(job.job), SpoolStatus::Refused);
+}
+
+TEST_F(SpoolerTest, LpWithoutADestinationIsToldApart) {
+  // As lp does on a host without printers: it says so and reads nothing.
+  useOwnLp("echo 'lp: Error - no default destination available.' >&2; exit 1");
+  JobStart small = spooler->startJob();
+  ASSERT_EQ(small.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(small.job), SpoolStatus::NoDestination);
+
+  // Bytes that outgrow the pipe meet the closed pipe; no SIGPIPE ends the test.
+  JobStart big = spooler->startJob();
+  ASSERT_EQ(big.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(big.job, std::string(300000, 'x')), SpoolStatus::NoDestination);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(SpoolerTest, LpThatStopsReadingIsAFailedWrite) {
+  useOwnLp("exit 0");
+  JobStart job = spooler->startJob();
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(spooler->writeJob(job.job, std::string(300000, 'x')), SpoolStatus::WriteFailed);
+  // The job is over: further use of it is refused, not a crash.
+  EXPECT_EQ(spooler->writeJob(job.job, "x"), SpoolStatus::WriteFailed);
+}
+
+TEST_F(SpoolerTest, LpMessagesDoNotReachTheProgramsOutput) {
+  useOwnLp("echo 'request id is LPT1-1 (0 file(s))'; echo 'lp: warning' >&2; cat > \"$LP_RECORD_DIR/job\"");
+  const fs::path captured = work / "captured";
+  const int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+  ::dup2(capture, STDOUT_FILENO);
+  ::dup2(capture, STDERR_FILENO);
+
+  JobStart job = spooler->startJob();
+  const SpoolStatus written = spooler->writeJob(job.job, "printed\r\n");
+  const SpoolStatus finished = spooler->finishJob(job.job);
+
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedOut);
+  ::close(savedErr);
+  ::close(capture);
+  ASSERT_EQ(job.status, SpoolStatus::Ok);
+  EXPECT_EQ(written, SpoolStatus::Ok);
+  EXPECT_EQ(finished, SpoolStatus::Ok);
+  EXPECT_EQ(readFile(captured), "");
+  EXPECT_EQ(recordedJobs(), std::vector<std::string>{"printed\r\n"});
+}
+
+}  // namespace
+}  // namespace platform
