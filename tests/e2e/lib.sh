@@ -23,15 +23,15 @@ fail() {
 
 # Starts the program in tmux in the work directory, with the stand-in lp first on PATH.
 start_program() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
+  tmux -L "$SOCKET" kill-server 2>/dev/null && sleep 0.2
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
-    "env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' TERM=xterm-256color '$PROGRAM'; echo \"EXIT STATUS \$?\"; sleep 600"
+    "stty -g > '$WORK/stty.before'; env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' '$PROGRAM'; s=\$?; stty -g > '$WORK/stty.after'; echo \"EXIT STATUS \$s\"; sleep 600"
   tmux -L "$SOCKET" set-option -g remain-on-exit on >/dev/null
-  wait_for_text "HIT ENTER TO" || fail "the program did not start"
+  wait_for_text "SCL-90 SCORING PROGRAM" || fail "the program did not start"
 }
 
 # The screen as it stands, one line per row.
-screen() { tmux -L "$SOCKET" capture-pane -p; }
+screen() { tmux -L "$SOCKET" capture-pane -p 2>/dev/null; }
 
 # One row of the screen (1-based), trailing blanks kept as tmux gives them.
 row() { screen | sed -n "${1}p"; }
@@ -86,4 +86,33 @@ finish() {
     exit 1
   fi
   echo "ok"
+}
+
+# Passes the four instruction screens.
+pass_instructions() {
+  local i
+  for i in 1 2 3 4; do keys Enter; done
+  wait_for_text "ITEM # 1 ?" || fail "no first item prompt"
+}
+
+# Line n of a saved response file, without its CR LF.
+saved_line() { sed -n "${2}p" "$WORK/$1" | tr -d '\r'; }
+
+# Waits for the program to end; checks its exit status and that the terminal
+# settings are those it found.
+expect_exit() {
+  wait_for_text "EXIT STATUS" || { fail "the program did not end"; return; }
+  expect_screen_has "EXIT STATUS $1"
+  cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings not restored"
+}
+
+# The process id of the program running in tmux.
+program_pid() { pgrep -f -n -x "$PROGRAM"; }
+
+# Presses a key at the key wait of an ending, after its pause has passed
+# (keys typed during the pause are discarded).
+answer_key_wait() {
+  wait_for_text "Hit any key to return to system" || fail "no key wait"
+  sleep 0.6
+  keys "$1"
 }

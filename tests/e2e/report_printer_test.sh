@@ -37,7 +37,7 @@ expected=$(printf '%s\r\n' \
 grep -qF -- "$(printf '%s' "$expected" | head -c 40)" "$job" || fail "no HOSTILITY line in the job"
 actual=$(awk '/SUBGROUP 6/{p=1} p{print} /^MEAN/{if(p){getline; print; exit}}' "$job")
 [ "$actual" = "$expected" ] || { fail "printed HOSTILITY block differs"; diff <(echo "$expected" | od -c) <(echo "$actual" | od -c) >&2; }
-[ "$(head -c 4 "$job")" = $'  \r\n' ] || fail "the job does not begin with the spacing line"
+[ "$(head -c 4 "$job" | od -An -tx1 | tr -d ' \n')" = 20200d0a ] || fail "the job does not begin with the spacing line"
 grep -qF $'SUBJECT = VOV90.DAT\r\n' "$job" || fail "no subject line in the job"
 grep -q $'\f' "$job" && fail "a form feed was printed"
 
