@@ -34,8 +34,8 @@ enum class Key {
   Function,     ///< F1 to F12, number in `code`, modifiers in `modifiers`
   AltCharacter, ///< Alt with a letter, digit, "-" or "=", the character in `code`
   Break,        ///< a break request that arrived as a signal
-  Unmappable,   ///< a key the terminal sent that has no place in the key table: the bell
   Unknown,      ///< a sequence that stands for no key of the table
+  Unmappable,   ///< a typed character that code page 437 does not have
 };
 
 /// Modifier bits of a function key.
