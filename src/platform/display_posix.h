@@ -1,0 +1,72 @@
+#pragma once
+// The two ways the screen reaches standard output: drawn on a terminal, or
+// written as a plain-text transcript when the output is a file or a pipe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/byte_sink.h"
+#include "platform/display.h"
+
+namespace platform {
+
+/// What the renderer knows of the terminal.
+struct TtyOptions {
+  int terminalRows = 25;       ///< rows of the terminal
+  int terminalColumns = 80;    ///< columns of the terminal
+  int scrollRegionBottom = 0;  ///< last row of the scroll region set for the text window; 0 for none
+  bool utf8 = true;            ///< glyphs in UTF-8; else "?" for codes outside 32 to 126
+};
+
+/// The bytes a code is shown as: ASCII, its code page 437 glyph, or "?".
+std::string_view cellBytes(uint8_t code, bool utf8);
+
+/// Draws a Display on a terminal: keeps what the terminal shows (the front
+/// buffer) and sends only what changed, in one write per present.
+class TtyRenderer : public DisplaySink {
+ public:
+  TtyRenderer(ByteSink& out, TtyOptions options);
+
+  void present(Display& display) override;
+  /// The bytes that put the cursor at column 1 of the row below the last
+  /// output, for a terminal whose scroll region has been reset; none before
+  /// the first present.
+  std::string leaveBelowLastOutput(const Display& display) const;
+  /// The same for what the terminal was last shown.
+  std::string leaveBelowShownOutput() const;
+
+ private:
+  std::string leaveBelow(int lastOutputRow, int cursorRow) const;
+  void drawRow(const Display& display, int terminalRow, std::string& out);
+  void followCursor(const Display& display);
+
+  ByteSink& out_;
+  TtyOptions options_;
+  std::vector<uint8_t> front_;  ///< the codes the terminal shows, display-sized
+  int frontColumns_ = 0;        ///< the width of a row of the front buffer
+  int shownCursorRow_ = 1;      ///< the display row of the cursor at the last present
+  bool frontKnown_ = false;     ///< false until the first present has cleared the terminal
+  int rowOffset_ = 0;           ///< display rows above the terminal's top row (short terminals)
+  int shownRow_ = 0;            ///< where the terminal's cursor was left, 0 unknown
+  int shownColumn_ = 0;
+  std::optional<bool> shownVisible_;
+  std::optional<CursorShape> shownShape_;
+};
+
+/// Writes the display's transcript as plain text: the characters with their
+/// code page 437 glyphs in UTF-8, '\n' and '\f' as they stand.
+class TranscriptSink : public DisplaySink {
+ public:
+  explicit TranscriptSink(ByteSink& out) : out_(out) {}
+  void present(Display& display) override;
+
+ private:
+  ByteSink& out_;
+};
+
+/// The transcript's text as it is written out.
+std::string transcriptBytes(std::string_view transcript);
+
+}  // namespace platform

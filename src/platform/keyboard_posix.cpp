@@ -1,0 +1,105 @@
+#include "platform/keyboard_posix.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/signals_posix.h"
+
+namespace platform {
+namespace {
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal) {
+  KeyDecoderOptions options;
+  options.terminal = ::isatty(fd) == 1;
+  options.utf8 = options.terminal && utf8Terminal;
+  options.eraseByte = -1;
+  termios settings{};
+  if (options.terminal && ::tcgetattr(fd, &settings) == 0 && settings.c_cc[VERASE] != _POSIX_VDISABLE)
+    options.eraseByte = settings.c_cc[VERASE];
+  else if (options.terminal)
+    options.eraseByte = 127;
+  return options;
+}
+
+PosixKeySource::PosixKeySource(int fd, KeyDecoderOptions options)
+    : fd_(fd), options_(options), decoder_(options) {}
+
+bool PosixKeySource::signalPending() { return recordedStopSignal() != 0 || breakRecorded(); }
+
+bool PosixKeySource::keyWaiting() {
+  if (signalPending()) return true;
+  if (queue_.empty() && !inputEnded_) {
+    readAvailable(0);
+    append(decoder_.timeout(nowMs()));
+  }
+  return !queue_.empty();
+}
+
+std::optional<KeyEvent> PosixKeySource::nextKey() {
+  for (;;) {
+    // A request to stop goes before the keys typed ahead, and so does a break.
+    if (int signal = recordedStopSignal()) {
+      endReason_ = KeyboardEnd::Terminated;
+      terminationSignal_ = signal;
+      return std::nullopt;
+    }
+    if (takeRecordedBreak()) return namedKey(Key::Break);
+    if (!queue_.empty()) {
+      KeyEvent key = queue_.front();
+      queue_.pop_front();
+      return key;
+    }
+    if (inputEnded_) {
+      append(decoder_.flush());
+      if (!queue_.empty()) continue;
+      endReason_ = KeyboardEnd::EndOfInput;
+      return std::nullopt;
+    }
+    if (readAvailable(decoder_.msUntilTimeout(nowMs()))) append(decoder_.timeout(nowMs()));
+  }
+}
+
+void PosixKeySource::discardTypedAhead() {
+  if (options_.terminal) {
+    ::tcflush(fd_, TCIFLUSH);
+    decoder_.reset();
+  }
+  queue_.clear();
+}
+
+bool PosixKeySource::readAvailable(int64_t timeoutMs) {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+  int ready = ::poll(fds, 2, static_cast<int>(timeoutMs));
+  if (ready == 0) return true;
+  if (ready < 0) return false;  // interrupted: the caller looks at the signals again
+  if (fds[1].revents != 0) drainSignalWake();
+  if (fds[0].revents == 0) return false;
+  char buffer[256];
+  ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (n < 0) {
+    if (errno != EINTR && errno != EAGAIN) inputEnded_ = true;  // a hung-up terminal reads EIO
+    return false;
+  }
+  if (n == 0) {
+    inputEnded_ = true;
+    return false;
+  }
+  int64_t now = nowMs();
+  for (ssize_t i = 0; i < n; ++i) append(decoder_.feed(static_cast<uint8_t>(buffer[i]), now));
+  return false;
+}
+
+void PosixKeySource::append(const std::vector<KeyEvent>& keys) { queue_.insert(queue_.end(), keys.begin(), keys.end()); }
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+// The keyboard on a file descriptor: a terminal in raw mode, or a pipe or
+// file whose bytes are the keys.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+/// The decoder options for an input: on a terminal its erase character
+/// (termios VERASE) and whether it sends UTF-8; piped bytes otherwise.
+KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal);
+
+/// A KeySource that reads fd (not owned), waits with poll and keeps the keys
+/// typed ahead in order. The signals recorded by installSignalRecorders()
+/// reach it: SIGINT as Key::Break, SIGTERM and SIGHUP as the end Terminated.
+class PosixKeySource : public KeySource {
+ public:
+  PosixKeySource(int fd, KeyDecoderOptions options);
+
+  bool keyWaiting() override;
+  std::optional<KeyEvent> nextKey() override;
+  KeyboardEnd endReason() const override { return endReason_; }
+  int terminationSignal() const override { return terminationSignal_; }
+  void discardTypedAhead() override;
+  bool isTerminal() const override { return options_.terminal; }
+
+ private:
+  /// Waits up to timeoutMs (-1 for ever) for bytes or a signal and decodes
+  /// what came; returns whether the wait ran out.
+  bool readAvailable(int64_t timeoutMs);
+  void append(const std::vector<KeyEvent>& keys);
+  bool signalPending();
+
+  int fd_;
+  KeyDecoderOptions options_;
+  KeyDecoder decoder_;
+  std::deque<KeyEvent> queue_;
+  bool inputEnded_ = false;
+  KeyboardEnd endReason_ = KeyboardEnd::EndOfInput;
+  int terminationSignal_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// The one owner of the terminal. Every change it makes (raw mode, the scroll
+// region, the cursor's shape and visibility, the signal handlers) records the
+// action that undoes it; every ending of the program replays them in reverse.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/byte_sink.h"
+#include "platform/display.h"
+#include "platform/display_posix.h"
+#include "platform/keyboard_posix.h"
+
+namespace platform {
+
+/// The size of a terminal in character cells.
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+/// The size of the terminal on fd; 80 by 25 when it cannot be learnt.
+TerminalSize terminalSizeOf(int fd);
+
+/// Whether the locale of the environment uses UTF-8 for characters.
+bool localeUsesUtf8();
+
+/// The terminal session of the program, on standard input and output or
+/// on the descriptors given (not owned).
+class TerminalSession {
+ public:
+  explicit TerminalSession(int inputFd = 0, int outputFd = 1);
+  /// Restores the terminal if no ending did.
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  /// Takes the terminal over: the signal recorders, raw mode on a terminal
+  /// input, and on a terminal output rows 1 to textWindowRows as the scroll
+  /// region. Makes the display sink and the keyboard.
+  void start(int textWindowRows);
+
+  bool inputIsTerminal() const { return inputIsTerminal_; }
+  bool outputIsTerminal() const { return outputIsTerminal_; }
+  /// The size of the output terminal when the session started.
+  TerminalSize size() const { return size_; }
+
+  /// Where the display is shown: the terminal renderer, or the transcript.
+  DisplaySink& displaySink() { return *sink_; }
+  /// The keyboard on the input.
+  KeySource& keySource() { return *keys_; }
+
+  /// Undoes every change in reverse order and, on a terminal, leaves the
+  /// cursor at column 1 below the display's last output. Safe to run twice.
+  void restore(const Display& display);
+  /// Undoes every change; the cursor goes below what the terminal was last shown.
+  void restore();
+
+ private:
+  void record(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+  void enterRawMode();
+  void runUndo();
+
+  int inputFd_;
+  int outputFd_;
+  bool inputIsTerminal_;
+  bool outputIsTerminal_;
+  TerminalSize size_;
+  FdByteSink output_;
+  std::unique_ptr<TtyRenderer> renderer_;  ///< set when the output is a terminal
+  std::unique_ptr<DisplaySink> sink_;
+  std::unique_ptr<KeySource> keys_;
+  std::vector<std::function<void()>> undo_;
+  bool restored_ = false;
+};
+
+}  // namespace platform
