@@ -1,5 +1,7 @@
 #include "textio/line_input.h"
 
+#include <algorithm>
+
 #include "textio/line_editor.h"
 #include "textio/text_rules.h"
 

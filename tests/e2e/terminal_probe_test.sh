@@ -5,8 +5,8 @@
 set -u
 probe="$(dirname "$1")/terminal_probe"
 if [ ! -x "$probe" ]; then
-  echo "no terminal_probe next to $1: nothing to test"
-  exit 0
+  echo "FAIL: no terminal_probe next to $1"
+  exit 1
 fi
 work=$(mktemp -d)
 run=0
