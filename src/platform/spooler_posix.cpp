@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -88,6 +90,19 @@ bool saysNoPrinter(std::string text) {
          text.find("scheduler not responding") != std::string::npos;
 }
 
+// The program's environment for lp, with its messages in English so that a
+// refusal can be told apart whatever the user's language.
+std::vector<std::string> spoolerEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("LC_ALL=") || text.starts_with("LANGUAGE=")) continue;
+    entries.emplace_back(text);
+  }
+  entries.emplace_back("LC_ALL=C");
+  return entries;
+}
+
 // Ends lp's input, waits for it and tells how it took the job.
 SpoolStatus endJob(Job& job) {
   closeIfOpen(job.input);
@@ -152,8 +167,12 @@ class PosixSpooler : public Spooler {
 
     char name[] = "lp";
     char* argv[] = {name, nullptr};
+    std::vector<std::string> environment = spoolerEnvironment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, name, &actions, &attributes, argv, environ);
+    const int spawned = ::posix_spawnp(&pid, name, &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(input[0]);

@@ -37,6 +37,7 @@ class SpoolerTest : public ::testing::Test {
     records = work / "printed";
     fs::create_directory(records);
     if (const char* path = std::getenv("PATH")) savedPath = path;
+    if (const char* language = std::getenv("LC_ALL")) savedLanguage = language;
     ::setenv("LP_RECORD_DIR", records.c_str(), 1);
     usePath(SUPPORT_DIR.string() + ":" + savedPath.value_or("/usr/bin:/bin"));
   }
@@ -45,6 +46,7 @@ class SpoolerTest : public ::testing::Test {
     if (savedPath) ::setenv("PATH", savedPath->c_str(), 1);
     ::unsetenv("LP_RECORD_DIR");
     ::unsetenv("LP_EXIT_STATUS");
+    if (savedLanguage) ::setenv("LC_ALL", savedLanguage->c_str(), 1); else ::unsetenv("LC_ALL");
     fs::remove_all(work);
   }
 
@@ -70,7 +72,7 @@ class SpoolerTest : public ::testing::Test {
   }
 
   fs::path work, records;
-  std::optional<std::string> savedPath;
+  std::optional<std::string> savedPath, savedLanguage;
   std::unique_ptr<Spooler> spooler = makePosixSpooler();
 };
 
@@ -114,6 +116,7 @@ TEST_F(SpoolerTest, NoLpOnThePathCannotStart) {
 
 TEST_F(SpoolerTest, LpThatCannotBeRunCannotStart) {
   useOwnLp("cat > /dev/null", fs::perms::owner_read | fs::perms::owner_write);
+  usePath((work / "bin").string());  // no other lp to fall back on
   EXPECT_EQ(spooler->startJob().status, SpoolStatus::NotStarted);
 }
 
@@ -134,7 +137,10 @@ TEST_F(SpoolerTest, KilledLpIsARefusal) {
 
 TEST_F(SpoolerTest, LpWithoutADestinationIsToldApart) {
   // As lp does on a host without printers: it says so and reads nothing.
-  useOwnLp("echo 'lp: Error - no default destination available.' >&2; exit 1");
+  // Its words are English whatever language the user has chosen.
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  useOwnLp("if [ \"$LC_ALL\" = C ]; then echo 'lp: Error - No default destination.' >&2;"
+           " else echo 'lp: Fehler - Kein voreingestelltes Ziel.' >&2; fi; exit 1");
   JobStart small = spooler->startJob();
   ASSERT_EQ(small.status, SpoolStatus::Ok);
   EXPECT_EQ(spooler->finishJob(small.job), SpoolStatus::NoDestination);
