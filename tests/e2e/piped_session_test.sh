@@ -48,6 +48,12 @@ grep -qF 'Do you wish to go to data entry mode' transcript.txt || fail "no load 
 [ "$(grep -c $'\e' transcript.txt)" = 0 ] || fail "escape sequences in the transcript"
 ls "$LP_RECORD_DIR" | grep -q . && fail "something was printed"
 
+# Lines ended by CR alone, as a terminal sends them.
+printf '\r\r\r\r$\rCR\rn\rn\r\r\r\r\r\r\r\r\r\rn\r' | "$PROGRAM" > cr.txt
+status=$?
+[ "$status" = 0 ] || fail "CR line ends: exit status $status"
+grep -qF 'SUBJECT = CR' cr.txt || fail "CR line ends: no subject"
+
 # Standard input that ends in the middle of a line.
 printf '\n\n\n\n3\n4' | "$PROGRAM" > cut.txt
 status=$?
