@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 
-using testsupport::TempDir;
-using testsupport::writeFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
 
 TEST(FileErrorFromErrno, SortsTheHostsReasons) {
   const std::pair<int, FileError> cases[] = {
@@ -85,7 +85,7 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
   ASSERT_EQ(files.commit(opened.handle), FileError::None);
   EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
-  EXPECT_EQ(testsupport::readFile("TARGET"), "new");
+  EXPECT_EQ(testing_support::readFile("TARGET"), "new");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace testing_support {
 
 /// Makes a fresh directory under /tmp, enters it, and on destruction leaves and removes it.
 class TempDir {
@@ -88,4 +88,4 @@ inline bool becomeUnprivileged() {
   return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
-}  // namespace testsupport
+}  // namespace testing_support

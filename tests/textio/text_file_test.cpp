@@ -19,10 +19,10 @@
 namespace textio {
 namespace {
 
-using testsupport::listDirectory;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
+using testing_support::listDirectory;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
 
 /// The failure that an operation ends the program with, if any.
 std::optional<Failure> failureOf(const std::function<void()>& operation) {
@@ -413,7 +413,7 @@ TEST_P(ReplacementTest, AbandonedOutputLeavesTheOldFileAndNoStray) {
 TEST_P(ReplacementTest, AFileSizeLimitIsDiskFullAndKeepsTheOldFile) {
   writeFile("OLD", "old\r\n");
   const bool useTmpFile = GetParam();
-  int status = testsupport::runInChild([useTmpFile] {
+  int status = testing_support::runInChild([useTmpFile] {
     platform::PosixFileSystem childFiles{platform::PosixFileOptions{useTmpFile}};
     TextFiles childTable{childFiles};
     rlimit limit{100, 100};
@@ -433,7 +433,7 @@ TEST_P(ReplacementTest, ADiskFullAtTheLastWriteOutKeepsTheOldFile) {
   // 90 values of 5 bytes: 450 bytes, all written out by the save itself.
   writeFile("OLD", "old\r\n");
   const bool useTmpFile = GetParam();
-  int status = testsupport::runInChild([useTmpFile] {
+  int status = testing_support::runInChild([useTmpFile] {
     platform::PosixFileSystem childFiles{platform::PosixFileOptions{useTmpFile}};
     TextFiles childTable{childFiles};
     rlimit limit{300, 300};
@@ -464,15 +464,15 @@ TEST_F(TextFileTest, AReadOnlyFileIsRefused) {
     ASSERT_EQ(::chown("RO", 65534, 65534), 0);
     ASSERT_EQ(::chown("SECRET", 65534, 65534), 0);
   }
-  int output = testsupport::runInChild([] {
-    if (!testsupport::becomeUnprivileged()) return 100;
+  int output = testing_support::runInChild([] {
+    if (!testing_support::becomeUnprivileged()) return 100;
     platform::PosixFileSystem childFiles;
     TextFiles childTable{childFiles};
     return childStatusOf([&] { childTable.openForOutput("RO", 1); });
   });
   EXPECT_EQ(output, childStatus(Failure::PathFileAccessError));
-  int input = testsupport::runInChild([] {
-    if (!testsupport::becomeUnprivileged()) return 100;
+  int input = testing_support::runInChild([] {
+    if (!testing_support::becomeUnprivileged()) return 100;
     platform::PosixFileSystem childFiles;
     TextFiles childTable{childFiles};
     return childStatusOf([&] { childTable.openForInput("SECRET", 1); });
@@ -486,16 +486,16 @@ TEST_F(TextFileTest, AReadOnlyDirectoryRefusesTheCreation) {
   ::chmod("LOCKED", 0555);
   writeFile("LOCKED/OLD", "old\r\n");
   ::chmod("LOCKED/OLD", 0666);
-  int status = testsupport::runInChild([] {
-    if (!testsupport::becomeUnprivileged()) return 100;
+  int status = testing_support::runInChild([] {
+    if (!testing_support::becomeUnprivileged()) return 100;
     platform::PosixFileSystem childFiles;
     TextFiles childTable{childFiles};
     return childStatusOf([&] { childTable.openForOutput("LOCKED/NEW", 1); });
   });
   EXPECT_EQ(status, childStatus(Failure::PathFileAccessError));
   // An existing file there cannot be replaced either: the new one has nowhere to go.
-  int replace = testsupport::runInChild([] {
-    if (!testsupport::becomeUnprivileged()) return 100;
+  int replace = testing_support::runInChild([] {
+    if (!testing_support::becomeUnprivileged()) return 100;
     platform::PosixFileSystem childFiles;
     TextFiles childTable{childFiles};
     return childStatusOf([&] { childTable.openForOutput("LOCKED/OLD", 1); });
@@ -508,8 +508,8 @@ TEST_F(TextFileTest, AnUnsearchableDirectoryIsAnAccessError) {
   std::filesystem::create_directory("HIDDEN");
   writeFile("HIDDEN/X", "1\r\n");
   ::chmod("HIDDEN", 0);
-  int status = testsupport::runInChild([] {
-    if (!testsupport::becomeUnprivileged()) return 100;
+  int status = testing_support::runInChild([] {
+    if (!testing_support::becomeUnprivileged()) return 100;
     platform::PosixFileSystem childFiles;
     TextFiles childTable{childFiles};
     return childStatusOf([&] { childTable.openForInput("HIDDEN/X", 1); });
@@ -522,7 +522,7 @@ TEST_F(TextFileTest, AReadOnlyFileSystemIsPermissionDenied) {
   writeFile("OLD", "1\r\n");
   constexpr int NO_MOUNT = 120;
   const std::string here = dir.path();
-  int status = testsupport::runInChild([&here] {
+  int status = testing_support::runInChild([&here] {
     // A read-only view of this directory, private to the child.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(here.c_str(), here.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
