@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_of.h"
+
 #include "textio/failure.h"
 
 namespace textio {
 namespace {
 
-Failure failureOf(auto&& read) {
-  try {
-    read();
-  } catch (const FatalFailure& f) {
-    return f.failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return Failure::OutOfMemory;
-}
+using testing_support::failureOf;
 
 TEST(DataList, ReadsTextsAndNumbersAcrossLines) {
   DataList list({"  ONE, TWO WORDS ,\"quoted, comma\"", "1, 2.5 ,-3", "4"});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_of.h"
+
 #include <functional>
 #include <string>
 
@@ -26,15 +28,7 @@ class PrinterTest : public ::testing::Test {
   }
 };
 
-Failure failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalFailure& failure) {
-    return failure.failure;
-  }
-  ADD_FAILURE() << "no failure raised";
-  return Failure::OutOfMemory;
-}
+using testing_support::failureOf;
 
 TEST_F(PrinterTest, HostilityBlockAsPrinted) {
   printText(printer, "SUBGROUP", PrintSeparator::None);

@@ -1,6 +1,8 @@
 #include "textio/text_file.h"
 
 #include <gtest/gtest.h>
+
+#include "support/failure_of.h"
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -24,15 +26,7 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-/// The failure that an operation ends the program with, if any.
-std::optional<Failure> failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const FatalFailure& fatal) {
-    return fatal.failure;
-  }
-  return std::nullopt;
-}
+using testing_support::failureOf;
 
 /// Child exit status for "no failure"; a failure f exits with 1 + f.
 constexpr int CHILD_OK = 0;
