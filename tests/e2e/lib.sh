@@ -68,11 +68,16 @@ settle() {
   done
 }
 
-# Checks that a row of the screen reads exactly as expected (trailing blanks ignored).
+# Checks that a row of the screen reads exactly as expected (trailing blanks
+# ignored), giving the program up to 3 seconds to get there.
 expect_row() {
-  local n=$1 expected=$2 actual
-  actual=$(row "$n" | sed 's/ *$//')
-  [ "$actual" = "$expected" ] || fail "row $n: expected [$expected] got [$actual]"
+  local n=$1 expected=$2 actual i
+  for i in $(seq 1 60); do
+    actual=$(row "$n" | sed 's/ *$//')
+    [ "$actual" = "$expected" ] && return 0
+    sleep 0.05
+  done
+  fail "row $n: expected [$expected] got [$actual]"
 }
 
 # Checks that the screen holds a text somewhere.
