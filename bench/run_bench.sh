@@ -63,8 +63,7 @@ mkdir "$TMP/check"
 check_status=$?
 [ "$check_status" = 0 ] || note "the check session ended with status $check_status"
 [ "$(grep -c 'TOTAL =' "$TMP/check/transcript.txt")" = 27 ] || note "the check session did not show 3 full reports"
-grep -qF 'SUBJECT = CASE' "$TMP/check/transcript.txt" || note "the check session showed no subject"
-expected_files=3; [ "$CODES" = same ] && expected_files=1
+[ "$(grep -c 'SUBJECT = CASE' "$TMP/check/transcript.txt")" = 3 ] || note "the check session did not show 3 subjects"
 
 for n in $SIZES; do
   session "$n" > "$TMP/input.$n"
@@ -75,10 +74,10 @@ for n in $SIZES; do
     rm -rf "$TMP/run" && mkdir "$TMP/run"
     result=$(cd "$TMP/run" && "$HELPER" run "$TMP/input.$n" -- "$PROGRAM")
     read -r secs rss code user sys <<< "$result"
-    [ "$code" = 0 ] || { note "program ended with status $code at N=$n"; }
+    [ "$code" = 0 ] || note "program ended with status $code at N=$n"
     saved=$(ls "$TMP/run" | wc -l)
     want=$n; [ "$CODES" = same ] && want=1
-    [ "$saved" = "$want" ] || { note "program left $saved files at N=$n, not $want"; }
+    [ "$saved" = "$want" ] || note "program left $saved files at N=$n, not $want"
     echo "$secs $rss $user $sys" >> "$TMP/prog.$n"
 
     rm -rf "$TMP/run" && mkdir "$TMP/run"
