@@ -4,8 +4,8 @@
 #   bash bench/run_bench.sh [path/to/scl90]
 #
 # For N = 10, 100 and 1000 sets, each set being the four instruction screens, 90 answers of 3,
-# the patient code CASE<i> (every set its own code, so the directory fills up with N files;
-# BENCH_CODES=same gives every set the code CASE1, so each save replaces the last one), a
+# the patient code CASE1 (every set the same code, so each save replaces the last one, like the
+# floor; BENCH_CODES=distinct gives every set its own code CASE<i>, so the directory fills up), a
 # full report on the screen (Full Printout y, Output to Printer n, nine Enters) and "y" for the
 # next set ("n" after the last). The transcript goes to /dev/null. The floor is the same N saves
 # alone: the same 450 bytes written to a temporary file, fsynced, renamed into place and the
@@ -17,7 +17,7 @@ set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM=${1:-$ROOT/build/scl90}
 SIZES=${BENCH_SIZES:-"10 100 1000"}
-CODES=${BENCH_CODES:-distinct}
+CODES=${BENCH_CODES:-same}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 

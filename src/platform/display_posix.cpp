@@ -190,11 +190,16 @@ std::string TtyRenderer::leaveBelow(int lastOutputRow, int cursorRow) const {
 std::string transcriptBytes(std::string_view transcript) {
   std::string out;
   out.reserve(transcript.size());
-  for (char c : transcript) {
-    uint8_t code = static_cast<uint8_t>(c);
-    if (code == '\n' || code == '\f') out.push_back(c);
-    else out += cellBytes(code, true);
+  // Plain text, row moves and clears pass as they are; the rest become glyphs.
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < transcript.size(); ++i) {
+    const auto code = static_cast<uint8_t>(transcript[i]);
+    if (code == '\n' || code == '\f' || (code >= 32 && code < 127)) continue;
+    out.append(transcript.substr(plainFrom, i - plainFrom));
+    out += cellBytes(code, true);
+    plainFrom = i + 1;
   }
+  out.append(transcript.substr(plainFrom));
   return out;
 }
 

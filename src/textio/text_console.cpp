@@ -1,5 +1,6 @@
 #include "textio/text_console.h"
 
+#include <algorithm>
 #include <string>
 
 namespace textio {
@@ -10,15 +11,21 @@ TextConsole::TextConsole(platform::Display& display, platform::DisplaySink& sink
 }
 
 void TextConsole::writeText(std::string_view text) {
-  for (char c : text) writeCharacter(static_cast<uint8_t>(c));
+  // Row by row: the part that fits goes in at once; the rest wraps.
+  while (!text.empty()) {
+    if (column_ > lineWidth()) nextRow();
+    const std::string_view part = text.substr(0, static_cast<std::size_t>(lineWidth() - column_ + 1));
+    std::copy(part.begin(), part.end(), &display_.at(row_, column_));
+    if (transcribing_) display_.transcript.append(part);
+    column_ += static_cast<int>(part.size());
+    text.remove_prefix(part.size());
+  }
+  syncCursor();
 }
 
 void TextConsole::writeCharacter(uint8_t code) {
-  if (column_ > lineWidth()) nextRow();
-  display_.at(row_, column_) = code;
-  if (transcribing_) display_.transcript.push_back(static_cast<char>(code));
-  ++column_;
-  syncCursor();
+  const char character = static_cast<char>(code);
+  writeText(std::string_view(&character, 1));
 }
 
 void TextConsole::writeLineEnd() { nextRow(); }
