@@ -2,34 +2,7 @@
 # The line editor and the prompted inputs in a real terminal: the probe
 # program (built next to scl90) runs in a private tmux server; keys go in with
 # send-keys and the screen comes back with capture-pane.
-set -u
-probe="$(dirname "$1")/line_editor_probe"
-if [ ! -x "$probe" ]; then
-  echo "FAIL: no line_editor_probe next to $1"
-  exit 1
-fi
-work=$(mktemp -d)
-run=0
-server="scl90-editor-$$-$run"
-tmx() { tmux -L "$server" "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmx capture-pane -p -t probe 2>/dev/null; }
-row() { screen | sed -n "${1}p"; }
-cursor() { tmx display -p -t probe '#{cursor_y} #{cursor_x} #{cursor_flag}'; }
-
-# Waits until the screen shows a text, up to about 5 seconds.
-wait_for() {
-  for _ in $(seq 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-  screen
-  return 1
-}
+source "$(dirname "$0")/probe_lib.sh" "$1" line_editor_probe
 
 # Types keys at typing speed: one send-keys per key, with a pause.
 slowly() {
@@ -42,9 +15,7 @@ slowly() {
 text() { tmx send-keys -t probe -l -- "$1"; sleep 0.2; }
 
 start_probe() {
-  tmx kill-server 2>/dev/null
-  run=$((run + 1))
-  server="scl90-editor-$$-$run"
+  next_server
   tmx -f /dev/null new-session -d -s probe -x 80 -y 25 \
     "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color \"$probe\" $1; echo EXIT=\$?; sleep 60"
   sleep 0.3

@@ -2,40 +2,13 @@
 # The terminal layer in a real terminal: the probe program (built next to
 # scl90) runs in a private tmux server; keys go in with send-keys and the
 # screen comes back with capture-pane.
-set -u
-probe="$(dirname "$1")/terminal_probe"
-if [ ! -x "$probe" ]; then
-  echo "FAIL: no terminal_probe next to $1"
-  exit 1
-fi
-work=$(mktemp -d)
-run=0
-server="scl90-probe-$$-$run"
-tmx() { tmux -L "$server" "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmx capture-pane -p -t probe 2>/dev/null; }
-
-# Waits until the screen shows a text, up to about 5 seconds.
-wait_for() {
-  for _ in $(seq 50); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-  screen
-  return 1
-}
+source "$(dirname "$0")/probe_lib.sh" "$1" terminal_probe
 
 # Starts the probe with the terminal settings saved before and after it.
 start_probe() {
   local locale=${1:-C.UTF-8}
   rm -f "$work/before" "$work/after" "$work/pid"
-  tmx kill-server 2>/dev/null
-  run=$((run + 1))
-  server="scl90-probe-$$-$run"
+  next_server
   tmx new-session -d -s probe -x 80 -y 25 \
     "env LANG=$locale LC_ALL=$locale sh -c 'stty -g > $work/before; \"$probe\" $work/pid; echo EXIT=\$?; stty -g > $work/after; sleep 60'"
   wait_for "PROBE READY 80x25"
