@@ -1,20 +1,28 @@
-# A thin front over CMake. `make run` builds and starts the program; `make test` builds and runs every test.
+# A thin front over CMake. `make run` builds and starts the program; `make test` builds and runs
+# every test. Both first install, on a Debian machine as root, the packages the machine lacks.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test clean
+.PHONY: all run test clean build-deps test-deps
 
-all: $(BUILD)/Makefile
+# Configuring again is quick, and finds the test tools once they are installed.
+all:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+build-deps:
+	@bash tools/install-deps.sh
 
-run: all
+test-deps:
+	@bash tools/install-deps.sh --tests
+
+run: build-deps
+	$(MAKE) all
 	./$(BUILD)/scl90
 
-test: all
+test: test-deps
+	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
