@@ -15,9 +15,13 @@
 namespace platform {
 
 /// The size of a terminal in character cells.
+/// The screen the texts are laid out for, and the size taken when the terminal's cannot be learnt.
+inline constexpr int SCREEN_ROWS = 25;
+inline constexpr int SCREEN_COLUMNS = 80;
+
 struct TerminalSize {
-  int rows = 25;
-  int columns = 80;
+  int rows = SCREEN_ROWS;
+  int columns = SCREEN_COLUMNS;
 };
 
 /// The size of the terminal on fd; 80 by 25 when it cannot be learnt.

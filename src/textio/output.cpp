@@ -43,7 +43,7 @@ void printNumber(OutputChannel& channel, float value, PrintSeparator separator) 
   printText(channel, formatNumberText(value), separator);
 }
 
-void printWithTemplate(OutputChannel& channel, std::string_view numberTemplate, float value) {
+void printWithTemplate(OutputChannel& channel, NumberTemplate numberTemplate, float value) {
   channel.writeText(templateText(numberTemplate, value));
   channel.writeLineEnd();
 }

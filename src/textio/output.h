@@ -9,6 +9,9 @@ namespace textio {
 /// Columns of one print zone; zones start at columns 1, 15, 29, 43, ...
 inline constexpr int PRINT_ZONE_WIDTH = 14;
 
+/// A format text of literal characters and one two-place field "##": " (##)".
+using NumberTemplate = std::string_view;
+
 /// What follows a print item.
 enum class PrintSeparator {
   None,     ///< the next item continues right after it
@@ -38,6 +41,6 @@ void printNumber(OutputChannel& channel, float value, PrintSeparator separator);
 
 /// Writes a number template with the value in its "##" field, then a line end;
 /// the template is not subject to the fit rule.
-void printWithTemplate(OutputChannel& channel, std::string_view numberTemplate, float value);
+void printWithTemplate(OutputChannel& channel, NumberTemplate numberTemplate, float value);
 
 }  // namespace textio

@@ -30,6 +30,8 @@ class TextConsole : public OutputChannel {
   void clearScreen();
   /// Switches the function-key line of the bottom row on or off.
   void setFunctionKeyLine(bool on);
+  /// The bottom row shows no function-key legend and stays blank.
+  void functionKeyLineOff() { setFunctionKeyLine(false); }
   bool functionKeyLine() const { return functionKeyLine_; }
 
   /// The rows that take output: every row but the last.

@@ -29,7 +29,7 @@ FlowStep runStep(FlowStep step, Layers& layers, Run& run) {
 
 FlowStep start(Layers& layers, Run& run) {
   layers.screen.clearScreen();
-  layers.screen.setFunctionKeyLine(false);
+  layers.screen.functionKeyLineOff();
   run = Run{};
   layers.endings.resetRun();
   run.state.continuationWord = CONTINUATION_BEGIN;

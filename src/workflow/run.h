@@ -22,17 +22,20 @@ inline constexpr int SUBSCALE_COUNT = 9;
 inline constexpr int SHEET_SLOT_LIMIT = 100;
 inline constexpr int SUBSCALE_SLOT_LIMIT = 10;
 inline constexpr int SUBSCALE_ITEM_LIMIT = 15;
-inline constexpr float ANSWER_MIN = 0;
-inline constexpr float ANSWER_MAX = 4;
+/// One item's value: an answer 0 to 4 (fractions included), or NULL_SCORE.
+using ItemValue = float;
+
+inline constexpr ItemValue ANSWER_MIN = 0;
+inline constexpr ItemValue ANSWER_MAX = 4;
 /// The value of an item without an answer.
-inline constexpr float NULL_SCORE = -9999;
+inline constexpr ItemValue NULL_SCORE = -9999;
 /// The file the answers are saved to when no patient code is given.
 inline constexpr const char* DEFAULT_RESPONSE_FILE = "VOV90.DAT";
 /// The channel the response file is opened on.
 inline constexpr int RESPONSE_CHANNEL = 1;
 
 /// The answers of one subject: slots 0 to 100, items 1 to 90 are the checklist.
-using ScoreSheet = std::array<float, SHEET_SLOT_LIMIT + 1>;
+using ScoreSheet = std::array<ItemValue, SHEET_SLOT_LIMIT + 1>;
 
 /// One subscale of the key.
 struct Subscale {
@@ -46,7 +49,7 @@ using ScaleKey = std::array<Subscale, SUBSCALE_SLOT_LIMIT + 1>;
 
 /// The scoring of one subscale.
 struct SubscaleResult {
-  std::array<float, SUBSCALE_ITEM_LIMIT + 1> answeredValues{};  ///< positions 1 to answeredCount
+  std::array<ItemValue, SUBSCALE_ITEM_LIMIT + 1> answeredValues{};  ///< positions 1 to answeredCount
   std::array<int, SUBSCALE_ITEM_LIMIT + 1> answeredItems{};     ///< the item of each value
   int nextSlot = 0;
   int answeredCount = 0;
@@ -74,8 +77,8 @@ struct Run {
   RunState state;
   ScaleKey key{};
   std::array<SubscaleResult, SUBSCALE_SLOT_LIMIT + 1> results{};
-  float answerMin = 0;
-  float answerMax = 0;
+  ItemValue answerMin = 0;  ///< the answer range, set by KeyLoad
+  ItemValue answerMax = 0;
 };
 
 /// The layers the steps print, ask, read and write through.
@@ -88,7 +91,8 @@ struct Layers {
   textio::Endings& endings;
 };
 
-/// The steps of the flow.
+/// The steps of the flow. The instructions are no step of their own: they are
+/// a call that returns to the step that made it (showInstructions).
 enum class FlowStep { Start, KeyLoad, ItemEntry, Correction, ResponseLoad, ResponseSave, Scoring, Report, End };
 
 }  // namespace workflow
