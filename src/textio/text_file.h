@@ -47,12 +47,12 @@ enum class FileMode { Output, Input };
 
 /// One open file, reached through its channel number.
 struct TextFile {
-  int channel = 0;
-  FileMode mode = FileMode::Output;
+  int channel = 0;                   ///< 1 to 255
+  FileMode mode = FileMode::Output;  ///< fixed at opening
   std::string path;          ///< the normalized path
   std::string hostPath;      ///< where the host keeps it
-  platform::FileHandle handle;
-  std::array<char, FILE_BUFFER_SIZE> buffer{};
+  platform::FileHandle handle;  ///< the host file: a replacement for output, the file itself for input
+  std::array<char, FILE_BUFFER_SIZE> buffer{};  ///< output waiting to be written, or the block read
   std::size_t fill = 0;      ///< bytes in the buffer
   std::size_t position = 0;  ///< input: the next byte of the buffer to read
   bool atEnd = false;        ///< input: the end of the data was met; stays set
@@ -93,7 +93,9 @@ class TextFiles {
   const TextFile* file(int channel) const;
 
  private:
+  // Writes the buffer to the host; a failure drops the file and ends the program.
   void writeOut(TextFile& file, std::source_location where);
+  // The next byte of the data without taking it; false at the end (or a Ctrl-Z).
   bool peekByte(TextFile& file, char& byte, std::source_location where);
   [[noreturn]] void failClosing(TextFile& file, Failure failure, std::source_location where);
 
