@@ -127,11 +127,7 @@ TEST_F(Signals, InterruptIsABreakKeyOnce) {
 TEST(PosixKeySourceOnATerminal, DecodesWhatTheTerminalSends) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios settings{};
-  ASSERT_EQ(::tcgetattr(pty.slave, &settings), 0);
-  cfmakeraw(&settings);
-  settings.c_cc[VERASE] = 8;
-  ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &settings), 0);
+  ASSERT_TRUE(pty.makeRaw(8));  // this terminal erases with Ctrl-H
 
   PosixKeySource keys(pty.slave, keyDecoderOptionsFor(pty.slave, true));
   EXPECT_TRUE(keys.isTerminal());
@@ -147,10 +143,7 @@ TEST(PosixKeySourceOnATerminal, DecodesWhatTheTerminalSends) {
 TEST(PosixKeySourceOnATerminal, LoneEscArrivesAfterTheWait) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios settings{};
-  ASSERT_EQ(::tcgetattr(pty.slave, &settings), 0);
-  cfmakeraw(&settings);
-  ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &settings), 0);
+  ASSERT_TRUE(pty.makeRaw());
 
   PosixKeySource keys(pty.slave, keyDecoderOptionsFor(pty.slave, true));
   pty.type("\x1b");
@@ -167,10 +160,7 @@ TEST(PosixKeySourceOnATerminal, LoneEscArrivesAfterTheWait) {
 TEST(PosixKeySourceOnATerminal, DiscardFlushesTheTerminal) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios settings{};
-  ASSERT_EQ(::tcgetattr(pty.slave, &settings), 0);
-  cfmakeraw(&settings);
-  ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &settings), 0);
+  ASSERT_TRUE(pty.makeRaw());
   PosixKeySource keys(pty.slave, keyDecoderOptionsFor(pty.slave, true));
   pty.type("abc");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -3,6 +3,7 @@
 // terminal) and the side that types and reads the screen bytes (the master).
 
 #include <fcntl.h>
+#include <termios.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,6 +31,15 @@ struct Pty {
   Pty& operator=(const Pty&) = delete;
 
   bool ok() const { return master >= 0 && slave >= 0; }
+  /// Puts the terminal in raw mode, as the program does, with the given erase byte
+  /// (-1 keeps the terminal's own); false when the terminal refuses.
+  bool makeRaw(int eraseByte = -1) const {
+    termios settings{};
+    if (::tcgetattr(slave, &settings) != 0) return false;
+    cfmakeraw(&settings);
+    if (eraseByte >= 0) settings.c_cc[VERASE] = static_cast<cc_t>(eraseByte);
+    return ::tcsetattr(slave, TCSANOW, &settings) == 0;
+  }
   /// Types bytes as the terminal's keyboard would send them.
   void type(std::string_view bytes) const { [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size()); }
   /// Everything the program has written so far, waiting briefly for it.
