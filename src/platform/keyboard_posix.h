@@ -18,6 +18,7 @@ KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal);
 /// A KeySource that reads fd (not owned), waits with poll and keeps the keys
 /// typed ahead in order. The signals recorded by installSignalRecorders()
 /// reach it: SIGINT as Key::Break, SIGTERM and SIGHUP as the end Terminated.
+/// A terminal that hangs up ends it as Terminated by SIGHUP.
 class PosixKeySource : public KeySource {
  public:
   PosixKeySource(int fd, KeyDecoderOptions options);
@@ -41,6 +42,7 @@ class PosixKeySource : public KeySource {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   bool inputEnded_ = false;
+  bool hungUp_ = false;  ///< the input terminal hung up
   KeyboardEnd endReason_ = KeyboardEnd::EndOfInput;
   int terminationSignal_ = 0;
 };

@@ -169,5 +169,23 @@ TEST(PosixKeySourceOnATerminal, DiscardFlushesTheTerminal) {
   EXPECT_EQ(keys.nextKey(), characterKey('d'));
 }
 
+// A terminal that is closed under the program (its window shut, the line
+// dropped) ends the keys as a SIGHUP does, whether or not the signal comes.
+TEST(PosixKeySourceOnATerminal, AHangupEndsAsSighup) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.makeRaw());
+  PosixKeySource keys(pty.slave, keyDecoderOptionsFor(pty.slave, true));
+  pty.type("a");
+  EXPECT_EQ(keys.nextKey(), characterKey('a'));
+  ::close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(keys.nextKey(), std::nullopt);
+  EXPECT_EQ(keys.endReason(), KeyboardEnd::Terminated);
+  EXPECT_EQ(keys.terminationSignal(), SIGHUP);
+  EXPECT_TRUE(keys.keyWaiting());  // the line editor asks again, and ends
+  EXPECT_EQ(keys.nextKey(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace platform
