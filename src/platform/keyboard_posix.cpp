@@ -71,6 +71,8 @@ std::optional<KeyEvent> PosixKeySource::nextKey() {
       endReason_ = KeyboardEnd::EndOfInput;
       return std::nullopt;
     }
+    // The screen is drawn again before the wait, so that it is right while the user looks.
+    if (resizeAction_ && takeRecordedResize()) resizeAction_();
     if (readAvailable(decoder_.msUntilTimeout(nowMs()))) append(decoder_.timeout(nowMs()));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/key_decoder.h"
@@ -29,6 +30,8 @@ class PosixKeySource : public KeySource {
   int terminationSignal() const override { return terminationSignal_; }
   void discardTypedAhead() override;
   bool isTerminal() const override { return options_.terminal; }
+  /// Runs action when a wait for a key finds that the terminal changed its size.
+  void setResizeAction(std::function<void()> action) { resizeAction_ = std::move(action); }
 
  private:
   /// Waits up to timeoutMs (-1 for ever) for bytes or a signal and decodes
@@ -45,6 +48,7 @@ class PosixKeySource : public KeySource {
   bool hungUp_ = false;  ///< the input terminal hung up
   KeyboardEnd endReason_ = KeyboardEnd::EndOfInput;
   int terminationSignal_ = 0;
+  std::function<void()> resizeAction_;
 };
 
 }  // namespace platform
