@@ -66,7 +66,16 @@ void TtyRenderer::followCursor(const Display& display) {
   }
 }
 
+void TtyRenderer::resize(int rows, int columns) {
+  options_.terminalRows = std::max(rows, 1);
+  options_.terminalColumns = std::max(columns, 1);
+  frontKnown_ = false;
+  shownRow_ = 0;
+  if (lastPresented_ != nullptr) present(*lastPresented_);
+}
+
 void TtyRenderer::present(Display& display) {
+  lastPresented_ = &display;
   std::string body;
   std::size_t cellCount = static_cast<std::size_t>(display.rows * display.columns);
   int visibleRows = std::min(options_.terminalRows, display.rows);

@@ -36,6 +36,10 @@ class TtyRenderer : public DisplaySink {
   std::string leaveBelowLastOutput(const Display& display) const;
   /// The same for what the terminal was last shown.
   std::string leaveBelowShownOutput() const;
+  /// The terminal now has this size; the display keeps its own. Draws the
+  /// display last presented again, whole and cut to the new size, since the
+  /// terminal may have moved or rewrapped what it showed.
+  void resize(int rows, int columns);
 
  private:
   std::string leaveBelow(int lastOutputRow, int cursorRow) const;
@@ -53,6 +57,7 @@ class TtyRenderer : public DisplaySink {
   int shownColumn_ = 0;
   std::optional<bool> shownVisible_;
   std::optional<CursorShape> shownShape_;
+  Display* lastPresented_ = nullptr;  ///< the display drawn again after a change of size
 };
 
 /// Writes the display's transcript as plain text: the characters with their

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include <poll.h>
 #include <termios.h>
@@ -35,7 +36,7 @@ KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal) {
 PosixKeySource::PosixKeySource(int fd, KeyDecoderOptions options)
     : fd_(fd), options_(options), decoder_(options) {}
 
-bool PosixKeySource::signalPending() { return recordedStopSignal() != 0 || breakRecorded(); }
+bool PosixKeySource::signalPending() { return hungUp_ || recordedStopSignal() != 0 || breakRecorded(); }
 
 bool PosixKeySource::keyWaiting() {
   if (signalPending()) return true;
@@ -49,7 +50,11 @@ bool PosixKeySource::keyWaiting() {
 std::optional<KeyEvent> PosixKeySource::nextKey() {
   for (;;) {
     // A request to stop goes before the keys typed ahead, and so does a break.
-    if (int signal = recordedStopSignal()) {
+    // A terminal that hung up is a SIGHUP that may not come (the shell that
+    // would send it may trap it or die later): the same end, without a race.
+    int signal = recordedStopSignal();
+    if (signal == 0 && hungUp_) signal = SIGHUP;
+    if (signal != 0) {
       endReason_ = KeyboardEnd::Terminated;
       terminationSignal_ = signal;
       return std::nullopt;
@@ -66,6 +71,8 @@ std::optional<KeyEvent> PosixKeySource::nextKey() {
       endReason_ = KeyboardEnd::EndOfInput;
       return std::nullopt;
     }
+    // The screen is drawn again before the wait, so that it is right while the user looks.
+    if (resizeAction_ && takeRecordedResize()) resizeAction_();
     if (readAvailable(decoder_.msUntilTimeout(nowMs()))) append(decoder_.timeout(nowMs()));
   }
 }
@@ -87,16 +94,16 @@ bool PosixKeySource::readAvailable(int64_t timeoutMs) {
   if (fds[0].revents == 0) return false;
   char buffer[256];
   ssize_t n = ::read(fd_, buffer, sizeof buffer);
-  if (n < 0) {
-    if (errno != EINTR && errno != EAGAIN) inputEnded_ = true;  // a hung-up terminal reads EIO
+  if (n > 0) {
+    int64_t now = nowMs();
+    for (ssize_t i = 0; i < n; ++i) append(decoder_.feed(static_cast<uint8_t>(buffer[i]), now));
     return false;
   }
-  if (n == 0) {
-    inputEnded_ = true;
-    return false;
-  }
-  int64_t now = nowMs();
-  for (ssize_t i = 0; i < n; ++i) append(decoder_.feed(static_cast<uint8_t>(buffer[i]), now));
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  inputEnded_ = true;
+  // A terminal in raw mode ends only by hanging up: it reads 0 or EIO and
+  // polls POLLHUP (a Ctrl-D of a canonical terminal reads 0 without it).
+  if (options_.terminal && (n < 0 || (fds[0].revents & POLLHUP) != 0)) hungUp_ = true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/key_decoder.h"
@@ -18,6 +19,7 @@ KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal);
 /// A KeySource that reads fd (not owned), waits with poll and keeps the keys
 /// typed ahead in order. The signals recorded by installSignalRecorders()
 /// reach it: SIGINT as Key::Break, SIGTERM and SIGHUP as the end Terminated.
+/// A terminal that hangs up ends it as Terminated by SIGHUP.
 class PosixKeySource : public KeySource {
  public:
   PosixKeySource(int fd, KeyDecoderOptions options);
@@ -28,6 +30,8 @@ class PosixKeySource : public KeySource {
   int terminationSignal() const override { return terminationSignal_; }
   void discardTypedAhead() override;
   bool isTerminal() const override { return options_.terminal; }
+  /// Runs action when a wait for a key finds that the terminal changed its size.
+  void setResizeAction(std::function<void()> action) { resizeAction_ = std::move(action); }
 
  private:
   /// Waits up to timeoutMs (-1 for ever) for bytes or a signal and decodes
@@ -41,8 +45,10 @@ class PosixKeySource : public KeySource {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   bool inputEnded_ = false;
+  bool hungUp_ = false;  ///< the input terminal hung up
   KeyboardEnd endReason_ = KeyboardEnd::EndOfInput;
   int terminationSignal_ = 0;
+  std::function<void()> resizeAction_;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@ namespace {
 // What a signal handler may touch: lock-free flags and the pipe's write end.
 volatile std::sig_atomic_t gStopSignal = 0;
 volatile std::sig_atomic_t gBreak = 0;
+volatile std::sig_atomic_t gResize = 0;
 int gWakeRead = -1;
 volatile std::sig_atomic_t gWakeWrite = -1;
 
@@ -21,6 +22,8 @@ void record(int signal) {
   int savedErrno = errno;
   if (signal == SIGINT) {
     gBreak = 1;
+  } else if (signal == SIGWINCH) {
+    gResize = 1;
   } else if (gStopSignal == 0) {
     gStopSignal = signal;
   }
@@ -44,7 +47,7 @@ void openWakePipe() {
   gWakeWrite = fds[1];
 }
 
-constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
 
 }  // namespace
 
@@ -82,9 +85,16 @@ bool takeRecordedBreak() {
   return true;
 }
 
+bool takeRecordedResize() {
+  if (gResize == 0) return false;
+  gResize = 0;
+  return true;
+}
+
 void clearRecordedSignals() {
   gStopSignal = 0;
   gBreak = 0;
+  gResize = 0;
   drainSignalWake();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The signals the program answers: SIGINT is a break, SIGTERM and SIGHUP ask
-// it to stop. The handlers only record; the key wait notices and reports.
+// it to stop, SIGWINCH tells that the terminal changed its size. The handlers
+// only record; the key wait notices and reports.
 
 #include <functional>
 
 namespace platform {
 
-/// Installs the recording handlers for SIGINT, SIGTERM and SIGHUP; returns
+/// Installs the recording handlers for SIGINT, SIGTERM, SIGHUP and SIGWINCH; returns
 /// the action that puts the former handlers back.
 std::function<void()> installSignalRecorders();
 
@@ -25,6 +26,9 @@ bool breakRecorded();
 
 /// Whether a SIGINT came since the last call; takes it.
 bool takeRecordedBreak();
+
+/// Whether a SIGWINCH came since the last call; takes it.
+bool takeRecordedResize();
 
 /// Forgets every recorded signal.
 void clearRecordedSignals();

@@ -61,7 +61,9 @@ void TerminalSession::start(int textWindowRows) {
   record(installSignalRecorders());
   bool utf8 = localeUsesUtf8();
   if (inputIsTerminal_) enterRawMode();
-  keys_ = std::make_unique<PosixKeySource>(inputFd_, keyDecoderOptionsFor(inputFd_, utf8));
+  auto keys = std::make_unique<PosixKeySource>(inputFd_, keyDecoderOptionsFor(inputFd_, utf8));
+  PosixKeySource& posixKeys = *keys;
+  keys_ = std::move(keys);
 
   if (!outputIsTerminal_) {
     sink_ = std::make_unique<TranscriptSink>(output_);
@@ -81,6 +83,11 @@ void TerminalSession::start(int textWindowRows) {
   }
   renderer_ = std::make_unique<TtyRenderer>(output_, options);
   sink_ = std::make_unique<BorrowedSink>(*renderer_);
+  // The text keeps the size found here; a terminal resized under it is drawn again.
+  posixKeys.setResizeAction([this] {
+    TerminalSize now = terminalSizeOf(outputFd_);
+    renderer_->resize(now.rows, now.columns);
+  });
 }
 
 void TerminalSession::enterRawMode() {

@@ -111,8 +111,9 @@ expect_exit() {
   cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings not restored"
 }
 
-# The process id of the program running in tmux.
-program_pid() { pgrep -f -n -x "$PROGRAM"; }
+# The process id of the program running in this test's tmux pane (a child of the
+# pane's shell), not that of another test running beside it.
+program_pid() { pgrep -P "$(tmux -L "$SOCKET" display-message -p '#{pane_pid}')" -f -x "$PROGRAM"; }
 
 # Presses a key at the key wait of an ending, after its pause has passed
 # (keys typed during the pause are discarded).

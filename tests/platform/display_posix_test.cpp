@@ -210,6 +210,34 @@ TEST(TtyRenderer, NarrowTerminalCutsRows) {
   EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1Habc" + "\x1b[1;3H" + kUnderline);
 }
 
+// The terminal may move or rewrap its rows when resized: the whole display is
+// drawn again at once, cut to the new size, and again when it grows back.
+TEST_F(SmallScreen, AResizeDrawsTheLastDisplayAgainCutToTheNewSize) {
+  put(display, 1, 1, "top");
+  put(display, 4, 1, "bottom row");
+  display.cursorRow = 4;
+  display.cursorColumn = 7;
+  display.cursorVisible = true;
+  presentFirst();
+
+  renderer.resize(3, 4);
+  ASSERT_EQ(sink.writes.size(), 1u);
+  // Rows 2 to 4 on terminal rows 1 to 3, four columns of each; the cursor on the last column.
+  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[3;1Hbott" + "\x1b[3;4H" + kShow);
+  sink.writes.clear();
+
+  renderer.resize(5, 10);
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1Htop" + "\x1b[4;1Hbottom row" + "\x1b[4;7H" + kShow);
+}
+
+TEST(TtyRenderer, AResizeBeforeAnyPresentDrawsNothing) {
+  MemorySink sink;
+  TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
+  renderer.resize(3, 4);
+  EXPECT_TRUE(sink.writes.empty());
+}
+
 TEST(TtyRenderer, LeavesTheCursorBelowTheLastOutput) {
   MemorySink sink;
   Display display(5, 10);

@@ -124,6 +124,26 @@ TEST_F(Signals, InterruptIsABreakKeyOnce) {
   EXPECT_FALSE(keys.keyWaiting());
 }
 
+// A change of the terminal's size is no key and no stop: the wait runs the
+// resize action (the screen is drawn again) and goes on waiting.
+TEST_F(Signals, AResizeDuringAWaitRunsTheActionAndTheWaitGoesOn) {
+  PipeInput input;
+  PosixKeySource keys(input.readEnd(), keyDecoderOptionsFor(input.readEnd(), true));
+  int resizes = 0;
+  keys.setResizeAction([&] { ++resizes; });
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ::kill(::getpid(), SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    input.send("k");
+  });
+  EXPECT_EQ(keys.nextKey(), characterKey('k'));
+  later.join();
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(recordedStopSignal(), 0);
+  EXPECT_FALSE(takeRecordedResize());  // the wait took it
+}
+
 TEST(PosixKeySourceOnATerminal, DecodesWhatTheTerminalSends) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
@@ -167,6 +187,24 @@ TEST(PosixKeySourceOnATerminal, DiscardFlushesTheTerminal) {
   keys.discardTypedAhead();
   pty.type("d");
   EXPECT_EQ(keys.nextKey(), characterKey('d'));
+}
+
+// A terminal that is closed under the program (its window shut, the line
+// dropped) ends the keys as a SIGHUP does, whether or not the signal comes.
+TEST(PosixKeySourceOnATerminal, AHangupEndsAsSighup) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(pty.makeRaw());
+  PosixKeySource keys(pty.slave, keyDecoderOptionsFor(pty.slave, true));
+  pty.type("a");
+  EXPECT_EQ(keys.nextKey(), characterKey('a'));
+  ::close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(keys.nextKey(), std::nullopt);
+  EXPECT_EQ(keys.endReason(), KeyboardEnd::Terminated);
+  EXPECT_EQ(keys.terminationSignal(), SIGHUP);
+  EXPECT_TRUE(keys.keyWaiting());  // the line editor asks again, and ends
+  EXPECT_EQ(keys.nextKey(), std::nullopt);
 }
 
 }  // namespace
