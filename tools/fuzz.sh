@@ -33,10 +33,12 @@ run_target() {
   local name="$1" dir="$scratch/$1"
   rm -rf "$dir" && mkdir -p "$dir/corpus" "$dir/artifacts"
   cp fuzz/corpus/"$name"/* "$dir/corpus/" 2>/dev/null || true
-  local status=0
+  local status=0 extra=()
+  # A key stream of 1024 keys types every line the editor can hold, several times over.
+  [ "$name" = line_editor ] && extra=(-max_len=1024)
   # -timeout: a single input that runs this long is a hang, and a finding.
   build-fuzz/fuzz/"$name"_fuzz "$dir/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$dir/artifacts/" > "$dir/log" 2>&1 || status=$?
+    -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${extra[@]}" > "$dir/log" 2>&1 || status=$?
   echo "$status" > "$dir/status"
 }
 

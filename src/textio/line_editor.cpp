@@ -287,7 +287,7 @@ class Editor {
     reveal(cursor_);
     for (std::size_t p = from; p < to; ++p) {
       Cell cell = cellOf(p);
-      if (cell.row < 1) continue;
+      if (cell.row < 1 || cell.row > console_.textWindowRows()) continue;  // off the window
       console_.putCell(cell.row, cell.column, p < line_.size() ? static_cast<uint8_t>(line_[p]) : ' ');
     }
   }

@@ -316,6 +316,22 @@ TEST(LineEditorOnASmallScreen, MovingRightAfterTheWindowCameBackShowsTheRowsBelo
   }
 }
 
+TEST(LineEditorOnASmallScreen, DeletingWithTheLineBelowTheWindowWritesOnlyTheWindow) {
+  platform::Display display(3, 5);
+  fakes::RecordingSink sink;
+  TextConsole console(display, sink);
+  fakes::ScriptedKeys keyboard(sink);
+  // The function-key line shows "1" on the bottom row; the line's third row,
+  // below the window while the cursor is at the start, must not blank it.
+  keyboard.type(keys("\x14" "0123456789abcde{Home}"));
+  keyboard.type(keys("{CtrlEnd}"));
+  keyboard.type(keys("{Enter}"));
+  EXPECT_EQ(editLine(console, keyboard), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 1), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 2), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 3), "1");
+}
+
 TEST_F(LineEditorTest, EnterOnAnEarlierRowContinuesBelowTheLastRowOfTheText) {
   typed(std::string(100, 'x') + "{Home}{Enter}");
   EXPECT_EQ(console.row(), 2);
