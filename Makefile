@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test clean build-deps test-deps
+.PHONY: all run test fuzz clean build-deps test-deps
 
 # Configuring again is quick, and finds the test tools once they are installed.
 all:
@@ -24,6 +24,12 @@ run: build-deps
 test: test-deps
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets, FUZZ_SECONDS each (tools/fuzz.sh), in build-fuzz.
+FUZZ_SECONDS ?= 300
+fuzz:
+	@bash tools/install-deps.sh --fuzz
+	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

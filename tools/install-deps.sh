@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Installs with apt-get what this machine lacks to build the program (and, with
-# --tests, to run its tests); does nothing when everything is there.
+# --tests, to run its tests; with --fuzz, to build and run the fuzz targets);
+# does nothing when everything is there. The options may be combined.
 set -euo pipefail
 
 need=()
 command -v g++ >/dev/null || need+=(g++)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
-if [ "${1:-}" = --tests ]; then
-  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-  command -v tmux >/dev/null || need+=(tmux)
-fi
+for option in "$@"; do
+  case "$option" in
+    --tests)
+      [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+      command -v tmux >/dev/null || need+=(tmux)
+      ;;
+    --fuzz)
+      # clang 16: the first clang whose library support has std::source_location;
+      # libclang-rt-16-dev holds libFuzzer and the sanitizer runtimes.
+      command -v clang++-16 >/dev/null || need+=(clang-16)
+      [ -f /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ] || need+=(libclang-rt-16-dev)
+      ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 [ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then

@@ -4,6 +4,7 @@
 // window) are the text console's; this is only what is on the glass.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,24 @@ struct Display {
   std::string transcript;
 
   /// The code at a cell; rows and columns are 1-based.
-  uint8_t& at(int row, int column) { return cells[(row - 1) * columns + (column - 1)]; }
-  uint8_t at(int row, int column) const { return cells[(row - 1) * columns + (column - 1)]; }
+  uint8_t& at(int row, int column) { return cells[index(row, column)]; }
+  uint8_t at(int row, int column) const { return cells[index(row, column)]; }
   /// The text of one row, trailing blanks included.
   std::string rowText(int row) const;
   /// Rows 1 to lastRow move up by one; lastRow becomes blank.
   void scrollUp(int lastRow);
   /// Every cell becomes a blank.
   void blank();
+
+ private:
+  // A cell outside the grid would land silently on another row: the fuzz
+  // build (SCL90_CHECK_CELLS) stops there instead.
+  int index(int row, int column) const {
+#ifdef SCL90_CHECK_CELLS
+    if (row < 1 || row > rows || column < 1 || column > columns) std::abort();
+#endif
+    return (row - 1) * columns + (column - 1);
+  }
 };
 
 /// Shows a Display on a real output. One present is one write.

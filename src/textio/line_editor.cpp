@@ -187,6 +187,8 @@ class Editor {
   }
 
   void waitingCursor() {
+    reveal(cursor_);
+    revealAbove(cursor_);
     Cell at = cellOf(cursor_);
     console_.moveCursor(at.row, at.column);
     console_.setCursor(true, insert_ ? platform::CursorShape::Block : platform::CursorShape::Underline);
@@ -285,23 +287,52 @@ class Editor {
     reveal(cursor_);
     for (std::size_t p = from; p < to; ++p) {
       Cell cell = cellOf(p);
-      if (cell.row < 1) continue;
+      if (cell.row < 1 || cell.row > console_.textWindowRows()) continue;  // off the window
       console_.putCell(cell.row, cell.column, p < line_.size() ? static_cast<uint8_t>(line_[p]) : ' ');
     }
   }
 
-  // Scrolls the text window until a position's row is on it.
+  // Scrolls the text window until a position's row is on it. The row that
+  // comes in shows the positions the line has there (after revealAbove).
   void reveal(std::size_t position) {
-    while (cellOf(position).row > console_.textWindowRows()) {
-      console_.moveCursor(console_.textWindowRows(), 1);
+    const int bottom = console_.textWindowRows();
+    while (cellOf(position).row > bottom) {
+      console_.moveCursor(bottom, 1);
       console_.nextRow();
       --startRow_;
+      for (int column = 1; column <= width(); ++column) {
+        const long p = positionAt(bottom, column);
+        if (p >= 0 && p < static_cast<long>(line_.size()))
+          console_.putCell(bottom, column, static_cast<uint8_t>(line_[static_cast<std::size_t>(p)]));
+      }
     }
+  }
+
+  // A text window shorter than the line: a position whose row has scrolled off
+  // the top comes back as the top row, the line drawn again from there; the
+  // text that stood before the line is gone from the window by then.
+  void revealAbove(std::size_t position) {
+    const int above = 1 - cellOf(position).row;
+    if (above <= 0) return;
+    startRow_ += above;
+    for (int row = 1; row <= console_.textWindowRows(); ++row) {
+      for (int column = 1; column <= width(); ++column) {
+        const long p = positionAt(row, column);
+        const bool inLine = p >= 0 && p < static_cast<long>(line_.size());
+        console_.putCell(row, column, inLine ? static_cast<uint8_t>(line_[static_cast<std::size_t>(p)]) : ' ');
+      }
+    }
+  }
+
+  // The line position that a cell of the screen shows; negative before the line.
+  long positionAt(int row, int column) const {
+    return static_cast<long>(row - startRow_) * width() + (column - startColumn_);
   }
 
   // Leaves the screen cursor hidden after the typed text and gives the
   // transcript the line as typed.
   void stopAtEnd() {
+    if (!line_.empty()) reveal(line_.size() - 1);
     Cell end = endCell();
     console_.setCursor(false);
     console_.moveCursor(end.row, end.column);

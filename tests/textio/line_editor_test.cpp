@@ -272,6 +272,66 @@ TEST_F(LineEditorTest, EditingALineThatScrolledKeepsItsCellsInPlace) {
   EXPECT_EQ(row(24), "789");
 }
 
+// A terminal too short for a long line: the window is 3 rows of 10 columns.
+TEST(LineEditorOnASmallScreen, TheCursorGoingBackAboveTheWindowBringsItsRowBack) {
+  platform::Display display(4, 10);
+  fakes::RecordingSink sink;
+  TextConsole console(display, sink);
+  fakes::ScriptedKeys keyboard(sink);
+  const std::string text = "abcdefghij" "klmnopqrst" "uvwxyzABCD" "EFGHIJKLMN";
+  keyboard.type(keys(text + "{Home}"));
+  keyboard.type(keys("{Enter}"));
+  EXPECT_EQ(editLine(console, keyboard), text);
+
+  // While the cursor was at the start, the line's first row was back on top.
+  const fakes::Frame& atHome = sink.frames.back();
+  EXPECT_EQ(atHome.cursorRow, 1);
+  EXPECT_EQ(atHome.cursorColumn, 1);
+  EXPECT_EQ(atHome.rows[0], "abcdefghij");
+  EXPECT_EQ(atHome.rows[2], "uvwxyzABCD");
+  // Enter leaves the cursor after the text, whose last row is on the window again.
+  EXPECT_EQ(console.row(), 3);
+  EXPECT_EQ(console.column(), 11);
+  EXPECT_EQ(fakes::trimmedRow(display, 1), "klmnopqrst");
+  EXPECT_EQ(fakes::trimmedRow(display, 3), "EFGHIJKLMN");
+  EXPECT_EQ(fakes::trimmedRow(display, 4), "");
+}
+
+TEST(LineEditorOnASmallScreen, MovingRightAfterTheWindowCameBackShowsTheRowsBelow) {
+  platform::Display display(3, 5);
+  fakes::RecordingSink sink;
+  TextConsole console(display, sink);
+  fakes::ScriptedKeys keyboard(sink);
+  keyboard.type(keys("0123456789abcde{Home}"));
+  keyboard.type(keys("{CtrlRight}"));  // to the end: the rows below come back, drawn
+  keyboard.type(keys("{Enter}"));
+  EXPECT_EQ(editLine(console, keyboard), "0123456789abcde");
+  // The cursor after the last character stands on the row below it.
+  EXPECT_EQ(sink.frames.back().rows[0], "abcde");
+  EXPECT_EQ(sink.frames.back().rows[1], "");
+  EXPECT_EQ(sink.frames.back().cursorRow, 2);
+  for (const fakes::Frame& frame : sink.frames) {
+    EXPECT_GE(frame.cursorRow, 1);
+    EXPECT_LE(frame.cursorRow, 2);
+  }
+}
+
+TEST(LineEditorOnASmallScreen, DeletingWithTheLineBelowTheWindowWritesOnlyTheWindow) {
+  platform::Display display(3, 5);
+  fakes::RecordingSink sink;
+  TextConsole console(display, sink);
+  fakes::ScriptedKeys keyboard(sink);
+  // The function-key line shows "1" on the bottom row; the line's third row,
+  // below the window while the cursor is at the start, must not blank it.
+  keyboard.type(keys("\x14" "0123456789abcde{Home}"));
+  keyboard.type(keys("{CtrlEnd}"));
+  keyboard.type(keys("{Enter}"));
+  EXPECT_EQ(editLine(console, keyboard), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 1), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 2), "");
+  EXPECT_EQ(fakes::trimmedRow(display, 3), "1");
+}
+
 TEST_F(LineEditorTest, EnterOnAnEarlierRowContinuesBelowTheLastRowOfTheText) {
   typed(std::string(100, 'x') + "{Home}{Enter}");
   EXPECT_EQ(console.row(), 2);

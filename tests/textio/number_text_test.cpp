@@ -1,4 +1,5 @@
 #include "textio/number_text.h"
+#include "textio/text_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,30 @@ TEST(NumberText, RandomFloatsReadBackAsTheirSevenDigitRounding) {
     ++checked;
   }
   EXPECT_GT(checked, 290000);
+}
+
+// A NumberText read back by the text-to-number rule and rounded to single
+// precision is a value with the same NumberText: what the program saves, it
+// loads as it was shown. Floats of every kind: random bit patterns (all
+// magnitudes and signs), subnormals, and the largest floats.
+TEST(NumberText, ReadBackAndRoundedToSingleGivesTheSameText) {
+  std::mt19937 random(424242);
+  std::uniform_int_distribution<uint32_t> subnormal(1, 0x007FFFFF), top(0x7F000000, 0x7F7FFFFF);
+  for (int i = 0; i < 100000; ++i) {
+    uint32_t bits = static_cast<uint32_t>(random());
+    if (i % 4 == 1) bits = subnormal(random) | (bits & 0x80000000u);
+    if (i % 4 == 2) bits = top(random) | (bits & 0x80000000u);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = formatNumberText(value);
+    const NumberReading reading = textToNumber(text);
+    ASSERT_FALSE(reading.failure.has_value()) << text;
+    ASSERT_EQ(reading.end, text.size() - 1) << text;  // all but the trailing blank
+    const std::optional<float> single = toSingle(reading.value);
+    ASSERT_TRUE(single.has_value()) << text;
+    ASSERT_EQ(formatNumberText(*single), text) << "bits " << bits;
+  }
 }
 
 TEST(TemplateField, RoundsHalvesAwayFromZero) {

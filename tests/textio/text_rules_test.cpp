@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -235,6 +236,73 @@ TEST(TextToNumber, RandomDecimalTextsAgreeWithStrtod) {
       ASSERT_EQ(r.end, text.size());
     }
   }
+}
+
+// Plain decimal texts: an optional sign, leading zeros, digits and a point
+// anywhere among them, no exponent. `significant` digits follow the zeros, the
+// first of them not zero.
+std::string plainDecimal(std::mt19937& random, int significant) {
+  std::uniform_int_distribution<int> digit(0, 9), nonZero(1, 9), zeros(0, 6), sign(0, 2);
+  std::string digits(static_cast<std::size_t>(zeros(random)), '0');
+  digits.push_back(static_cast<char>('0' + nonZero(random)));
+  for (int k = 1; k < significant; ++k) digits.push_back(static_cast<char>('0' + digit(random)));
+  const auto point = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, static_cast<int>(digits.size()))(random));
+  const char* signs[] = {"", "-", "+"};
+  return signs[sign(random)] + digits.substr(0, point) + "." + digits.substr(point);
+}
+
+double fromChars(const std::string& text) {
+  double value = 0;
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);  // from_chars takes no "+"
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  EXPECT_EQ(error, std::errc()) << text;
+  EXPECT_EQ(end, text.data() + text.size()) << text;
+  return value;
+}
+
+// With at most 18 significant digits every digit counts, and the value is the
+// correctly rounded double: exactly what from_chars gives.
+TEST(TextToNumber, PlainDecimalsOfUpToEighteenDigitsAreCorrectlyRounded) {
+  std::mt19937 random(90);
+  std::uniform_int_distribution<int> significant(1, 18);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string text = plainDecimal(random, significant(random));
+    const NumberReading r = textToNumber(text);
+    ASSERT_FALSE(r.failure.has_value()) << text;
+    ASSERT_EQ(r.value, fromChars(text)) << text;
+    ASSERT_EQ(r.end, text.size()) << text;
+  }
+}
+
+// Beyond 18 significant digits the rest do not count: a digit before the
+// point still raises the magnitude (it reads as 0), one after it is dropped,
+// with no rounding. The value is that of the text so cut, correctly rounded.
+TEST(TextToNumber, PlainDecimalsBeyondEighteenDigitsReadAsTheirFirstEighteen) {
+  std::mt19937 random(91);
+  std::uniform_int_distribution<int> significant(19, 40);
+  int differFromWhole = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string text = plainDecimal(random, significant(random));
+    std::string cut;
+    int counted = 0;
+    bool afterPoint = false, started = false;
+    for (char c : text) {
+      if (c == '.') afterPoint = true;
+      if (c >= '1' && c <= '9') started = true;
+      if (c >= '0' && c <= '9' && started && ++counted > 18) {
+        if (!afterPoint) cut.push_back('0');
+        continue;
+      }
+      cut.push_back(c);
+    }
+    const NumberReading r = textToNumber(text);
+    ASSERT_FALSE(r.failure.has_value()) << text;
+    ASSERT_EQ(r.value, fromChars(cut)) << text << " cut to " << cut;
+    ASSERT_EQ(r.end, text.size()) << text;
+    if (r.value != fromChars(text)) ++differFromWhole;
+  }
+  // The cut matters: some texts read otherwise than all their digits would.
+  EXPECT_GT(differFromWhole, 0);
 }
 
 TEST(TextToNumberOrFail, EndsTheProgramAtItsCaller) {
