@@ -67,7 +67,7 @@ int runProgram(platform::TerminalSession& session, platform::Display& display) {
 int main() {
   try {
     platform::TerminalSession session;
-    platform::Display display(session.size().rows, session.size().columns);
+    platform::Display display(session.screenSize().rows, session.screenSize().columns);
     session.start(display.rows - 1);
     const int status = runProgram(session, display);
     session.restore(display);

@@ -76,7 +76,8 @@ void TerminalSession::start(int textWindowRows) {
   options.terminalRows = size_.rows;
   options.terminalColumns = size_.columns;
   options.utf8 = utf8;
-  if (textWindowRows >= 1 && size_.rows >= textWindowRows) {
+  // A terminal takes no scroll region of one row: the renderer then scrolls by drawing.
+  if (textWindowRows >= 2 && size_.rows >= textWindowRows) {
     writeAll(outputFd_, "\x1b[1;" + std::to_string(textWindowRows) + "r");
     record([this] { writeAll(outputFd_, "\x1b[r"); });
     options.scrollRegionBottom = textWindowRows;

@@ -3,6 +3,7 @@
 // region, the cursor's shape and visibility, the signal handlers) records the
 // action that undoes it; every ending of the program replays them in reverse.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,11 +15,13 @@
 
 namespace platform {
 
-/// The size of a terminal in character cells.
 /// The screen the texts are laid out for, and the size taken when the terminal's cannot be learnt.
 inline constexpr int SCREEN_ROWS = 25;
 inline constexpr int SCREEN_COLUMNS = 80;
+/// The fewest rows a screen has: one text row above the bottom row.
+inline constexpr int MIN_SCREEN_ROWS = 2;
 
+/// The size of a terminal in character cells.
 struct TerminalSize {
   int rows = SCREEN_ROWS;
   int columns = SCREEN_COLUMNS;
@@ -49,6 +52,9 @@ class TerminalSession {
   bool outputIsTerminal() const { return outputIsTerminal_; }
   /// The size of the output terminal when the session started.
   TerminalSize size() const { return size_; }
+  /// The size of the screen shown on it: the terminal's, with at least
+  /// MIN_SCREEN_ROWS rows (a shorter terminal shows the rows around the cursor).
+  TerminalSize screenSize() const { return {std::max(size_.rows, MIN_SCREEN_ROWS), size_.columns}; }
 
   /// Where the display is shown: the terminal renderer, or the transcript.
   DisplaySink& displaySink() { return *sink_; }

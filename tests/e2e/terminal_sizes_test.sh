@@ -168,4 +168,21 @@ expect_exit 143
 screen | grep -B1 -F "EXIT STATUS 143" | head -1 | grep -qxF "ITEM # 18 ?" \
   || fail "after the resizes the shell's line does not follow the last output: $(screen | tail -4 | tr '\n' '|')"
 
+
+# A terminal of one row still gets a screen of a text row and the bottom row; it shows
+# the text row, and nothing but the program's own text reaches it.
+start_sized 80 1
+[ "$(plain_screen)" = "---------- Hit ENTER to continue ----------" ] \
+  || fail "80x1: the first row is [$(plain_screen)]"
+for i in 1 2 3 4; do keys Enter; done
+wait_for_text "ITEM # 1 ?" || fail "80x1: no first item prompt"
+type_line 3
+wait_for_text "ITEM # 2 ?" || fail "80x1: no second item prompt"
+tmux -L "$SOCKET" send-keys -l 12345
+sleep 0.2
+[ "$(plain_screen)" = "ITEM # 2 ? 12345" ] || fail "80x1: the row is [$(plain_screen)]"
+kill -TERM "$(program_pid)"
+for i in $(seq 1 50); do [ -s "$WORK/stty.after" ] && break; sleep 0.1; done
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "80x1: terminal settings not restored"
+
 finish
