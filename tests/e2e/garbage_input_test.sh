@@ -83,6 +83,8 @@ chmod 777 "$LP_RECORD_DIR"
 SENTINEL=$WORK/sentinel
 mkdir -p "$SENTINEL/sub"
 for name in X CASE VOV90.DAT SMITHJOH.NSON sub/X; do printf 'sentinel %s\r\n' "$name" > "$SENTINEL/$name"; done
+# Open to the program's user, so that a write that climbs out of the working directory is seen.
+chmod 777 "$SENTINEL" "$SENTINEL/sub" && find "$SENTINEL" -type f -exec chmod 666 {} +
 snapshot() {
   (cd "$SENTINEL" && find . -mindepth 1 -path ./run -prune -o -printf '%p %y %s %m %i %T@\n' | sort)
   ls -A /
