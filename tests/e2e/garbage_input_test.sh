@@ -69,11 +69,17 @@ garbage() {
 
 # Runs as the user nobody when we are root, so that an absolute name typed by the garbage cannot
 # write where only root may; the working directory and the printer records are nobody's.
+# The program and the stand-in lp are copied where nobody may run them (a clone under /root is
+# closed to nobody).
+SUPPORT=$HERE/../support
 AS_USER=()
 if [ "$(id -u)" = 0 ]; then
   AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chmod 755 "$WORK"
-  "${AS_USER[@]}" test -x "$PROGRAM" || { AS_USER=(); echo "note: the user nobody cannot run $PROGRAM; running as root" >&2; }
+  mkdir -m 755 "$WORK/bin"
+  cp "$PROGRAM" "$WORK/bin/scl90" && cp "$SUPPORT/lp" "$WORK/bin/lp" && chmod 755 "$WORK/bin"/*
+  PROGRAM=$WORK/bin/scl90 SUPPORT=$WORK/bin
+  "${AS_USER[@]}" test -x "$PROGRAM" || { echo "FAIL: cannot run the program as the user nobody" >&2; exit 1; }
 fi
 RUN_UID=$(if [ ${#AS_USER[@]} -gt 0 ]; then echo 65534; else id -u; fi)
 chmod 777 "$LP_RECORD_DIR"
@@ -123,7 +129,7 @@ endings="" saves=0 reports=0 loads=0
 for seed in $SEEDS; do
   garbage "$seed" piped > "$WORK/garbage.bin"
   fresh_run_dir
-  (cd "$SENTINEL/run" && exec timeout -k 5 "$TIMEOUT" "${AS_USER[@]}" env PATH="$HERE/../support:$PATH" \
+  (cd "$SENTINEL/run" && exec timeout -k 5 "$TIMEOUT" "${AS_USER[@]}" env PATH="$SUPPORT:$PATH" \
     "$PROGRAM" < "$WORK/garbage.bin" > "$WORK/transcript.txt" 2> "$WORK/stderr.txt")
   status=$?
   label="piped seed $seed (GARBAGE_SEED=$seed)"
@@ -147,7 +153,7 @@ for seed in $(seq 1001 $((1000 + TMUX_RUNS))); do
   rm -f "$WORK/status" "$WORK/stderr.txt" "$WORK/stty.before" "$WORK/stty.after"
   SOCKET="scl90-garbage-$$-$seed"   # a server of its own for each seed
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$SENTINEL/run" \
-    "stty -g > '$WORK/stty.before'; timeout --foreground -k 5 $TIMEOUT ${AS_USER[*]} env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' ASAN_OPTIONS='$ASAN_OPTIONS' UBSAN_OPTIONS='$UBSAN_OPTIONS' '$PROGRAM' 2> '$WORK/stderr.txt'; s=\$?; stty -g > '$WORK/stty.after'; echo \$s > '$WORK/status'; sleep 600"
+    "stty -g > '$WORK/stty.before'; timeout --foreground -k 5 $TIMEOUT ${AS_USER[*]} env PATH='$SUPPORT:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' ASAN_OPTIONS='$ASAN_OPTIONS' UBSAN_OPTIONS='$UBSAN_OPTIONS' '$PROGRAM' 2> '$WORK/stderr.txt'; s=\$?; stty -g > '$WORK/stty.after'; echo \$s > '$WORK/status'; sleep 600"
   tmux -L "$SOCKET" set-option -g remain-on-exit on > /dev/null
   wait_for_text "SCL-90 SCORING PROGRAM" || fail "$label: the program did not start"
   # The garbage in small pieces, as bytes (send-keys -H), each piece left to be taken in.

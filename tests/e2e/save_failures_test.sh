@@ -6,6 +6,9 @@ source "$(dirname "$0")/lib.sh" "$1"
 SOCKET="scl90-save-failures-$$"
 cd "$WORK"
 chmod 755 "$WORK"   # the user nobody works in a directory below
+# A copy that nobody may run (a clone under /root is closed to nobody).
+cp "$PROGRAM" "$WORK/scl90" && chmod 755 "$WORK/scl90"
+NOBODY_PROGRAM=$WORK/scl90
 
 # 90 answers of 1.234567: lines of 12 bytes, 1080 bytes in all, more than one 1 KiB block.
 expected_new() { local i; for i in $(seq 1 90); do printf ' 1.234567 \r\n'; done; }
@@ -54,7 +57,7 @@ for entry in "${CASES[@]}"; do
       chmod 444 OLD
       if [ "$(id -u)" = 0 ]; then
         chown 65534:65534 OLD
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$PROGRAM" < "$WORK/input.txt" > "$WORK/out.txt" 2>&1
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$NOBODY_PROGRAM" < "$WORK/input.txt" > "$WORK/out.txt" 2>&1
       else
         "$PROGRAM" < "$WORK/input.txt" > "$WORK/out.txt" 2>&1
       fi
