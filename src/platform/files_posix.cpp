@@ -79,6 +79,45 @@ std::string temporaryName(const std::string& target, unsigned attempt) {
 
 constexpr unsigned TEMP_ATTEMPTS = 100;
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+/// Whether a directory entry has the form of a temporary name that temporaryName gives the target.
+bool isTemporaryNameOf(const std::string& entry, const std::string& targetBase) {
+  const std::string prefix = "." + targetBase + ".";
+  const std::string suffix = ".tmp";
+  if (entry.size() != prefix.size() + 8 + suffix.size()) return false;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                     entry.end() - static_cast<std::ptrdiff_t>(suffix.size()), isHexDigit);
+}
+
+/// Removes the temporary files of earlier saves of the target that were killed between
+/// naming their finished file and renaming it into place. A save in progress holds an
+/// exclusive lock on its file, so only files that nobody holds are removed.
+void removeAbandonedTemporaries(const std::string& target) {
+  const std::string directory = directoryOf(target);
+  const std::string base = baseNameOf(target);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (isTemporaryNameOf(entry->d_name, base)) names.push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = joinPath(directory, name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    // The lock is free only when no save holds the file; the name must still be that file.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 FileError fileErrorFromErrno(int error) {
@@ -202,6 +241,7 @@ Opened PosixFileSystem::beginReplacement(const std::string& hostPath) {
   }
 
   const std::string directory = directoryOf(target);
+  removeAbandonedTemporaries(target);
   OpenFile file{-1, true, target, directory, ""};
   if (options_.useTmpFile) {
     file.fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -214,6 +254,8 @@ Opened PosixFileSystem::beginReplacement(const std::string& hostPath) {
     if (file.fd < 0 && errno != EEXIST) return Opened{{}, fileErrorFromErrno(errno)};
   }
   if (file.fd < 0) return Opened{{}, FileError::Refused};
+  // Held until the file is in place: a later save tells a live temporary from an abandoned one by it.
+  ::flock(file.fd, LOCK_EX | LOCK_NB);
   if (exists) ::fchmod(file.fd, mode);  // keep the old file's permission bits
   return Opened{add(std::move(file)), FileError::None};
 }
@@ -240,8 +282,19 @@ FileError PosixFileSystem::commit(FileHandle handle) {
     return error;
   }
   if (file->tempPath.empty()) {
-    // Give the O_TMPFILE file a name beside the target; rename then swaps it in.
     const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
+    // A new file takes its name in one step, so that a kill at any moment leaves nothing stray.
+    if (::access(file->target.c_str(), F_OK) != 0 && errno == ENOENT) {
+      int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file->target.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno == ENOENT) rc = ::linkat(file->fd, "", AT_FDCWD, file->target.c_str(), AT_EMPTY_PATH);
+      if (rc == 0) return finishCommit(handle);
+      if (errno != EEXIST) {
+        FileError error = fileErrorFromErrno(errno);
+        discard(handle);
+        return error;
+      }
+    }
+    // An existing file: give the O_TMPFILE file a name beside it; rename then swaps it in.
     for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
       std::string name = temporaryName(file->target, attempt);
       int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -266,7 +319,14 @@ FileError PosixFileSystem::commit(FileHandle handle) {
     discard(handle);
     return error;
   }
-  // The rename itself must reach the disk too.
+  return finishCommit(handle);
+}
+
+FileError PosixFileSystem::finishCommit(FileHandle handle) {
+  OpenFile* file = find(handle);
+  if (file == nullptr) return FileError::Refused;
+  ::flock(file->fd, LOCK_UN);  // in place: readers of the file need not wait for the rest
+  // The new name must reach the disk too.
   int dir = ::open(file->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

@@ -47,6 +47,8 @@ class PosixFileSystem final : public FileSystem {
     std::string tempPath;   ///< the replacement's own name; empty while it has none (O_TMPFILE)
   };
 
+  /// The end of a commit once the replacement has its name: the directory synced, the file closed.
+  FileError finishCommit(FileHandle handle);
   FileHandle add(OpenFile file);
   OpenFile* find(FileHandle handle);
   void drop(FileHandle handle);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -86,6 +90,50 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   ASSERT_EQ(files.commit(opened.handle), FileError::None);
   EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
   EXPECT_EQ(testing_support::readFile("TARGET"), "new");
+}
+
+// A save killed after naming its finished file and before renaming it leaves that file
+// behind; the next save of the same target removes it, but not the file of a save in progress.
+TEST(PosixFiles, ASaveRemovesTheTemporariesOfKilledSavesOfItsTarget) {
+  for (bool useTmpFile : {true, false}) {
+    TempDir dir;
+    PosixFileSystem files{PosixFileOptions{useTmpFile}};
+    writeFile("OLD", "old");
+    writeFile(".OLD.0123abcd.tmp", "killed");
+    writeFile(".OLD.89abcdef.tmp", "in progress");
+    writeFile(".OLD.tmp", "");
+    writeFile(".OLDER.0123abcd.tmp", "");
+    writeFile(".OTHER.0123abcd.tmp", "");
+    int held = ::open(".OLD.89abcdef.tmp", O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Opened opened = files.beginReplacement(dir.path() + "/OLD");
+    ASSERT_EQ(opened.error, FileError::None);
+    ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
+    ASSERT_EQ(files.commit(opened.handle), FileError::None);
+    ::close(held);
+    EXPECT_EQ(testing_support::listDirectory(),
+              (std::vector<std::string>{".OLD.89abcdef.tmp", ".OLD.tmp", ".OLDER.0123abcd.tmp", ".OTHER.0123abcd.tmp", "OLD"}))
+        << "useTmpFile " << useTmpFile;
+    EXPECT_EQ(testing_support::readFile("OLD"), "new");
+  }
+}
+
+// The file of a save in progress holds a lock until it is in place, and none after.
+TEST(PosixFiles, AReplacementIsLockedUntilItIsInPlace) {
+  TempDir dir;
+  PosixFileSystem files{PosixFileOptions{false}};
+  writeFile("OLD", "old");
+  Opened opened = files.beginReplacement(dir.path() + "/OLD");
+  ASSERT_EQ(opened.error, FileError::None);
+  std::vector<std::string> names = testing_support::listDirectory();
+  ASSERT_EQ(names.size(), 2u);
+  int temporary = ::open(names[0].c_str(), O_RDONLY);
+  EXPECT_NE(::flock(temporary, LOCK_EX | LOCK_NB), 0);
+  ::close(temporary);
+  ASSERT_EQ(files.commit(opened.handle), FileError::None);
+  int placed = ::open("OLD", O_RDONLY);
+  EXPECT_EQ(::flock(placed, LOCK_EX | LOCK_NB), 0);
+  ::close(placed);
 }
 
 }  // namespace
