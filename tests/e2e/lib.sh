@@ -33,6 +33,9 @@ start_program() {
 # The screen as it stands, one line per row.
 screen() { tmux -L "$SOCKET" capture-pane -p 2>/dev/null; }
 
+# A value of the pane that tmux reports by its format name, e.g. #{cursor_flag}.
+pane_format() { tmux -L "$SOCKET" display-message -p "$1"; }
+
 # One row of the screen (1-based), trailing blanks kept as tmux gives them.
 row() { screen | sed -n "${1}p"; }
 

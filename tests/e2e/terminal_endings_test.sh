@@ -52,8 +52,6 @@ wait_for_file() { # wait_for_file path: up to 5 seconds
   return 1
 }
 
-pane_format() { tmux -L "$SOCKET" display-message -p "$1"; }
-
 # The ways to the endings: each types into the program running in the pane.
 drive_normal() {
   pass_instructions

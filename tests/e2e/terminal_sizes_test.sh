@@ -15,7 +15,6 @@ start_sized() { # start_sized columns rows
   wait_for_text "Hit ENTER to continue" || fail "$1x$2: the program did not start"
 }
 
-pane_format() { tmux -L "$SOCKET" display-message -p "$1"; }
 resize_to() { tmux -L "$SOCKET" resize-window -x "$1" -y "$2"; sleep 0.1; settle; }
 # The screen with trailing blanks cut, one line per row.
 plain_screen() { screen | sed 's/ *$//'; }
