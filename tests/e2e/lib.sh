@@ -21,13 +21,17 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
-# Starts the program in tmux in the work directory, with the stand-in lp first on PATH.
-start_program() {
+# Starts the program in tmux in the work directory, with the stand-in lp first on PATH,
+# on a terminal of 80 by 25 or of the columns and rows given.
+start_program() { # start_program [columns rows]
+  local columns=${1:-80} rows=${2:-25}
   tmux -L "$SOCKET" kill-server 2>/dev/null && sleep 0.2
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+  rm -f "$WORK/stty.before" "$WORK/stty.after"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x "$columns" -y "$rows" -c "$WORK" \
     "stty -g > '$WORK/stty.before'; env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' '$PROGRAM'; s=\$?; stty -g > '$WORK/stty.after'; echo \"EXIT STATUS \$s\"; sleep 600"
   tmux -L "$SOCKET" set-option -g remain-on-exit on >/dev/null
-  wait_for_text "SCL-90 SCORING PROGRAM" || fail "the program did not start"
+  # The first screen's last line: on a terminal of a few rows it is the one left to see.
+  wait_for_text "Hit ENTER to continue" || fail "${columns}x$rows: the program did not start"
 }
 
 # The screen as it stands, one line per row.

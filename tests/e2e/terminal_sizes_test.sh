@@ -6,15 +6,6 @@
 source "$(dirname "$0")/lib.sh" "$1"
 SOCKET="scl90-term-sizes-$$"
 
-# Starts the program in a pane of the given size, as start_program does at 80 by 25.
-start_sized() { # start_sized columns rows
-  tmux -L "$SOCKET" kill-server 2>/dev/null && sleep 0.1
-  rm -f "$WORK/stty.before" "$WORK/stty.after"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x "$1" -y "$2" -c "$WORK" \
-    "stty -g > '$WORK/stty.before'; env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' '$PROGRAM'; s=\$?; stty -g > '$WORK/stty.after'; echo \"EXIT STATUS \$s\"; sleep 600"
-  wait_for_text "Hit ENTER to continue" || fail "$1x$2: the program did not start"
-}
-
 resize_to() { tmux -L "$SOCKET" resize-window -x "$1" -y "$2"; sleep 0.1; settle; }
 # The screen with trailing blanks cut, one line per row.
 plain_screen() { screen | sed 's/ *$//'; }
@@ -46,7 +37,7 @@ expect_layout() { # expect_layout label columns rows
 # and the end leaving the terminal as it was.
 session_at() { # session_at columns rows
   local w=$1 h=$2 label="$1x$2" i
-  start_sized "$w" "$h"
+  start_program "$w" "$h"
   settle
   expect_layout "$label first screen" "$w" "$h"
   # The first screen's lines are shorter than 60 but one: it wraps at the width.
@@ -111,7 +102,7 @@ session_at 60 20
 # A change of size while the program runs: it keeps 80 by 25. Grown, the screen is
 # the same in its first 24 rows and blank below; shrunk, each row is cut and the rows
 # follow the cursor; back at 80 by 25, the screen is whole again.
-start_sized 80 25
+start_program 80 25
 pass_instructions
 for i in $(seq 1 14); do type_line 1; done
 wait_for_text "ITEM # 15 ?" || fail "no item 15"
@@ -170,7 +161,7 @@ screen | grep -B1 -F "EXIT STATUS 143" | head -1 | grep -qxF "ITEM # 18 ?" \
 
 # A terminal of one row still gets a screen of a text row and the bottom row; it shows
 # the text row, and nothing but the program's own text reaches it.
-start_sized 80 1
+start_program 80 1
 [ "$(plain_screen)" = "---------- Hit ENTER to continue ----------" ] \
   || fail "80x1: the first row is [$(plain_screen)]"
 for i in 1 2 3 4; do keys Enter; done
