@@ -68,4 +68,10 @@ for name in $targets; do
   fi
   printf '%-16s %8s %12s %8s %8s  %s\n' "$name" "$seconds" "${execs:-?}" "$corpus" "${cov:-?}" "$result"
 done
+# The end of each failed target's log, for a run whose scratch folder is gone with its machine.
+for name in $targets; do
+  [ "$(cat "$scratch/$name/status")" = 0 ] && continue
+  echo "--- $name: the end of its log" >&2
+  tail -n 40 "$scratch/$name/log" >&2
+done
 exit "$failed"
