@@ -35,11 +35,9 @@ using testing_terminal::Terminal;
 struct EmulatedSink : ByteSink {
   Terminal& terminal;
   std::string last;  ///< the bytes of the last write
-  int writes = 0;
   explicit EmulatedSink(Terminal& t) : terminal(t) {}
   void write(std::string_view bytes) override {
     last = bytes;
-    ++writes;
     terminal.feed(bytes);
   }
 };
@@ -56,7 +54,8 @@ std::string differenceFrom(Terminal& terminal, const Display& display, bool utf8
       bool inside = row <= display.rows && column <= display.columns;
       want += inside ? std::string(cellBytes(display.at(row, column), utf8)) : " ";
     }
-    if (terminal.rowText(row) != want) out += "row " + std::to_string(row) + ": [" + terminal.rowText(row) + "] not [" + want + "]\n";
+    if (terminal.rowText(row) != want)
+      out += "row " + std::to_string(row) + ": [" + terminal.rowText(row) + "] not [" + want + "]\n";
   }
   bool visible = display.cursorVisible && display.cursorRow <= terminal.rows;
   if (terminal.visible != visible) out += "cursor visibility " + std::to_string(terminal.visible) + "\n";
@@ -251,7 +250,8 @@ TEST(TtyRenderer, EachMoveTakesItsShortestForm) {
     display.cursorRow = move.toRow;
     display.cursorColumn = move.toColumn;
     renderer.present(display);
-    EXPECT_EQ(sink.last, move.bytes) << move.fromRow << "," << move.fromColumn << " to " << move.toRow << "," << move.toColumn;
+    EXPECT_EQ(sink.last, move.bytes) << move.fromRow << "," << move.fromColumn << " to " << move.toRow << ","
+                                     << move.toColumn;
     EXPECT_EQ(differenceFrom(terminal, display, true), "");
   }
 }
