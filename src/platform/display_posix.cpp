@@ -1,18 +1,24 @@
 // The terminal renderer sends only these sequences (xterm, tmux, screen and
 // the Linux console all know them):
-//   ESC [ ? 25 l      hide the cursor while drawing
-//   ESC [ ? 25 h      show the cursor
-//   ESC [ row ; col H move the cursor (CUP)
-//   ESC [ H ESC [ 2 J home and clear the whole screen
-//   ESC [ 3 SP q      blinking underline cursor (overwrite mode)
-//   ESC [ 1 SP q      blinking block cursor (insert mode)
-//   LF                at the bottom row of the scroll region: scroll the text window
-//   BEL               the bell
-//   ESC [ 1 ; bottom r the text window's scroll region, named again before
-//                     each scroll (the terminal session sets it first and
-//                     resets it at the end)
-// Every cell is written as ASCII or a UTF-8 glyph, never a control byte, so
-// nothing typed or read can reach the terminal as a command.
+//   ESC [ ? 25 l       hide the cursor, around an update that jumps to several places
+//   ESC [ ? 25 h       show the cursor
+//   ESC [ row ; col H  move the cursor (CUP); ESC [ row H and ESC [ H for column 1
+//   ESC [ n A, B, C, D the cursor up, down, right or left by n (no n for 1)
+//   ESC [ col G        the cursor to a column of its row (CHA)
+//   CR, LF, BS         to column 1, one row down, one column left
+//   ESC [ 2 J          clear the whole screen, after ESC [ H when the cursor is not home
+//   ESC [ 3 SP q       blinking underline cursor (overwrite mode)
+//   ESC [ 1 SP q       blinking block cursor (insert mode)
+//   LF                 at the bottom row of the scroll region: scroll the text window
+//   BEL                the bell
+//   ESC [ 1 ; bottom r the text window's scroll region, or ESC [ r for none on a
+//                      terminal too short for it: named again in the first whole
+//                      draw after a resize or a stop (the terminal session sets it
+//                      first and resets it at the end)
+// To move right over a few cells the terminal already shows, writing them
+// again is often shorter than a motion. Every cell is written as ASCII or a
+// UTF-8 glyph, never a control byte, so nothing typed or read can reach the
+// terminal as a command.
 
 #include "platform/display_posix.h"
 
@@ -25,20 +31,38 @@ namespace {
 
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kClear = "\x1b[H\x1b[2J";
+constexpr std::string_view kHome = "\x1b[H";
+constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kUnderlineCursor = "\x1b[3 q";
 constexpr std::string_view kBlockCursor = "\x1b[1 q";
 // More bells than this in one present sound as one long noise anyway.
 constexpr int kMaxBells = 4;
-// Unchanged cells shorter than a cursor move are rewritten, not skipped.
-constexpr int kSkipGap = 4;
 
-void moveTo(int row, int column, std::string& out) {
-  out += "\x1b[";
-  out += std::to_string(row);
-  out += ';';
-  out += std::to_string(column);
+// ESC [ n final; the n is left out for 1, which every terminal takes as the default.
+std::string csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+  return out;
+}
+
+// The absolute move, in its shortest form.
+std::string cup(int row, int column) {
+  if (row == 1 && column == 1) return std::string(kHome);
+  std::string out = "\x1b[" + std::to_string(row);
+  if (column != 1) out += ';' + std::to_string(column);
   out += 'H';
+  return out;
+}
+
+// A motion that is an escape sequence makes the cursor jump; CR, LF, BS and
+// cells written again step it along.
+bool isJump(std::string_view motion) { return motion.find('\x1b') != std::string_view::npos; }
+
+// The shorter of two motions; of two as short, the one that does not jump.
+const std::string& shorter(const std::string& a, const std::string& b) {
+  if (b.size() != a.size()) return b.size() < a.size() ? b : a;
+  return isJump(a) && !isJump(b) ? b : a;
 }
 
 // 0 and 32 both show a blank: the front buffer holds what is seen.
@@ -52,7 +76,8 @@ std::string_view cellBytes(uint8_t code, bool utf8) {
   return utf8 ? cp437Glyph(code) : "?";
 }
 
-TtyRenderer::TtyRenderer(ByteSink& out, TtyOptions options) : out_(out), options_(options) {}
+TtyRenderer::TtyRenderer(ByteSink& out, TtyOptions options)
+    : out_(out), options_(options), regionBottom_(options.scrollRegionBottom) {}
 
 void TtyRenderer::followCursor(const Display& display) {
   int visibleRows = std::min(options_.terminalRows, display.rows);
@@ -69,34 +94,152 @@ void TtyRenderer::followCursor(const Display& display) {
 void TtyRenderer::resize(int rows, int columns) {
   options_.terminalRows = std::max(rows, 1);
   options_.terminalColumns = std::max(columns, 1);
+  redrawWhole();
+}
+
+void TtyRenderer::redrawWhole() {
   frontKnown_ = false;
-  shownRow_ = 0;
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  regionBottom_ = -1;
+  shownVisible_.reset();
+  shownShape_.reset();
   if (lastPresented_ != nullptr) present(*lastPresented_);
+}
+
+// The row where a line feed scrolls instead of moving down; -1 when unknown.
+int TtyRenderer::scrollBottom() const {
+  if (regionBottom_ < 0) return -1;
+  return regionBottom_ > 0 ? regionBottom_ : options_.terminalRows;
+}
+
+uint8_t& TtyRenderer::frontCell(int terminalRow, int column) {
+  return front_[static_cast<std::size_t>((terminalRow + rowOffset_ - 1) * frontColumns_ + (column - 1))];
+}
+
+// The bytes of the shown cells from one column up to another, written again.
+int TtyRenderer::cellCost(int terminalRow, int from, int to) {
+  int bytes = 0;
+  for (int column = from; column < to; ++column)
+    bytes += static_cast<int>(cellBytes(frontCell(terminalRow, column), options_.utf8).size());
+  return bytes;
+}
+
+// From one column right to another on a row: a cursor move, or the cells
+// between written again when that is shorter.
+std::string TtyRenderer::forward(int terminalRow, int from, int to) {
+  if (to == from) return {};
+  std::string move = csi(to - from, 'C');
+  if (!frontKnown_ || to - 1 > frontColumns_ || cellCost(terminalRow, from, to) > static_cast<int>(move.size()))
+    return move;
+  std::string cells;
+  for (int column = from; column < to; ++column) cells += cellBytes(frontCell(terminalRow, column), options_.utf8);
+  return cells;
+}
+
+// From the cursor's row to another, the column kept; empty optional when only
+// an absolute move gets there. A line feed or a move down stops at, or
+// scrolls from, the bottom of the scroll region: neither may cross it.
+std::optional<std::string> TtyRenderer::vertical(int to) const {
+  const int from = cursorRow_;
+  if (to == from) return std::string();
+  if (to < from) return csi(from - to, 'A');  // the scroll region always starts at row 1
+  const int bottom = scrollBottom();
+  if (bottom < 0 || (from <= bottom && to > bottom)) return std::nullopt;
+  std::string feeds(static_cast<std::size_t>(to - from), '\n');
+  std::string down = csi(to - from, 'B');
+  return feeds.size() <= down.size() ? feeds : down;
+}
+
+void TtyRenderer::moveCursor(int row, int column, std::string& out) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  std::string best = cup(row, column);
+  if (cursorRow_ > 0) {
+    if (std::optional<std::string> down = vertical(row)) {
+      // Then along the target row, from the column kept (if known) or from column 1.
+      std::string along = "\r" + forward(row, 1, column);
+      along = shorter(along, csi(column, 'G'));
+      if (cursorColumn_ > 0 && column > cursorColumn_) {
+        along = shorter(along, forward(row, cursorColumn_, column));
+      } else if (cursorColumn_ > 0 && column < cursorColumn_) {
+        const int back = cursorColumn_ - column;
+        along = shorter(along, csi(back, 'D'));
+        if (back <= 4) along = shorter(along, std::string(static_cast<std::size_t>(back), '\b'));
+      } else if (cursorColumn_ == column) {
+        along.clear();
+      }
+      best = shorter(best, *down + along);
+    }
+  }
+  if (isJump(best)) ++jumps_;
+  out += best;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+// To a row, whatever the column: the column stays as it was (or unknown).
+void TtyRenderer::moveToRow(int row, std::string& out) {
+  if (row == cursorRow_) return;
+  std::optional<std::string> down = cursorRow_ > 0 ? vertical(row) : std::nullopt;
+  if (!down) {
+    moveCursor(row, 1, out);
+    return;
+  }
+  if (isJump(*down)) ++jumps_;
+  out += *down;
+  cursorRow_ = row;
+}
+
+void TtyRenderer::writeCell(int terminalRow, int column, uint8_t code, std::string& out) {
+  moveCursor(terminalRow, column, out);
+  out += cellBytes(code, options_.utf8);
+  frontCell(terminalRow, column) = code;
+  // In the last column the terminal holds the cursor until the next character wraps it.
+  cursorColumn_ = column == options_.terminalColumns ? 0 : column + 1;
 }
 
 void TtyRenderer::present(Display& display) {
   lastPresented_ = &display;
+  jumps_ = 0;
   std::string body;
-  std::size_t cellCount = static_cast<std::size_t>(display.rows * display.columns);
-  int visibleRows = std::min(options_.terminalRows, display.rows);
-
-  for (int i = 0; i < std::min(display.pendingBells, kMaxBells); ++i) body += '\a';
+  const std::size_t cellCount = static_cast<std::size_t>(display.rows * display.columns);
+  const int visibleRows = std::min(options_.terminalRows, display.rows);
+  const int columns = std::min(display.columns, options_.terminalColumns);
+  const std::string bells(static_cast<std::size_t>(std::clamp(display.pendingBells, 0, kMaxBells)), '\a');
   followCursor(display);
 
-  if (display.pendingClear || !frontKnown_ || front_.size() != cellCount) {
-    body += kClear;
+  const bool whole = display.pendingClear || !frontKnown_ || front_.size() != cellCount;
+  if (whole) {
+    if (regionBottom_ < 0) {
+      // A resized terminal may have reset the scroll region; naming it homes the cursor.
+      const int bottom = options_.scrollRegionBottom;
+      regionBottom_ = bottom > 0 && bottom <= options_.terminalRows ? bottom : 0;
+      if (regionBottom_ > 0) body += "\x1b[1;" + std::to_string(bottom) + "r";
+      if (regionBottom_ == 0 && bottom > 0) body += "\x1b[r";
+      if (bottom > 0) cursorRow_ = cursorColumn_ = 1;
+    }
+    if (cursorRow_ != 1 || cursorColumn_ != 1) body += kHome;
+    body += kClearScreen;
+    cursorRow_ = cursorColumn_ = 1;
     front_.assign(cellCount, ' ');
     frontColumns_ = display.columns;
     frontKnown_ = true;
-  } else if (display.pendingScrolls > 0 && rowOffset_ == 0 &&
-             options_.scrollRegionBottom == display.rows - 1 && options_.scrollRegionBottom <= visibleRows) {
+  } else if (display.pendingScrolls > 0 && rowOffset_ == 0 && options_.scrollRegionBottom == display.rows - 1 &&
+             options_.scrollRegionBottom <= visibleRows && regionBottom_ == options_.scrollRegionBottom) {
     // The terminal scrolls the text window itself: a line feed on its bottom
     // row per scroll, and the front buffer moves with it.
-    // The region is named again first: a terminal resets it when resized.
-    int window = options_.scrollRegionBottom;
-    int scrolls = std::min(display.pendingScrolls, window);
-    body += "\x1b[1;" + std::to_string(window) + "r";
-    moveTo(window, 1, body);
+    const int window = options_.scrollRegionBottom;
+    const int scrolls = std::min(display.pendingScrolls, window);
+    // Rows that stay in the window are brought up to date before they move
+    // up, where the cursor usually is: a character typed in the last column
+    // of the bottom row goes out before the scroll that follows it.
+    for (int row = 1; row <= window - scrolls; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        const uint8_t code = seen(display.at(row, column));
+        if (code != frontCell(row + scrolls, column)) writeCell(row + scrolls, column, code, body);
+      }
+    }
+    moveToRow(window, body);
     body.append(static_cast<std::size_t>(scrolls), '\n');
     auto first = front_.begin();
     auto last = front_.begin() + window * display.columns;
@@ -104,26 +247,29 @@ void TtyRenderer::present(Display& display) {
     std::fill(last - scrolls * display.columns, last, ' ');
   }
 
-  for (int row = 1; row <= visibleRows; ++row) drawRow(display, row, body);
+  for (int row = 1; row <= visibleRows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const uint8_t code = seen(display.at(row + rowOffset_, column));
+      if (code != frontCell(row, column)) writeCell(row, column, code, body);
+    }
+  }
 
-  std::string out;
-  bool drew = !body.empty();
-  int cursorRow = display.cursorRow - rowOffset_;
-  int cursorColumn = std::min(display.cursorColumn, options_.terminalColumns);
-  bool visible = display.cursorVisible && cursorRow >= 1 && cursorRow <= visibleRows;
-  if (drew) {
-    // Drawing moves the terminal's cursor: hide it first, place it after.
+  const int cursorRow = display.cursorRow - rowOffset_;
+  const int cursorColumn = std::clamp(display.cursorColumn, 1, options_.terminalColumns);
+  const bool visible = display.cursorVisible && cursorRow >= 1 && cursorRow <= visibleRows;
+  // A hidden cursor may stay where the drawing left it.
+  if (visible) moveCursor(cursorRow, cursorColumn, body);
+
+  std::string out = bells;
+  // The cursor is hidden only while it jumps about; typing and writing along
+  // a line move it as a terminal always does.
+  if (shownVisible_ != false && (whole || jumps_ >= 2)) {
     out += kHideCursor;
-    out += body;
     shownVisible_ = false;
-    shownRow_ = 0;
   }
-  if (cursorRow != shownRow_ || cursorColumn != shownColumn_) {
-    moveTo(std::max(cursorRow, 1), std::max(cursorColumn, 1), out);
-    shownRow_ = cursorRow;
-    shownColumn_ = cursorColumn;
-  }
-  if (shownShape_ != display.cursorShape) {
+  out += body;
+  // A hidden cursor has no shape to show: it gets its shape when it is shown.
+  if (visible && shownShape_ != display.cursorShape) {
     out += display.cursorShape == CursorShape::Block ? kBlockCursor : kUnderlineCursor;
     shownShape_ = display.cursorShape;
   }
@@ -138,32 +284,6 @@ void TtyRenderer::present(Display& display) {
   display.pendingScrolls = 0;
   display.transcript.clear();
   if (!out.empty()) out_.write(out);
-}
-
-void TtyRenderer::drawRow(const Display& display, int terminalRow, std::string& out) {
-  int row = terminalRow + rowOffset_;
-  int columns = std::min(display.columns, options_.terminalColumns);
-  auto frontCell = [&](int column) -> uint8_t& {
-    return front_[static_cast<std::size_t>((row - 1) * display.columns + (column - 1))];
-  };
-  int column = 1;
-  while (column <= columns) {
-    if (seen(display.at(row, column)) == frontCell(column)) {
-      ++column;
-      continue;
-    }
-    // A run of changed cells, taking in short stretches of unchanged ones.
-    int end = column;
-    for (int next = column + 1; next <= columns && next - end <= kSkipGap; ++next)
-      if (seen(display.at(row, next)) != frontCell(next)) end = next;
-    moveTo(terminalRow, column, out);
-    for (int c = column; c <= end; ++c) {
-      uint8_t code = seen(display.at(row, c));
-      out += cellBytes(code, options_.utf8);
-      frontCell(c) = code;
-    }
-    column = end + 1;
-  }
 }
 
 std::string TtyRenderer::leaveBelowLastOutput(const Display& display) const {
@@ -188,9 +308,9 @@ std::string TtyRenderer::leaveBelow(int lastOutputRow, int cursorRow) const {
   int target = std::max(lastOutputRow + 1, cursorRow) - rowOffset_;
   std::string out;
   if (target <= options_.terminalRows) {
-    moveTo(std::max(target, 1), 1, out);
+    out += "\x1b[" + std::to_string(std::max(target, 1)) + ";1H";
   } else {
-    moveTo(options_.terminalRows, 1, out);
+    out += "\x1b[" + std::to_string(options_.terminalRows) + ";1H";
     for (int extra = options_.terminalRows; extra < target; ++extra) out += "\r\n";
   }
   return out;

@@ -23,8 +23,9 @@ struct TtyOptions {
 /// The bytes a code is shown as: ASCII, its code page 437 glyph, or "?".
 std::string_view cellBytes(uint8_t code, bool utf8);
 
-/// Draws a Display on a terminal: keeps what the terminal shows (the front
-/// buffer) and sends only what changed, in one write per present.
+/// Draws a Display on a terminal. Keeps what the terminal shows (the front
+/// buffer) and where its cursor stands, and sends only the cells that changed,
+/// reaching each with the shortest motion, in one write per present.
 class TtyRenderer : public DisplaySink {
  public:
   TtyRenderer(ByteSink& out, TtyOptions options);
@@ -40,10 +41,20 @@ class TtyRenderer : public DisplaySink {
   /// display last presented again, whole and cut to the new size, since the
   /// terminal may have moved or rewrapped what it showed.
   void resize(int rows, int columns);
+  /// Forgets what the terminal shows (cells, cursor position, visibility and
+  /// shape, scroll region) and draws the display last presented again, whole.
+  void redrawWhole();
 
  private:
   std::string leaveBelow(int lastOutputRow, int cursorRow) const;
-  void drawRow(const Display& display, int terminalRow, std::string& out);
+  int scrollBottom() const;
+  uint8_t& frontCell(int terminalRow, int column);
+  int cellCost(int terminalRow, int from, int to);
+  std::string forward(int terminalRow, int from, int to);
+  std::optional<std::string> vertical(int to) const;
+  void moveCursor(int row, int column, std::string& out);
+  void moveToRow(int row, std::string& out);
+  void writeCell(int terminalRow, int column, uint8_t code, std::string& out);
   void followCursor(const Display& display);
 
   ByteSink& out_;
@@ -51,10 +62,18 @@ class TtyRenderer : public DisplaySink {
   std::vector<uint8_t> front_;  ///< the codes the terminal shows, display-sized
   int frontColumns_ = 0;        ///< the width of a row of the front buffer
   int shownCursorRow_ = 1;      ///< the display row of the cursor at the last present
-  bool frontKnown_ = false;     ///< false until the first present has cleared the terminal
+  bool frontKnown_ = false;     ///< false until a whole draw has cleared the terminal
   int rowOffset_ = 0;           ///< display rows above the terminal's top row (short terminals)
-  int shownRow_ = 0;            ///< where the terminal's cursor was left, 0 unknown
-  int shownColumn_ = 0;
+  /// Where the terminal's cursor stands, in terminal rows and columns; 0 when
+  /// unknown. After a cell in the terminal's last column the column is
+  /// unknown: the terminal holds the cursor there until the next character
+  /// wraps it, and terminals differ in how they move it from that state.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  /// The last row of the terminal's scroll region: 0 for the whole screen,
+  /// -1 when unknown (after a resize or a stop, until the next whole draw).
+  int regionBottom_ = 0;
+  int jumps_ = 0;               ///< escape-sequence motions in the present being built
   std::optional<bool> shownVisible_;
   std::optional<CursorShape> shownShape_;
   Display* lastPresented_ = nullptr;  ///< the display drawn again after a change of size

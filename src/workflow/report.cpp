@@ -60,7 +60,11 @@ FlowStep report(Layers& layers, Run& run) {
     printEmptyLine(screen);
   }
   spacing();
-  both([&](OutputChannel& out, const ReportStyle&) { printLine(out, "SUBJECT = " + subject); });
+  // Two items, so that a subject too long for the rest of the line starts a line of its own.
+  both([&](OutputChannel& out, const ReportStyle&) {
+    printPart(out, "SUBJECT = ");
+    printLine(out, subject);
+  });
   spacing();
 
   for (int i = 1; i <= SUBSCALE_COUNT; ++i) {

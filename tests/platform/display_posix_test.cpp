@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/terminal_emulator.h"
 
 namespace platform {
 namespace {
@@ -18,12 +20,240 @@ struct MemorySink : ByteSink {
 
 const std::string kHide = "\x1b[?25l";
 const std::string kShow = "\x1b[?25h";
-const std::string kClear = "\x1b[H\x1b[2J";
+const std::string kHome = "\x1b[H";
+const std::string kClear = "\x1b[2J";
 const std::string kUnderline = "\x1b[3 q";
 const std::string kBlock = "\x1b[1 q";
 
 void put(Display& display, int row, int column, std::string_view text) {
   for (char c : text) display.at(row, column++) = static_cast<uint8_t>(c);
+}
+
+using testing_terminal::Terminal;
+
+// The bytes of every present, fed to a terminal as well.
+struct EmulatedSink : ByteSink {
+  Terminal& terminal;
+  std::string last;  ///< the bytes of the last write
+  explicit EmulatedSink(Terminal& t) : terminal(t) {}
+  void write(std::string_view bytes) override {
+    last = bytes;
+    terminal.feed(bytes);
+  }
+};
+
+// What the terminal must show after a present: the display's cells (cut to
+// the terminal, blanks beyond it) and, when the cursor is shown, its place
+// and shape. Empty when it does.
+std::string differenceFrom(Terminal& terminal, const Display& display, bool utf8) {
+  std::string out;
+  for (const std::string& e : terminal.errors) out += "terminal: " + e + "\n";
+  for (int row = 1; row <= terminal.rows; ++row) {
+    std::string want;
+    for (int column = 1; column <= terminal.columns; ++column) {
+      bool inside = row <= display.rows && column <= display.columns;
+      want += inside ? std::string(cellBytes(display.at(row, column), utf8)) : " ";
+    }
+    if (terminal.rowText(row) != want)
+      out += "row " + std::to_string(row) + ": [" + terminal.rowText(row) + "] not [" + want + "]\n";
+  }
+  bool visible = display.cursorVisible && display.cursorRow <= terminal.rows;
+  if (terminal.visible != visible) out += "cursor visibility " + std::to_string(terminal.visible) + "\n";
+  if (visible) {
+    int column = std::min(display.cursorColumn, terminal.columns);
+    if (terminal.row != display.cursorRow || terminal.column != column || terminal.pendingWrap)
+      out += "cursor at " + std::to_string(terminal.row) + "," + std::to_string(terminal.column) +
+             (terminal.pendingWrap ? " waiting to wrap" : "") + " not " + std::to_string(display.cursorRow) + "," +
+             std::to_string(column) + "\n";
+    int shape = display.cursorShape == CursorShape::Block ? 1 : 3;
+    if (terminal.shape != shape) out += "cursor shape " + std::to_string(terminal.shape) + "\n";
+  }
+  return out;
+}
+
+// The screen of 80 by 25 with the text window as the scroll region, and an
+// item prompt waiting on row 1: the keys of the line editor, one present each.
+struct Typing : testing::Test {
+  Display display{25, 80};
+  Terminal terminal{25, 80, 24};
+  EmulatedSink sink{terminal};
+  TtyRenderer renderer{sink, TtyOptions{25, 80, 24, true}};
+
+  void SetUp() override {
+    prompt(1, "ITEM # 1 ? ");
+    show();
+  }
+  void prompt(int row, std::string_view text) {
+    put(display, row, 1, text);
+    cursorAt(row, static_cast<int>(text.size()) + 1);
+  }
+  void cursorAt(int row, int column) {
+    display.cursorRow = row;
+    display.cursorColumn = column;
+    display.cursorVisible = true;
+  }
+  // Presents; the bytes written, after the terminal was checked against the display.
+  std::string show() {
+    sink.last.clear();
+    renderer.present(display);
+    EXPECT_EQ(differenceFrom(terminal, display, true), "");
+    return sink.last;
+  }
+  void scroll(int times) {
+    for (int i = 0; i < times; ++i) display.scrollUp(24);
+    display.pendingScrolls += times;
+  }
+};
+
+TEST_F(Typing, ACharacterAtTheEndOfTheLineIsItsOwnBytes) {
+  put(display, 1, 12, "3");
+  cursorAt(1, 13);
+  EXPECT_EQ(show(), "3");
+  display.at(1, 13) = 130;  // e acute of the PC character set
+  cursorAt(1, 14);
+  EXPECT_EQ(show(), "\xc3\xa9");
+}
+
+TEST_F(Typing, BackspaceAtTheEndStepsBackBlanksAndStepsBack) {
+  put(display, 1, 12, "3");
+  cursorAt(1, 13);
+  show();
+  put(display, 1, 12, " ");
+  cursorAt(1, 12);
+  EXPECT_EQ(show(), "\b \b");
+}
+
+TEST_F(Typing, InsertModeChangesTheShapeOnceAndTypesAlike) {
+  display.cursorShape = CursorShape::Block;
+  EXPECT_EQ(show(), kBlock);
+  put(display, 1, 12, "1");
+  cursorAt(1, 13);
+  EXPECT_EQ(show(), "1");
+  display.cursorShape = CursorShape::Underline;
+  EXPECT_EQ(show(), kUnderline);
+}
+
+TEST_F(Typing, AnInsertionInTheMiddleSendsTheCellsThatChangedAndOneStepBack) {
+  put(display, 1, 12, "1245");
+  cursorAt(1, 14);
+  show();
+  put(display, 1, 14, "345");
+  cursorAt(1, 15);
+  EXPECT_EQ(show(), "345\b\b");
+}
+
+TEST_F(Typing, EnterAndTheNextPromptAreLineMovesAndThePrompt) {
+  put(display, 1, 12, "3");
+  cursorAt(1, 13);
+  show();
+  prompt(3, "ITEM # 2 ? ");
+  EXPECT_EQ(show(), "\n\n\rITEM # 2 ? ");
+}
+
+TEST_F(Typing, AtTheBottomTheTextWindowScrollsByLineFeeds) {
+  prompt(24, "ITEM # 15 ? 3");
+  show();
+  scroll(2);
+  prompt(24, "ITEM # 16 ? ");
+  EXPECT_EQ(show(), "\n\n\rITEM # 16 ? ");
+  // The region is not named again for a scroll, and row 25 never moves.
+  put(display, 25, 1, "1");
+  cursorAt(24, 13);
+  show();
+  scroll(1);
+  prompt(24, "ITEM # 17 ? ");
+  EXPECT_EQ(show(), "\n\rITEM # 17 ? ");
+}
+
+// After the last column the terminal holds the cursor until the next
+// character: it is moved on explicitly, never by that wrap.
+TEST_F(Typing, TheLastColumnOfARowIsLeftByAnExplicitMove) {
+  put(display, 1, 12, std::string(68, 'x'));
+  cursorAt(2, 1);
+  EXPECT_EQ(show(), std::string(68, 'x') + "\n\r");
+  put(display, 1, 80, "y");  // the last cell again, the cursor stays below
+  EXPECT_EQ(show(), "\x1b[1;80Hy\n\r");
+  // On the bottom row the cell is written before the text window scrolls.
+  prompt(24, std::string(79, 'z'));
+  show();
+  put(display, 24, 80, "z");
+  scroll(1);
+  cursorAt(24, 1);
+  EXPECT_EQ(show(), "z\n\r");
+  // A cursor shown on the last column after it was written.
+  put(display, 24, 1, std::string(80, 'w'));
+  cursorAt(24, 80);
+  show();
+  EXPECT_FALSE(terminal.pendingWrap);
+}
+
+TEST_F(Typing, TheCursorIsHiddenOnlyWhileItJumpsAbout) {
+  // Two places away from the cursor: hidden around the update.
+  put(display, 5, 40, "a");
+  put(display, 9, 60, "b");
+  std::string bytes = show();
+  EXPECT_EQ(bytes.substr(0, kHide.size()), kHide);
+  EXPECT_EQ(bytes.substr(bytes.size() - kShow.size()), kShow);
+  // Text written along from the cursor, down a row and on: not hidden.
+  prompt(3, "ITEM # 2 ? ");
+  bytes = show();
+  EXPECT_EQ(bytes.find(kHide), std::string::npos);
+  EXPECT_EQ(bytes.find(kShow), std::string::npos);
+}
+
+TEST_F(Typing, AHiddenCursorGetsItsShapeWhenItIsShownAgain) {
+  display.cursorVisible = false;
+  EXPECT_EQ(show(), kHide);
+  display.cursorShape = CursorShape::Block;
+  EXPECT_EQ(show(), "");
+  display.cursorVisible = true;
+  EXPECT_EQ(show(), kBlock + kShow);
+}
+
+// Cursor moves alone, between presents that change no cell: the shortest form of each.
+TEST(TtyRenderer, EachMoveTakesItsShortestForm) {
+  struct Move {
+    int fromRow, fromColumn, toRow, toColumn;
+    std::string bytes;
+    bool glyphs = false;  ///< row 2 shows glyphs of three bytes, not letters
+  };
+  const Move moves[] = {
+      {2, 5, 2, 5, ""},
+      {2, 5, 2, 6, "e"},          // a shown cell written again
+      {2, 5, 2, 9, "efgh"},       // as short as ESC [ 4 C, and no jump
+      {2, 2, 2, 9, "\x1b[9G"},
+      {2, 5, 2, 4, "\b"},
+      {2, 9, 2, 5, "\b\b\b\b"},
+      {2, 9, 2, 2, "\ra"},
+      {2, 9, 2, 1, "\r"},
+      {2, 5, 3, 5, "\n"},
+      {2, 5, 4, 1, "\n\n\r"},
+      {3, 5, 2, 5, "\x1b[A"},
+      {4, 5, 1, 1, "\x1b[H"},
+      {1, 1, 4, 9, "\x1b[4;9H"},
+      {4, 1, 5, 1, "\x1b[5H"},    // a line feed at the region's bottom row would scroll
+      {5, 3, 4, 3, "\x1b[A"},
+      {2, 1, 2, 2, "\xe2\x95\x94", true},  // a glyph of three bytes, as short as ESC [ C
+      {2, 1, 2, 3, "\x1b[3G", true},
+  };
+  for (const Move& move : moves) {
+    Display display(5, 10);
+    Terminal terminal(5, 10, 4);
+    EmulatedSink sink(terminal);
+    TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
+    put(display, 2, 1, move.glyphs ? "\xc9\xbb\xc8\xbc" : "abcdefghij");
+    display.cursorVisible = true;
+    display.cursorRow = move.fromRow;
+    display.cursorColumn = move.fromColumn;
+    renderer.present(display);
+    sink.last.clear();
+    display.cursorRow = move.toRow;
+    display.cursorColumn = move.toColumn;
+    renderer.present(display);
+    EXPECT_EQ(sink.last, move.bytes) << move.fromRow << "," << move.fromColumn << " to " << move.toRow << ","
+                                     << move.toColumn;
+    EXPECT_EQ(differenceFrom(terminal, display, true), "");
+  }
 }
 
 // A small screen: 5 rows, the text window rows 1 to 4 as the scroll region.
@@ -45,25 +275,7 @@ TEST_F(SmallScreen, FirstPresentClearsAndPlacesTheCursor) {
   display.cursorVisible = true;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1HHi" + "\x1b[1;3H" + kUnderline + kShow);
-}
-
-TEST_F(SmallScreen, ChangedCellAloneIsSent) {
-  presentFirst();
-  display.at(3, 5) = 'X';
-  renderer.present(display);
-  ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[3;5HX" + "\x1b[1;1H");
-}
-
-TEST_F(SmallScreen, NearbyChangesShareOneCursorMoveAndFarOnesDoNot) {
-  presentFirst();
-  put(display, 2, 1, "a");
-  put(display, 2, 4, "b");   // a gap of two unchanged cells is rewritten
-  put(display, 2, 10, "c");  // a gap of five is skipped with a cursor move
-  renderer.present(display);
-  ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[2;1Ha  b" + "\x1b[2;10Hc" + "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], kHide + kHome + kClear + "Hi" + kUnderline + kShow);
 }
 
 TEST_F(SmallScreen, NothingChangedWritesNothing) {
@@ -85,8 +297,8 @@ TEST_F(SmallScreen, ScrollIsALineFeedAtTheBottomOfTheWindow) {
   display.cursorColumn = 5;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  // The rows that moved up are not sent again: only the new bottom row.
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[1;4r\x1b[4;1H\n" + "\x1b[4;1Hfive" + "\x1b[4;5H");
+  // From the end of "four" the line feed scrolls; only the new bottom row is sent.
+  EXPECT_EQ(sink.writes[0], "\n\rfive");
   EXPECT_EQ(display.pendingScrolls, 0);
 }
 
@@ -97,7 +309,7 @@ TEST_F(SmallScreen, MoreScrollsThanRowsBlankTheWindowOnce) {
   display.pendingScrolls = 6;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[1;4r\x1b[4;1H\n\n\n\n" + "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], "\n\n\n\n\n\n\n");  // three rows down to the bottom, four scrolls
 }
 
 TEST_F(SmallScreen, ClearThenTextSendsOnlyTheText) {
@@ -109,7 +321,26 @@ TEST_F(SmallScreen, ClearThenTextSendsOnlyTheText) {
   put(display, 1, 1, "new");
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1Hnew" + "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], kHome + kClear + "new");
+}
+
+TEST_F(SmallScreen, ChangedCellAloneIsSent) {
+  presentFirst();
+  display.at(3, 5) = 'X';
+  renderer.present(display);
+  ASSERT_EQ(sink.writes.size(), 1u);
+  // Two rows down and four shown blanks written again: as short as ESC [ 3 ; 5 H.
+  EXPECT_EQ(sink.writes[0], "\n\n    X");
+}
+
+TEST_F(SmallScreen, NearbyChangesShareOneCursorMoveAndFarOnesDoNot) {
+  presentFirst();
+  put(display, 2, 1, "a");
+  put(display, 2, 4, "b");   // a gap of two unchanged cells is rewritten
+  put(display, 2, 10, "c");  // a gap of five is skipped with a cursor move
+  renderer.present(display);
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], "\na  b\x1b[5Cc");
 }
 
 TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
@@ -117,7 +348,7 @@ TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
   display.pendingBells = 2;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\a\a" + "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], "\a\a");
   EXPECT_EQ(display.pendingBells, 0);
 
   sink.writes.clear();
@@ -126,7 +357,7 @@ TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
   display.cursorColumn = 4;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], "\x1b[1;4H" + kBlock + kShow);
+  EXPECT_EQ(sink.writes[0], "   " + kBlock + kShow);
 
   sink.writes.clear();
   display.cursorVisible = false;
@@ -135,13 +366,21 @@ TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
   EXPECT_EQ(sink.writes[0], kHide);
 }
 
+TEST_F(SmallScreen, BellsComeFirstAndAtMostFour) {
+  presentFirst();
+  display.pendingBells = 9;
+  renderer.present(display);
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], "\a\a\a\a");
+  EXPECT_EQ(display.pendingBells, 0);
+}
+
 TEST_F(SmallScreen, ControlCodesShowAsGlyphs) {
   presentFirst();
   put(display, 1, 1, std::string("\x1b\x07\x0d\x9b\x7f", 5));
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + "\x1b[1;1H" + "\xe2\x86\x90\xe2\x80\xa2\xe2\x99\xaa\xc2\xa2\xe2\x8c\x82" +
-                                "\x1b[1;1H");
+  EXPECT_EQ(sink.writes[0], "\xe2\x86\x90\xe2\x80\xa2\xe2\x99\xaa\xc2\xa2\xe2\x8c\x82");
 }
 
 TEST(TtyRenderer, EightBitTerminalShowsQuestionMarks) {
@@ -151,7 +390,7 @@ TEST(TtyRenderer, EightBitTerminalShowsQuestionMarks) {
   put(display, 1, 1, std::string("\x01\xc9" "a", 3));
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1H??a" + "\x1b[1;1H" + kUnderline);
+  EXPECT_EQ(sink.writes[0], kHide + kHome + kClear + "??a");
 }
 
 TEST(TtyRenderer, NoCellBytesAreControls) {
@@ -180,7 +419,7 @@ TEST(TtyRenderer, TerminalOneRowShortLeavesOutTheBottomRow) {
   display.cursorRow = 4;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[4;1Hlast" + "\x1b[4;1H" + kUnderline);
+  EXPECT_EQ(sink.writes[0], kHide + kHome + kClear + "\n\n\nlast");
 }
 
 TEST(TtyRenderer, ShortTerminalFollowsTheCursor) {
@@ -196,7 +435,7 @@ TEST(TtyRenderer, ShortTerminalFollowsTheCursor) {
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
   // Rows 3 to 5 are shown on terminal rows 1 to 3.
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[3;1Hr5" + "\x1b[3;1H");
+  EXPECT_EQ(sink.writes[0], kHome + kClear + "\n\nr5");
 }
 
 TEST(TtyRenderer, NarrowTerminalCutsRows) {
@@ -205,13 +444,16 @@ TEST(TtyRenderer, NarrowTerminalCutsRows) {
   TtyRenderer renderer(sink, TtyOptions{2, 3, 1, true});
   put(display, 1, 1, "abcdef");
   display.cursorColumn = 6;
+  display.cursorVisible = true;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1Habc" + "\x1b[1;3H" + kUnderline);
+  // The cursor on the terminal's last column, reached again from column 1.
+  EXPECT_EQ(sink.writes[0], kHide + kHome + kClear + "abc" + "\rab" + kUnderline + kShow);
 }
 
 // The terminal may move or rewrap its rows when resized: the whole display is
-// drawn again at once, cut to the new size, and again when it grows back.
+// drawn again at once, cut to the new size, and again when it grows back; the
+// scroll region is named again, or reset where the terminal is too short for it.
 TEST_F(SmallScreen, AResizeDrawsTheLastDisplayAgainCutToTheNewSize) {
   put(display, 1, 1, "top");
   put(display, 4, 1, "bottom row");
@@ -223,19 +465,135 @@ TEST_F(SmallScreen, AResizeDrawsTheLastDisplayAgainCutToTheNewSize) {
   renderer.resize(3, 4);
   ASSERT_EQ(sink.writes.size(), 1u);
   // Rows 2 to 4 on terminal rows 1 to 3, four columns of each; the cursor on the last column.
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[3;1Hbott" + "\x1b[3;4H" + kShow);
+  EXPECT_EQ(sink.writes[0], kHide + "\x1b[r" + kClear + "\n\nbott" + "\rbot" + kUnderline + kShow);
   sink.writes.clear();
 
   renderer.resize(5, 10);
   ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], kHide + kClear + "\x1b[1;1Htop" + "\x1b[4;1Hbottom row" + "\x1b[4;7H" + kShow);
+  EXPECT_EQ(sink.writes[0],
+            kHide + "\x1b[1;4r" + kClear + "top" + "\n\n\n\r" + "bottom row" + "\x1b[7G" + kUnderline + kShow);
 }
 
 TEST(TtyRenderer, AResizeBeforeAnyPresentDrawsNothing) {
   MemorySink sink;
   TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
   renderer.resize(3, 4);
+  renderer.redrawWhole();
   EXPECT_TRUE(sink.writes.empty());
+}
+
+// After a stop the terminal may show anything: the whole display comes back,
+// with the scroll region, the cursor's place, shape and visibility.
+TEST(TtyRenderer, RedrawWholeForgetsWhatTheTerminalShowed) {
+  Display display(5, 10);
+  Terminal terminal(5, 10, 4);
+  EmulatedSink sink(terminal);
+  TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
+  put(display, 2, 1, "ab");
+  display.cursorRow = 2;
+  display.cursorColumn = 3;
+  display.cursorVisible = true;
+  display.cursorShape = CursorShape::Block;
+  renderer.present(display);
+  terminal.scramble(5, 10);
+  renderer.redrawWhole();
+  EXPECT_EQ(sink.last, kHide + "\x1b[1;4r" + kClear + "\nab" + kBlock + kShow);
+  EXPECT_EQ(differenceFrom(terminal, display, true), "");
+  EXPECT_EQ(terminal.bottom, 4);
+}
+
+// Random changes of the display, presented one after another, sometimes with
+// a resize or a stop that leaves the terminal scrambled: after every present
+// the terminal shows the display's cells and cursor.
+TEST(TtyRenderer, RandomChangesReplayedOnATerminalGiveTheDisplay) {
+  struct Setup {
+    int rows, columns, region;
+    std::vector<std::pair<int, int>> terminalSizes;  // the first at the start, the rest after resizes
+  };
+  const Setup setups[] = {
+      {25, 80, 24, {{25, 80}, {30, 100}, {25, 60}}},
+      {5, 10, 4, {{5, 10}, {6, 12}, {5, 7}}},
+      {4, 6, 0, {{4, 6}, {5, 9}}},
+      {3, 3, 2, {{3, 3}, {3, 2}, {4, 4}}},
+  };
+  for (const Setup& setup : setups) {
+    for (bool utf8 : {true, false}) {
+      for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto code = [&]() -> uint8_t {
+          int kind = below(10);
+          if (kind < 3) return ' ';
+          if (kind < 8) return static_cast<uint8_t>('a' + below(26));
+          return static_cast<uint8_t>(below(256));
+        };
+        Display display(setup.rows, setup.columns);
+        auto [startRows, startColumns] = setup.terminalSizes[0];
+        Terminal terminal(startRows, startColumns, setup.region);
+        EmulatedSink sink(terminal);
+        TtyRenderer renderer(sink, TtyOptions{startRows, startColumns, setup.region, utf8});
+        for (int step = 0; step < 150; ++step) {
+          for (int change = below(4); change >= 0; --change) {
+            switch (below(12)) {
+              case 0:
+              case 1:
+                display.at(1 + below(setup.rows), 1 + below(setup.columns)) = code();
+                break;
+              case 2:
+              case 3: {  // text written along a row from the cursor
+                int row = display.cursorRow;
+                for (int n = below(setup.columns); n > 0 && display.cursorColumn <= setup.columns; --n)
+                  display.at(row, display.cursorColumn++) = code();
+                display.cursorColumn = std::min(display.cursorColumn, setup.columns);
+                break;
+              }
+              case 4:
+                for (int n = 1 + below(3); n > 0; --n) display.scrollUp(setup.rows - 1);
+                display.pendingScrolls += 1;
+                break;
+              case 5:
+                display.blank();
+                display.pendingClear = true;
+                break;
+              case 6:
+              case 7:
+                display.cursorRow = 1 + below(setup.rows);
+                display.cursorColumn = 1 + below(setup.columns);
+                break;
+              case 8: display.cursorVisible = !display.cursorVisible; break;
+              case 9:
+                display.cursorShape = below(2) ? CursorShape::Block : CursorShape::Underline;
+                break;
+              case 10: display.pendingBells += below(3); break;
+              case 11: break;
+            }
+          }
+          // The scrolls counted above may be fewer than made: the renderer draws the difference.
+          if (display.pendingScrolls > 0 && below(2)) display.pendingScrolls = 1;
+          int bellsBefore = terminal.bells;
+          int pending = display.pendingBells;
+          renderer.present(display);
+          ASSERT_EQ(differenceFrom(terminal, display, utf8), "")
+              << setup.rows << "x" << setup.columns << " seed " << seed << " step " << step << " bytes "
+              << testing::PrintToString(sink.last);
+          EXPECT_EQ(terminal.bells - bellsBefore, std::min(pending, 4));
+          if (below(25) == 0) {
+            if (below(2)) {
+              auto [rows, columns] = setup.terminalSizes[static_cast<std::size_t>(below(
+                  static_cast<int>(setup.terminalSizes.size())))];
+              terminal.scramble(rows, columns);
+              renderer.resize(rows, columns);
+            } else {
+              terminal.scramble(terminal.rows, terminal.columns);  // a stop: the size is the same
+              renderer.redrawWhole();
+            }
+            ASSERT_EQ(differenceFrom(terminal, display, utf8), "")
+                << "after a redraw, seed " << seed << " step " << step;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(TtyRenderer, LeavesTheCursorBelowTheLastOutput) {

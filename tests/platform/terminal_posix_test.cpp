@@ -61,7 +61,7 @@ TEST(TerminalSession, RawModeScrollRegionAndEverythingUndone) {
   display.cursorVisible = true;
   session.displaySink().present(display);
   std::string frame = pty.screenBytes();
-  EXPECT_NE(frame.find("\x1b[3;1Hx"), std::string::npos);
+  EXPECT_NE(frame.find("\x1b[2J\n\nx"), std::string::npos);
 
   session.restore(display);
   EXPECT_EQ(pty.screenBytes(), "\x1b[r\x1b[0 q\x1b[?25h\x1b[4;1H");
