@@ -5,13 +5,16 @@ include(GNUInstallDirs)
 # The manual pages: the version stamped in from the project, compressed as Debian ships them
 # (gzip -9n: best compression, no name or time stamp, so equal sources give equal bytes).
 find_program(SCL90_GZIP gzip REQUIRED)
+# Both pages are made (the tests check both); a page is compressed and installed with its program.
+foreach(page scl90 scl90-score)
+  configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+endforeach()
 set(SCL90_MAN_PAGES scl90)
 if(TARGET scl90-score)
   list(APPEND SCL90_MAN_PAGES scl90-score)
 endif()
 set(SCL90_MAN_OUTPUTS)
 foreach(page ${SCL90_MAN_PAGES})
-  configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.1.gz
     COMMAND ${SCL90_GZIP} -9nc ${CMAKE_BINARY_DIR}/man/${page}.1 > ${CMAKE_BINARY_DIR}/man/${page}.1.gz
