@@ -11,7 +11,7 @@ RUN_DIR ?= work
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all run test fuzz clean build-deps test-deps install uninstall package
+.PHONY: all run test fuzz clean build-deps test-deps install install-files uninstall package
 
 # Configuring again is quick, and finds the test tools once they are installed.
 all:
@@ -39,14 +39,20 @@ fuzz:
 	@bash tools/install-deps.sh --fuzz
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
-# cmake's own manifest is written again by every install of the build folder (cpack's too), so
-# the list of what `make install` put where, DESTDIR included, is kept under a name of its own.
-INSTALLED = $(BUILD)/installed_files.txt
+# What `make install` put where, DESTDIR included, taken from cmake's own report of each file
+# (cmake's manifest is written again by every install of the build folder, cpack's included).
+INSTALLED ?= $(BUILD)/installed_files.txt
 
 install: build-deps
 	$(MAKE) all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+	$(MAKE) install-files
+
+# The install alone, from a build folder that is built.
+install-files:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" > $(INSTALLED).log \
+	  || { cat $(INSTALLED).log; exit 1; }
+	@cat $(INSTALLED).log
+	@sed -En 's/^-- (Installing|Up-to-date): //p' $(INSTALLED).log > $(INSTALLED) && rm -f $(INSTALLED).log
 
 # Removes what the last `make install` from this build folder installed, and the documentation
 # folder when it is left empty.
