@@ -87,8 +87,8 @@ if [ "$WITH_SCORE" = yes ]; then
   "$ROOT/usr/bin/scl90-score" CASE1 > ../scores.csv 2> ../score-errors.txt
   status=$?
   [ "$status" = 0 ] || fail "scl90-score: status $status: $(cat ../score-errors.txt)"
-  # The value of a column of the first row, found by its header.
-  column() { tr -d '\r' < ../scores.csv | awk -F, -v name="$1" 'NR == 1 {for (i = 1; i <= NF; i++) if ($i == name) c = i} NR == 2 {print $c}'; }
+  # The value of a column of the first row, found by its header (these fields hold no comma).
+  column() { tr -d '\r"' < ../scores.csv | awk -F, -v name="$1" 'NR == 1 {for (i = 1; i <= NF; i++) if ($i == name) c = i} NR == 2 && c {print $c}'; }
   for check in subject=CASE1 answered=89 HOS_n=5 HOS_mean=2 GSI=2 PST=89 PSDI=2 item15=2; do
     [ "$(column "${check%%=*}")" = "${check#*=}" ] || fail "scl90-score: ${check%%=*} is [$(column "${check%%=*}")], not ${check#*=}"
   done
