@@ -4,7 +4,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test fuzz clean build-deps test-deps
+# Where `make run` starts the program: response files land there, not among the sources.
+RUN_DIR ?= work
+# `make install`: the prefix (GNU's bin, share/man/man1, share/doc/scl90 below it), and DESTDIR
+# to stage the files under another root, e.g. `make install PREFIX=/usr DESTDIR=/tmp/stage`.
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all run test fuzz clean build-deps test-deps install install-files uninstall package
 
 # Configuring again is quick, and finds the test tools once they are installed.
 all:
@@ -19,7 +26,8 @@ test-deps:
 
 run: build-deps
 	$(MAKE) all
-	./$(BUILD)/scl90
+	mkdir -p $(RUN_DIR)
+	cd $(RUN_DIR) && $(abspath $(BUILD))/scl90
 
 test: test-deps
 	$(MAKE) all
@@ -30,6 +38,37 @@ FUZZ_SECONDS ?= 300
 fuzz:
 	@bash tools/install-deps.sh --fuzz
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
+
+# What `make install` put where, DESTDIR included, taken from cmake's own report of each file
+# (cmake's manifest is written again by every install of the build folder, cpack's included).
+INSTALLED ?= $(BUILD)/installed_files.txt
+
+install: build-deps
+	$(MAKE) all
+	$(MAKE) install-files
+
+# The install alone, from a build folder that is built.
+install-files:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" > $(INSTALLED).log \
+	  || { cat $(INSTALLED).log; exit 1; }
+	@cat $(INSTALLED).log
+	@sed -En 's/^-- (Installing|Up-to-date): //p' $(INSTALLED).log > $(INSTALLED) && rm -f $(INSTALLED).log
+
+# Removes what the last `make install` from this build folder installed, and the documentation
+# folder when it is left empty.
+uninstall:
+	@test -f $(INSTALLED) || { echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "removing $$file"; rm -f -- "$$file"; fi; \
+	  case "$$file" in */doc/scl90/*) rmdir -- "$$(dirname -- "$$file")" 2>/dev/null || true ;; esac; \
+	done < $(INSTALLED)
+	rm -f $(INSTALLED)
+
+# The Debian package scl90_<version>_<arch>.deb, in the build folder.
+package:
+	@bash tools/install-deps.sh --package
+	$(MAKE) all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -1,8 +1,11 @@
 // The program's entry: starts the layers, so that they register their reset
 // and clean-up actions, runs the flow, and ends through one of the endings.
 
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "platform/console_posix.h"
 #include "platform/display.h"
@@ -16,10 +19,59 @@
 #include "textio/printer.h"
 #include "textio/text_console.h"
 #include "textio/text_file.h"
+#include "version.h"
 #include "workflow/flow.h"
 #include "workflow/scale_key.h"
 
 namespace {
+
+constexpr const char* HELP_TEXT =
+    "Usage: scl90 [--help | --version]\n"
+    "Score the SCL-90 symptom checklist interactively: type one subject's 90\n"
+    "answers (0 to 4) item by item, save them under a patient code and see the\n"
+    "nine subscales' counts, totals and means on the screen and, when asked, on\n"
+    "the printer (lp).\n"
+    "\n"
+    "At the item prompt: a number 0 to 4 answers the item; @ leaves it as it is\n"
+    "(0 in a new set, and 0 counts as an answer); # marks it unanswered; $ ends\n"
+    "the entry; * corrects an earlier item; INST shows the instructions; LOAD\n"
+    "loads a saved file.\n"
+    "\n"
+    "Response files are read and written in the current directory.\n"
+    "Exit status: 0 normal end, 1 failure, 2 usage error, 130 break (Ctrl-C),\n"
+    "128+n stopped by signal n.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Full documentation: man scl90\n";
+
+/// The command line: none runs the program (nullopt); --help or --version prints its
+/// text and gives 0 (1 when standard output cannot take it); anything else is a usage error, 2.
+std::optional<int> commandLineStatus(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "--version") continue;
+    if (arg.size() > 2 && arg.starts_with("--")) {
+      std::fprintf(stderr, "scl90: unrecognized option '%s'\n", argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      std::fprintf(stderr, "scl90: invalid option -- '%c'\n", arg[1]);
+    } else {
+      std::fprintf(stderr, "scl90: extra operand '%s'\n", argv[i]);
+    }
+    std::fputs("Try 'scl90 --help' for more information.\n", stderr);
+    return 2;
+  }
+  if (std::string_view(argv[1]) == "--help") {
+    std::fputs(HELP_TEXT, stdout);
+  } else {
+    std::printf("scl90 %s\n", PROGRAM_VERSION);
+  }
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fputs("scl90: write error\n", stderr);
+  return 1;
+}
 
 int runProgram(platform::TerminalSession& session, platform::Display& display) {
   platform::PosixConsoleServices consoleServices;
@@ -64,7 +116,8 @@ int runProgram(platform::TerminalSession& session, platform::Display& display) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = commandLineStatus(argc, argv)) return *status;
   try {
     platform::TerminalSession session;
     platform::Display display(session.screenSize().rows, session.screenSize().columns);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get what this machine lacks to build the program (and, with
-# --tests, to run its tests; with --fuzz, to build and run the fuzz targets);
-# does nothing when everything is there. The options may be combined.
+# --tests, to run its tests; with --fuzz, to build and run the fuzz targets; with
+# --package, to build the Debian package); does nothing when everything is there.
+# The options may be combined.
 set -euo pipefail
 
 need=()
@@ -13,6 +14,14 @@ for option in "$@"; do
     --tests)
       [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
       command -v tmux >/dev/null || need+=(tmux)
+      # The manual pages are rendered and checked; the package is built and unpacked.
+      command -v groff >/dev/null || need+=(groff-base)
+      command -v mandoc >/dev/null || need+=(mandoc)
+      command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+      ;;
+    --package)
+      # dpkg-shlibdeps works out the package's Depends from the programs' libraries.
+      command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
       ;;
     --fuzz)
       # clang 16: the first clang whose library support has std::source_location;

@@ -25,6 +25,8 @@ struct Case {
 
 const KeyDecoderOptions kXterm{true, 127, true};
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class TerminalSequences : public testing::TestWithParam<Case> {};
 
 TEST_P(TerminalSequences, DecodeToTheirKeys) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/case_names.h"
 #include "textio/console_fakes.h"
 #include "textio/failure.h"
 
@@ -30,7 +31,10 @@ struct EditCase {
   int bells;
 };
 
-void PrintTo(const EditCase& c, std::ostream* out) { *out << '"' << c.script << '"'; }
+void PrintTo(const EditCase& c, std::ostream* out) { *out << '"' << testsupport::printable(c.script) << '"'; }
+std::string editCaseName(const ::testing::TestParamInfo<EditCase>& info) {
+  return testsupport::caseName(info.index, info.param.script);
+}
 
 class KeyTable : public LineEditorTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -113,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         // characters of the line; the cell holds the code.
         EditCase{"a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b{Enter}", "a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b",
                  "a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b", 0},
-        EditCase{"\x7f\xe9{Enter}", "\x7f\xe9", "\x7f\xe9", 0}));
+        EditCase{"\x7f\xe9{Enter}", "\x7f\xe9", "\x7f\xe9", 0}),
+    editCaseName);
 
 // The table's C strings stop at a NUL; the Ctrl-2 case needs the byte itself.
 TEST_F(LineEditorTest, CtrlTwoArrivesAsNulAndRings) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <string>
 
+#include "support/case_names.h"
 #include "textio/console_fakes.h"
 
 namespace textio {
@@ -20,7 +21,10 @@ struct TextCase {
   const char* value;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << testsupport::printable(c.line) << '"'; }
+std::string textCaseName(const ::testing::TestParamInfo<TextCase>& info) {
+  return testsupport::caseName(info.index, info.param.line);
+}
 
 class TextFieldRule : public ::testing::TestWithParam<TextCase> {};
 
@@ -56,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"  \"ab\"   ", FieldStatus::Accepted, "ab"},
         TextCase{"\"\"", FieldStatus::Accepted, ""},
         TextCase{"\"Smith", FieldStatus::Accepted, "Smith"},
-        TextCase{"\"a, b  ", FieldStatus::Accepted, "a, b  "}));
+        TextCase{"\"a, b  ", FieldStatus::Accepted, "a, b  "}),
+    textCaseName);
 
 // ---- The number field ----
 
@@ -67,7 +72,10 @@ struct NumberCase {
   std::optional<Failure> failure;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << testsupport::printable(c.line) << '"'; }
+std::string numberCaseName(const ::testing::TestParamInfo<NumberCase>& info) {
+  return testsupport::caseName(info.index, info.param.line);
+}
 
 class NumberFieldRule : public ::testing::TestWithParam<NumberCase> {};
 
@@ -114,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"5% ", FieldStatus::Accepted, 5, {}},
         NumberCase{"4.0000001", FieldStatus::Accepted, 4, {}},
         NumberCase{"0.1", FieldStatus::Accepted, 0.1f, {}},
-        NumberCase{"3.4028235E38", FieldStatus::Accepted, FLT_MAX, {}}));
+        NumberCase{"3.4028235E38", FieldStatus::Accepted, FLT_MAX, {}}),
+    numberCaseName);
 
 // ---- The prompted inputs on the screen ----
 

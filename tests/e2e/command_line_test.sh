@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The command line: --help and --version print and exit 0 without starting a session; any other
+# argument is a usage error (two lines on standard error, status 2); no argument starts the program.
+source "$(dirname "$0")/lib.sh" "$1"
+cd "$WORK"
+VERSION=$(sed -n 's/.*PROGRAM_VERSION = "\(.*\)";/\1/p' "$(dirname "$PROGRAM")/generated/version.h")
+[ -n "$VERSION" ] || fail "no version in the generated header"
+
+# Runs the program with the arguments given, standard input closed to the terminal's keys.
+run() { "$PROGRAM" "$@" < /dev/null > out.txt 2> err.txt; echo $? > status.txt; }
+
+run --version
+[ "$(cat status.txt)" = 0 ] || fail "--version: status $(cat status.txt)"
+[ "$(cat out.txt)" = "scl90 $VERSION" ] || fail "--version printed [$(cat out.txt)]"
+[ -s err.txt ] && fail "--version wrote to standard error"
+
+run --help
+[ "$(cat status.txt)" = 0 ] || fail "--help: status $(cat status.txt)"
+head -1 out.txt | grep -qx 'Usage: scl90 \[--help | --version\]' || fail "--help: no usage line: $(head -1 out.txt)"
+for text in '--help' '--version' 'man scl90' '# marks it unanswered' 'current directory'; do
+  grep -qF -- "$text" out.txt || fail "--help lacks [$text]"
+done
+[ "$(awk 'length > 80' out.txt)" = "" ] || fail "--help has lines over 80 columns"
+[ -s err.txt ] && fail "--help wrote to standard error"
+grep -q $'\e' out.txt && fail "--help wrote escape sequences"
+
+# Usage errors: the argument, the first line on standard error exactly, nothing on standard output.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086  # the arguments are split on blanks on purpose
+  run $args
+  [ "$(cat status.txt)" = 2 ] || fail "[$args]: status $(cat status.txt)"
+  [ -s out.txt ] && fail "[$args]: wrote to standard output"
+  [ "$(sed -n 1p err.txt)" = "$message" ] || fail "[$args]: first line [$(sed -n 1p err.txt)]"
+  [ "$(sed -n 2p err.txt)" = "Try 'scl90 --help' for more information." ] || fail "[$args]: no hint line"
+  [ "$(wc -l < err.txt)" = 2 ] || fail "[$args]: $(wc -l < err.txt) lines on standard error"
+done <<'EOF'
+--x|scl90: unrecognized option '--x'
+--versio|scl90: unrecognized option '--versio'
+--help=1|scl90: unrecognized option '--help=1'
+-h|scl90: invalid option -- 'h'
+-V|scl90: invalid option -- 'V'
+CASE7|scl90: extra operand 'CASE7'
+-|scl90: extra operand '-'
+--|scl90: extra operand '--'
+--help CASE7|scl90: extra operand 'CASE7'
+--version --x|scl90: unrecognized option '--x'
+EOF
+# An empty argument is an argument too.
+run ""
+[ "$(cat status.txt)" = 2 ] || fail "empty argument: status $(cat status.txt)"
+[ "$(sed -n 1p err.txt)" = "scl90: extra operand ''" ] || fail "empty argument: [$(sed -n 1p err.txt)]"
+# None of these started a session: nothing was saved or left in the directory.
+[ "$(ls -A | sort | tr '\n' ' ')" = "err.txt out.txt printed status.txt " ] || fail "files left: $(ls -A)"
+
+# Output that cannot be written is not success.
+"$PROGRAM" --version > /dev/full 2> err.txt
+status=$?
+[ "$status" = 1 ] || fail "--version to a full device: status $status"
+[ "$(cat err.txt)" = "scl90: write error" ] || fail "--version to a full device: [$(cat err.txt)]"
+
+# No argument: the session starts as ever.
+printf '\n\n\n\n$\nCASE1\nn\nn\n\n\n\n\n\n\n\n\n\nn\n' | "$PROGRAM" > session.txt 2> err.txt
+status=$?
+[ "$status" = 0 ] || fail "session: status $status"
+grep -qF 'SUBJECT = CASE1' session.txt || fail "session: no report"
+[ -f CASE1 ] || fail "session: nothing saved"
+
+# In a terminal: the text appears and the terminal is not touched (no raw mode, no clearing).
+tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
+  "stty -g > stty.before; echo before; '$PROGRAM' --bad; echo \"EXIT STATUS \$?\"; stty -g > stty.after; sleep 600"
+wait_for_text "EXIT STATUS" || fail "terminal: the program did not end"
+[ "$(row 1)" = "before" ] || fail "terminal: the screen was cleared: [$(row 1)]"
+[ "$(row 2)" = "scl90: unrecognized option '--bad'" ] || fail "terminal: row 2 [$(row 2)]"
+expect_screen_has "EXIT STATUS 2"
+cmp -s stty.before stty.after || fail "terminal settings changed"
+
+finish
