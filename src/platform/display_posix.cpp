@@ -74,6 +74,12 @@ void TtyRenderer::resize(int rows, int columns) {
   if (lastPresented_ != nullptr) present(*lastPresented_);
 }
 
+void TtyRenderer::redrawWhole() {
+  shownVisible_.reset();
+  shownShape_.reset();
+  resize(options_.terminalRows, options_.terminalColumns);
+}
+
 void TtyRenderer::present(Display& display) {
   lastPresented_ = &display;
   std::string body;

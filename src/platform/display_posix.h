@@ -40,6 +40,9 @@ class TtyRenderer : public DisplaySink {
   /// display last presented again, whole and cut to the new size, since the
   /// terminal may have moved or rewrapped what it showed.
   void resize(int rows, int columns);
+  /// Forgets what the terminal shows (cells, cursor, its shape and visibility)
+  /// and draws the display last presented again, whole.
+  void redrawWhole();
 
  private:
   std::string leaveBelow(int lastOutputRow, int cursorRow) const;
