@@ -117,8 +117,10 @@ void TerminalSession::prepareRawMode() {
   // Input: no CR to LF mapping (Enter is 13, Ctrl-J 10), no XON/XOFF (Ctrl-S
   // and Ctrl-Q are keys), no break signal, no parity marks, all 8 bits.
   raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  // Output: bytes as sent; the renderer writes every cursor move itself.
-  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Output: bytes as sent; the renderer writes every cursor move itself. A
+  // transcript on a terminal that cannot move its cursor keeps the terminal's
+  // own line ends (a newline returns to column 1).
+  if (outputIsTerminal_) raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Local: no echo, no line editing, no signals from Ctrl-C, Ctrl-Z or
   // Ctrl-\ (they are keys), no Ctrl-V literal-next.
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
