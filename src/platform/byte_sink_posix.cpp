@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 
 #include <poll.h>
 #include <unistd.h>
@@ -40,7 +41,16 @@ bool writeAll(int fd, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      // A write to the terminal from the background (with tostop set): stop
+      // here, as the default action would; the key wait takes the terminal
+      // again and draws the whole screen when the program is brought back.
+      if (suspendRecorded() && ::tcgetpgrp(fd) >= 0 && ::tcgetpgrp(fd) != ::getpgrp()) {
+        takeRecordedSuspend();
+        ::raise(SIGSTOP);
+      }
+      continue;
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
     // Full: wait until the reader takes some, waking for the signals.
     for (;;) {

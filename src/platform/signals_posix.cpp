@@ -144,9 +144,11 @@ std::function<void()> installSignalRecorders() {
   // A program started with one of these ignored (nohup, a background job) keeps it ignored.
   for (int signal : stopSignals())
     if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, SA_RESTART);
-  // A read or a setting of the terminal from the background returns at once,
-  // so that the key wait can stop the program.
-  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU})
+  // A read, write or setting of the terminal from the background returns at
+  // once (no restart, which would raise the signal again and again), so that
+  // the program can stop.
+  if (!ignoredNow(SIGTSTP)) install(SIGTSTP, record, SA_RESTART);
+  for (int signal : {SIGTTIN, SIGTTOU})
     if (!ignoredNow(signal)) install(signal, record, 0);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     install(signal, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);

@@ -22,6 +22,8 @@ case $mode in
   plain) "$program"; s=$? ;;
   pipe-out)  # the transcript to a reader that goes away after its first byte
     "$program" | head -c 1 > /dev/null; s=${PIPESTATUS[0]} ;;
+  stalled-lp)  # an lp that takes the job and never ends
+    PATH="$PWD/stalled:$PATH" "$program"; s=$? ;;
   crash)  # the shell's word on the crash goes on the screen, after the program's
     ulimit -c unlimited
     "$program"; s=$? ;;
@@ -73,6 +75,23 @@ drive_normal() {
   done
   wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
   type_line N
+}
+# The report printed, the job handed over at the end to an lp that never ends: SIGTERM.
+drive_stalled_printer() {
+  pass_instructions
+  type_line '$'
+  type_line ""
+  type_line n
+  type_line y
+  local i
+  for i in $(seq 1 9); do
+    wait_for_text "Enter <CR> to continue?" || fail "no pause $i"
+    type_line ""
+  done
+  wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
+  type_line N
+  sleep 0.5
+  kill -TERM "$(program_pid)"
 }
 drive_failure() {
   pass_instructions
@@ -171,6 +190,7 @@ SIGTERM|plain|drive_signal TERM|143|ITEM # 1 \? 12
 SIGQUIT|plain|drive_signal QUIT|131|ITEM # 1 \? 12
 SIGUSR1|plain|drive_signal USR1|138|ITEM # 1 \? 12
 SIGALRM|plain|drive_signal ALRM|142|ITEM # 1 \? 12
+SIGTERM while lp stalls|stalled-lp|drive_stalled_printer|143|Do you wish to enter another set of data\? N
 SIGPIPE, no reader of the transcript|pipe-out|drive_pipe_out|141|scl90: standard output: write error \(nothing reads it any more\)
 stop and continue|plain|drive_stop|143|ITEM # 2 \?
 SIGSEGV|crash|drive_signal SEGV|139|.*Segmentation fault.*CORE.*
@@ -184,6 +204,10 @@ hangup, SIGHUP forwarded|hangup-forwarded|drive_hangup|129|
 # shell says so.
 if grep -q '^core' /proc/sys/kernel/core_pattern; then CORE=' \(core dumped\)'; else CORE=''; fi
 CASES=${CASES//CORE/$CORE}
+
+mkdir -p "$WORK/stalled"
+printf '#!/bin/sh\nexec sleep 300\n' > "$WORK/stalled/lp"
+chmod +x "$WORK/stalled/lp"
 
 # The instructions and item 1 through the pipe, each line ended by CR.
 printf '\r\r\r\r2\r' > "$WORK/input.bytes"
