@@ -24,7 +24,9 @@ while IFS='|' read -r name environment; do
   pass_instructions
   type_line 3
   wait_for_text "ITEM # 2 ?" || fail "$name: the answer was not taken: $(screen | tr '\n' '|')"
-  screen | grep -qx "ITEM # 1 ? 3 *" || fail "$name: the typed line is not on a row of its own: $(screen | tr '\n' '|')"
+  # Each row from column 1: the terminal's own line ends are kept.
+  screen | grep -qx "ITEM # 1 ? 3 *" && screen | grep -qx "ITEM # 2 ? *" \
+    || fail "$name: the rows do not start at column 1: $(screen | tr '\n' '|')"
   kill -TERM "$(program_pid)"
   expect_exit 143
   grep -aq $'\x1b' "$WORK/bytes" && fail "$name: escape sequences reached the terminal: $(grep -ao $'\x1b[^a-zA-Z]*[a-zA-Z]' "$WORK/bytes" | head -3 | tr -d '\033' | tr '\n' ' ')"
