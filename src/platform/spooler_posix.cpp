@@ -61,9 +61,6 @@ int processDescriptor(pid_t pid) {
   return -1;
 }
 
-// What ended a wait on lp.
-enum class WaitEnd { Done, Stalled, Interrupted };
-
 // A wait on lp that ends without progress or at a signal that ends the
 // program. Only a signal that comes during the wait counts: one that came
 // before it is the ending's, and the ending still hands its job over.
