@@ -88,7 +88,7 @@ int runProgram(platform::TerminalSession& session, platform::Display& display) {
   endings.registerResetAction([&] { files.abandonAll(); });
 
   std::unique_ptr<platform::Spooler> spooler = platform::makePosixSpooler();
-  textio::PrinterChannel printer(*spooler);
+  textio::PrinterChannel printer(*spooler, [&] { console.flush(); });
   endings.registerEndAction([&] { printer.releasePrinter(); });
   endings.registerResetAction([&] { printer.releasePrinter(); });
 
@@ -114,17 +114,27 @@ int runProgram(platform::TerminalSession& session, platform::Display& display) {
   }
 }
 
+// A transcript or screen that standard output refused is no success: said on
+// standard error, after everything else; the normal end's status becomes 1.
+int reportOutputError(const platform::TerminalSession& session, int status) {
+  if (session.outputError() == 0) return status;
+  platform::reportOnStandardError("standard output: write error (" +
+                                  platform::writeErrorText(session.outputError()) + ")");
+  return status == textio::EXIT_NORMAL ? textio::EXIT_FAILURE_ENDING : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openClosedStandardDescriptors();
   if (const std::optional<int> status = commandLineStatus(argc, argv)) return *status;
   try {
-    platform::TerminalSession session;
+    platform::TerminalSession session(0, 1, platform::environmentTerminalType());
     platform::Display display(session.screenSize().rows, session.screenSize().columns);
     session.start(display.rows - 1);
     const int status = runProgram(session, display);
     session.restore(display);
-    return status;
+    return reportOutputError(session, status);
   } catch (const std::bad_alloc&) {
     // Nothing is shown yet: the message stands alone.
     platform::writeAll(1, "\r\nOut of memory");

@@ -1,9 +1,20 @@
 #pragma once
 // The console services on the real descriptors.
 
+#include <string_view>
+
 #include "platform/console.h"
 
 namespace platform {
+
+/// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null, for
+/// reading only, before anything else can take its number: a closed input
+/// then ends at once, and a closed output refuses every write (EBADF), as a
+/// closed descriptor would, so that the program can tell.
+void openClosedStandardDescriptors();
+
+/// Writes one line on standard error, the program's name before it.
+void reportOnStandardError(std::string_view text);
 
 /// How long the pause of the endings lasts.
 inline constexpr int CONSOLE_PAUSE_MS = 250;

@@ -61,6 +61,9 @@ class DisplaySink {
   /// Brings the output up to date with the display and consumes its pending
   /// scrolls, clear, bells and transcript.
   virtual void present(Display& display) = 0;
+  /// Sends what the output still holds of earlier presents (a transcript is
+  /// written in large blocks).
+  virtual void flush() {}
 };
 
 }  // namespace platform

@@ -36,7 +36,9 @@ KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal) {
 PosixKeySource::PosixKeySource(int fd, KeyDecoderOptions options)
     : fd_(fd), options_(options), decoder_(options) {}
 
-bool PosixKeySource::signalPending() { return hungUp_ || recordedStopSignal() != 0 || breakRecorded(); }
+bool PosixKeySource::signalPending() {
+  return hungUp_ || recordedStopSignal() != 0 || breakRecorded() || suspendRecorded();
+}
 
 bool PosixKeySource::keyWaiting() {
   if (signalPending()) return true;
@@ -58,6 +60,15 @@ std::optional<KeyEvent> PosixKeySource::nextKey() {
       endReason_ = KeyboardEnd::Terminated;
       terminationSignal_ = signal;
       return std::nullopt;
+    }
+    // A stop goes before the keys typed ahead; the line being typed stays as it is.
+    if (takeRecordedSuspend()) {
+      if (suspendAction_) suspendAction_(); else ::raise(SIGSTOP);
+      continue;
+    }
+    if (takeRecordedContinue()) {
+      if (continueAction_) continueAction_();
+      continue;
     }
     if (takeRecordedBreak()) return namedKey(Key::Break);
     if (!queue_.empty()) {
@@ -87,7 +98,13 @@ void PosixKeySource::discardTypedAhead() {
 
 bool PosixKeySource::readAvailable(int64_t timeoutMs) {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
-  int ready = ::poll(fds, 2, static_cast<int>(timeoutMs));
+  int ready = 0;
+  if (timeoutMs != 0 && beforeWaitAction_) {
+    // Only a wait that blocks runs the action: input already there is read at once.
+    ready = ::poll(fds, 2, 0);
+    if (ready == 0) beforeWaitAction_();
+  }
+  if (ready == 0) ready = ::poll(fds, 2, static_cast<int>(timeoutMs));
   if (ready == 0) return true;
   if (ready < 0) return false;  // interrupted: the caller looks at the signals again
   if (fds[1].revents != 0) drainSignalWake();

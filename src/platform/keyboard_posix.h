@@ -18,7 +18,8 @@ KeyDecoderOptions keyDecoderOptionsFor(int fd, bool utf8Terminal);
 
 /// A KeySource that reads fd (not owned), waits with poll and keeps the keys
 /// typed ahead in order. The signals recorded by installSignalRecorders()
-/// reach it: SIGINT as Key::Break, SIGTERM and SIGHUP as the end Terminated.
+/// reach it: SIGINT as Key::Break, SIGTERM, SIGHUP and the other stop signals
+/// as the end Terminated, the job-control signals as its suspend and continue actions.
 /// A terminal that hangs up ends it as Terminated by SIGHUP.
 class PosixKeySource : public KeySource {
  public:
@@ -32,6 +33,13 @@ class PosixKeySource : public KeySource {
   bool isTerminal() const override { return options_.terminal; }
   /// Runs action when a wait for a key finds that the terminal changed its size.
   void setResizeAction(std::function<void()> action) { resizeAction_ = std::move(action); }
+  /// Runs action, which stops the program, when SIGTSTP, SIGTTIN or SIGTTOU
+  /// came; without one the program stops as it is.
+  void setSuspendAction(std::function<void()> action) { suspendAction_ = std::move(action); }
+  /// Runs action when SIGCONT came (the program goes on after a stop).
+  void setContinueAction(std::function<void()> action) { continueAction_ = std::move(action); }
+  /// Runs action before the wait blocks for input that has not come yet.
+  void setBeforeWaitAction(std::function<void()> action) { beforeWaitAction_ = std::move(action); }
 
  private:
   /// Waits up to timeoutMs (-1 for ever) for bytes or a signal and decodes
@@ -49,6 +57,9 @@ class PosixKeySource : public KeySource {
   KeyboardEnd endReason_ = KeyboardEnd::EndOfInput;
   int terminationSignal_ = 0;
   std::function<void()> resizeAction_;
+  std::function<void()> suspendAction_;
+  std::function<void()> continueAction_;
+  std::function<void()> beforeWaitAction_;
 };
 
 }  // namespace platform

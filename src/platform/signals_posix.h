@@ -1,24 +1,33 @@
 #pragma once
-// The signals the program answers: SIGINT is a break, SIGTERM and SIGHUP ask
-// it to stop, SIGWINCH tells that the terminal changed its size. The handlers
-// only record; the key wait notices and reports.
+// The signals the program answers. SIGINT is a break; SIGTERM, SIGHUP and
+// every other signal whose default action would end the program ask it to
+// stop (128 + n); SIGTSTP, SIGTTIN and SIGTTOU ask it to give the terminal
+// back and stop, SIGCONT to take it again; SIGWINCH tells that the terminal
+// changed its size. Those handlers only record; the waits notice and report.
+// The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) give the
+// terminal back from the handler itself, with bytes and settings prepared
+// beforehand, and then end the program as their default action does.
 
 #include <functional>
+#include <string_view>
+
+#include <termios.h>
 
 namespace platform {
 
-/// Installs the recording handlers for SIGINT, SIGTERM, SIGHUP and SIGWINCH; returns
-/// the action that puts the former handlers back.
+/// Installs the handlers; returns the action that puts the former handlers back.
+/// A stop or job-control signal that the program was started with ignored stays ignored.
 std::function<void()> installSignalRecorders();
 
 /// A descriptor that becomes readable when a signal is recorded, so that a
-/// wait for a key wakes; -1 before the recorders are installed.
+/// wait wakes; -1 before the recorders are installed.
 int signalWakeDescriptor();
 
 /// Empties the wake descriptor.
 void drainSignalWake();
 
-/// The recorded stop signal (SIGTERM or SIGHUP), 0 when none came.
+/// The recorded signal that asks the program to stop (SIGTERM, SIGHUP,
+/// SIGPIPE, ...), 0 when none came.
 int recordedStopSignal();
 
 /// Whether a SIGINT came that nobody has taken yet.
@@ -30,7 +39,24 @@ bool takeRecordedBreak();
 /// Whether a SIGWINCH came since the last call; takes it.
 bool takeRecordedResize();
 
+/// Whether a SIGTSTP, SIGTTIN or SIGTTOU came that nobody has taken yet.
+bool suspendRecorded();
+
+/// Whether a SIGTSTP, SIGTTIN or SIGTTOU came since the last call; takes it.
+bool takeRecordedSuspend();
+
+/// Whether a SIGCONT came since the last call; takes it.
+bool takeRecordedContinue();
+
 /// Forgets every recorded signal.
 void clearRecordedSignals();
+
+/// What a crash gives back before the program ends: the terminal settings of
+/// terminalFd (when settings is not null) and the bytes written to outputFd.
+/// Kept in storage of the signals' own; the bytes are cut at 255.
+void armCrashRestore(int terminalFd, const termios* settings, int outputFd, std::string_view bytes);
+
+/// A crash from now on gives nothing back (the terminal is not the program's).
+void disarmCrashRestore();
 
 }  // namespace platform

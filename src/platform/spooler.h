@@ -14,7 +14,13 @@ enum class SpoolStatus {
   NoDestination,  ///< the spooler ran but knows no printer to send the job to
   Refused,        ///< the spooler ended with a failure status or was killed
   WriteFailed,    ///< the bytes could not be handed to the spooler
+  TimedOut,       ///< the spooler made no progress for SPOOLER_STALL_LIMIT_MS: it was stopped
+  Interrupted,    ///< a signal that ends the program came during the wait: the spooler was stopped
 };
+
+/// How long a wait on the spooler goes on without progress (bytes taken,
+/// messages said, the spooler's end) before the job is given up.
+inline constexpr int SPOOLER_STALL_LIMIT_MS = 30000;
 
 /// One print job that is open; valid between startJob and the end of the job.
 struct PrintJob {
@@ -37,10 +43,14 @@ class Spooler {
   virtual SpoolStatus writeJob(PrintJob job, std::string_view bytes) = 0;
   /// Ends the job's input and waits for the spooler to accept or refuse it.
   virtual SpoolStatus finishJob(PrintJob job) = 0;
+  /// The signal that made the last operation Interrupted (SIGINT, SIGTERM, ...).
+  virtual int interruptingSignal() const { return 0; }
 };
 
 /// The host's spooler: the `lp` command found on the PATH, its messages kept
-/// off the screen.
-std::unique_ptr<Spooler> makePosixSpooler();
+/// off the screen. Every wait on it ends after stallLimitMs without progress,
+/// and when a signal that ends the program comes (the break included); an
+/// lp given up is killed, with everything it started.
+std::unique_ptr<Spooler> makePosixSpooler(int stallLimitMs = SPOOLER_STALL_LIMIT_MS);
 
 }  // namespace platform

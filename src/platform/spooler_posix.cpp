@@ -9,16 +9,20 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/signals_posix.h"
 
 extern char** environ;
 
@@ -28,12 +32,73 @@ namespace {
 // Enough of lp's messages to tell why it refused a job.
 constexpr std::size_t MESSAGE_KEEP = 4096;
 
+// How often a wait looks whether lp has ended, where the host gives no
+// descriptor for the process.
+constexpr int EXIT_CHECK_MS = 20;
+
 struct Job {
   pid_t pid = -1;
   int input = -1;     // our end of lp's standard input
   int messages = -1;  // our end of lp's standard error; -1 once it closed
   std::string messageText;
 };
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the host has none.
+int processDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
+
+// A wait on lp that ends without progress or at a signal that ends the
+// program. Only a signal that comes during the wait counts: one that came
+// before it is the ending's, and the ending still hands its job over.
+class SpoolerWait {
+ public:
+  explicit SpoolerWait(int stallLimitMs)
+      : stallLimitMs_(stallLimitMs), stopBefore_(recordedStopSignal()), deadline_(nowMs() + stallLimitMs) {}
+
+  void progressed() { deadline_ = nowMs() + stallLimitMs_; }
+  // The poll timeout until the stall limit, at most maxMs (-1: no other limit).
+  int timeoutMs(int maxMs = -1) const {
+    const int64_t left = std::max<int64_t>(0, deadline_ - nowMs());
+    return static_cast<int>(maxMs >= 0 ? std::min<int64_t>(left, maxMs) : left);
+  }
+  bool stalled() const { return nowMs() >= deadline_; }
+  // After the wake descriptor woke the poll: the signal to act on, 0 for none.
+  int interruption() {
+    drainSignalWake();
+    if (stopBefore_ == 0 && recordedStopSignal() != 0) return recordedStopSignal();
+    if (takeRecordedBreak()) return SIGINT;
+    return 0;
+  }
+
+ private:
+  int stallLimitMs_;
+  int stopBefore_;
+  int64_t deadline_;
+};
+
+// Stops lp and everything it started (its own process group), and reaps it.
+void killJob(Job& job) {
+  if (job.pid > 0) {
+    ::kill(-job.pid, SIGKILL);
+    ::kill(job.pid, SIGKILL);
+    while (::waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    job.pid = -1;
+  }
+}
 
 void closeIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -103,22 +168,8 @@ std::vector<std::string> spoolerEnvironment() {
   return entries;
 }
 
-// Ends lp's input, waits for it and tells how it took the job.
-SpoolStatus endJob(Job& job) {
-  closeIfOpen(job.input);
-  if (job.messages >= 0) {
-    // Blocking from here: lp has its whole input and is about to end.
-    const int flags = ::fcntl(job.messages, F_GETFL);
-    if (flags >= 0) ::fcntl(job.messages, F_SETFL, flags & ~O_NONBLOCK);
-    drainMessages(job);
-  }
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(job.pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  // Without a status (children reaped elsewhere) the job is taken as handed over.
-  if (waited < 0) return SpoolStatus::Ok;
+// How lp's exit status tells that it took the job.
+SpoolStatus statusOf(const Job& job, int status) {
   if (WIFEXITED(status)) {
     const int code = WEXITSTATUS(status);
     if (code == 0) return SpoolStatus::Ok;
@@ -129,12 +180,62 @@ SpoolStatus endJob(Job& job) {
   return SpoolStatus::Refused;
 }
 
+// Ends lp's input, waits for it and tells how it took the job. An lp that
+// does not end is stopped: after the stall limit, or at a signal.
+SpoolStatus endJob(Job& job, int stallLimitMs, int& interruptingSignal) {
+  closeIfOpen(job.input);
+  SpoolerWait wait(stallLimitMs);
+  const int exited = processDescriptor(job.pid);
+  SpoolStatus result = SpoolStatus::Ok;
+  for (;;) {
+    int status = 0;
+    const pid_t waited = ::waitpid(job.pid, &status, WNOHANG);
+    if (waited == job.pid) {
+      drainMessages(job);  // what it said before it ended
+      result = statusOf(job, status);
+      break;
+    }
+    // Without a status (children reaped elsewhere) the job is taken as handed over.
+    if (waited < 0 && errno != EINTR) break;
+    pollfd watched[3] = {{signalWakeDescriptor(), POLLIN, 0}, {job.messages, POLLIN, 0}, {exited, POLLIN, 0}};
+    const int ready = ::poll(watched, 3, wait.timeoutMs(exited >= 0 ? -1 : EXIT_CHECK_MS));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && watched[0].revents != 0) {
+      if (const int signal = wait.interruption(); signal != 0) {
+        interruptingSignal = signal;
+        killJob(job);
+        result = SpoolStatus::Interrupted;
+        break;
+      }
+    }
+    if (ready > 0 && job.messages >= 0 && watched[1].revents != 0) {
+      const std::size_t before = job.messageText.size();
+      const bool open = job.messages >= 0;
+      drainMessages(job);
+      if (job.messageText.size() != before || open != (job.messages >= 0)) wait.progressed();
+    }
+    if (wait.stalled()) {
+      killJob(job);
+      result = SpoolStatus::TimedOut;
+      break;
+    }
+  }
+  if (exited >= 0) ::close(exited);
+  closeIfOpen(job.messages);
+  job.pid = -1;
+  return result;
+}
+
 class PosixSpooler : public Spooler {
  public:
+  explicit PosixSpooler(int stallLimitMs) : stallLimitMs_(stallLimitMs) {}
   ~PosixSpooler() override {
     // Whatever is still open is handed over: nothing printed is lost.
-    for (auto& entry : jobs_) endJob(entry.second);
+    int ignored = 0;
+    for (auto& entry : jobs_) endJob(entry.second, stallLimitMs_, ignored);
   }
+
+  int interruptingSignal() const override { return interruptingSignal_; }
 
   JobStart startJob() override {
     int input[2], messages[2];
@@ -196,18 +297,26 @@ class PosixSpooler : public Spooler {
     Job& job = found->second;
     // Both pipes are watched, so that lp's messages never fill their pipe
     // while this side waits for lp to read.
+    SpoolerWait wait(stallLimitMs_);
     while (!bytes.empty()) {
-      pollfd watched[2] = {{job.input, POLLOUT, 0}, {job.messages, POLLIN, 0}};
-      const int ready = ::poll(watched, job.messages >= 0 ? 2 : 1, -1);
+      pollfd watched[3] = {{job.input, POLLOUT, 0}, {signalWakeDescriptor(), POLLIN, 0}, {job.messages, POLLIN, 0}};
+      const int ready = ::poll(watched, job.messages >= 0 ? 3 : 2, wait.timeoutMs());
       if (ready < 0) {
         if (errno == EINTR) continue;
         return abandon(found);
       }
-      if (job.messages >= 0 && watched[1].revents != 0) drainMessages(job);
-      if (watched[0].revents == 0) continue;
+      if (watched[1].revents != 0) {
+        if (const int signal = wait.interruption(); signal != 0) return giveUp(found, SpoolStatus::Interrupted, signal);
+      }
+      if (job.messages >= 0 && watched[2].revents != 0) drainMessages(job);
+      if (watched[0].revents == 0) {
+        if (wait.stalled()) return giveUp(found, SpoolStatus::TimedOut, 0);
+        continue;
+      }
       const ssize_t written = writeWithoutSigpipe(job.input, bytes.data(), bytes.size());
       if (written >= 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        wait.progressed();
       } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
         return abandon(found);
       }
@@ -218,27 +327,41 @@ class PosixSpooler : public Spooler {
   SpoolStatus finishJob(PrintJob handle) override {
     auto found = jobs_.find(handle.id);
     if (found == jobs_.end()) return SpoolStatus::Ok;
-    const SpoolStatus status = endJob(found->second);
+    const SpoolStatus status = endJob(found->second, stallLimitMs_, interruptingSignal_);
     jobs_.erase(found);
     return status;
   }
 
  private:
+  // The wait ended without lp: it is stopped and the job is over.
+  SpoolStatus giveUp(std::map<int, Job>::iterator found, SpoolStatus status, int signal) {
+    interruptingSignal_ = signal;
+    killJob(found->second);
+    closeIfOpen(found->second.input);
+    closeIfOpen(found->second.messages);
+    jobs_.erase(found);
+    return status;
+  }
+
   // A write failed (lp went away): the job is over. An lp that could not run
   // or found no printer is said so; any other end is a failed write.
   SpoolStatus abandon(std::map<int, Job>::iterator found) {
-    const SpoolStatus ended = endJob(found->second);
+    const SpoolStatus ended = endJob(found->second, stallLimitMs_, interruptingSignal_);
     jobs_.erase(found);
-    if (ended == SpoolStatus::NotStarted || ended == SpoolStatus::NoDestination) return ended;
+    if (ended == SpoolStatus::NotStarted || ended == SpoolStatus::NoDestination || ended == SpoolStatus::TimedOut ||
+        ended == SpoolStatus::Interrupted)
+      return ended;
     return SpoolStatus::WriteFailed;
   }
 
   std::map<int, Job> jobs_;
   int nextId_ = 1;
+  int stallLimitMs_;
+  int interruptingSignal_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Spooler> makePosixSpooler() { return std::make_unique<PosixSpooler>(); }
+std::unique_ptr<Spooler> makePosixSpooler(int stallLimitMs) { return std::make_unique<PosixSpooler>(stallLimitMs); }
 
 }  // namespace platform

@@ -1,12 +1,13 @@
 #include "platform/terminal_posix.h"
 
 #include <clocale>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/signals_posix.h"
@@ -14,14 +15,22 @@
 namespace platform {
 namespace {
 
-// A sink that lets the session keep the renderer for the cursor's last move.
-class BorrowedSink : public DisplaySink {
+// The bytes that give a terminal its own cursor back, visible, and the whole
+// screen as the scroll region.
+constexpr std::string_view kWholeScreenRegion = "\x1b[r";
+constexpr std::string_view kTerminalCursor = "\x1b[0 q\x1b[?25h";
+
+// The sink the program draws on: the session keeps the renderer (for the
+// cursor's last move) and the output (for its flush).
+class SessionSink : public DisplaySink {
  public:
-  explicit BorrowedSink(DisplaySink& sink) : sink_(sink) {}
+  SessionSink(DisplaySink& sink, ByteSink& output) : sink_(sink), output_(output) {}
   void present(Display& display) override { sink_.present(display); }
+  void flush() override { output_.flush(); }
 
  private:
   DisplaySink& sink_;
+  ByteSink& output_;
 };
 
 }  // namespace
@@ -47,11 +56,19 @@ bool localeUsesUtf8() {
   return utf8;
 }
 
-TerminalSession::TerminalSession(int inputFd, int outputFd)
+bool terminalTypeAddressesCursor(const char* type) {
+  if (type == nullptr) return false;
+  const std::string_view name = type;
+  return !name.empty() && name != "dumb" && name != "unknown";
+}
+
+const char* environmentTerminalType() { return std::getenv("TERM"); }
+
+TerminalSession::TerminalSession(int inputFd, int outputFd, const char* terminalType)
     : inputFd_(inputFd),
       outputFd_(outputFd),
       inputIsTerminal_(::isatty(inputFd) == 1),
-      outputIsTerminal_(::isatty(outputFd) == 1),
+      outputIsTerminal_(::isatty(outputFd) == 1 && terminalTypeAddressesCursor(terminalType)),
       size_(outputIsTerminal_ ? terminalSizeOf(outputFd) : TerminalSize{}),
       output_(outputFd) {}
 
@@ -60,57 +77,108 @@ TerminalSession::~TerminalSession() { restore(); }
 void TerminalSession::start(int textWindowRows) {
   record(installSignalRecorders());
   bool utf8 = localeUsesUtf8();
-  if (inputIsTerminal_) enterRawMode();
+  if (inputIsTerminal_) prepareRawMode();
   auto keys = std::make_unique<PosixKeySource>(inputFd_, keyDecoderOptionsFor(inputFd_, utf8));
   PosixKeySource& posixKeys = *keys;
   keys_ = std::move(keys);
+  posixKeys.setSuspendAction([this] { suspend(); });
+  posixKeys.setContinueAction([this] { resume(); });
 
   if (!outputIsTerminal_) {
-    sink_ = std::make_unique<TranscriptSink>(output_);
+    output_.setBuffered(true);
+    posixKeys.setBeforeWaitAction([this] { output_.flush(); });
+    transcript_ = std::make_unique<TranscriptSink>(output_);
+    sink_ = std::make_unique<SessionSink>(*transcript_, output_);
+    takeTerminal();
     return;
   }
-  // The renderer changes the cursor's shape and visibility: put back the
-  // terminal's default shape and a visible cursor.
-  record([this] { writeAll(outputFd_, "\x1b[0 q\x1b[?25h"); });
   TtyOptions options;
   options.terminalRows = size_.rows;
   options.terminalColumns = size_.columns;
   options.utf8 = utf8;
   // A terminal takes no scroll region of one row: the renderer then scrolls by drawing.
   if (textWindowRows >= 2 && size_.rows >= textWindowRows) {
-    writeAll(outputFd_, "\x1b[1;" + std::to_string(textWindowRows) + "r");
-    record([this] { writeAll(outputFd_, "\x1b[r"); });
+    scrollRegionRows_ = textWindowRows;
     options.scrollRegionBottom = textWindowRows;
   }
   renderer_ = std::make_unique<TtyRenderer>(output_, options);
-  sink_ = std::make_unique<BorrowedSink>(*renderer_);
+  sink_ = std::make_unique<SessionSink>(*renderer_, output_);
   // The text keeps the size found here; a terminal resized under it is drawn again.
   posixKeys.setResizeAction([this] {
     TerminalSize now = terminalSizeOf(outputFd_);
     renderer_->resize(now.rows, now.columns);
   });
+  takeTerminal();
 }
 
-void TerminalSession::enterRawMode() {
-  termios original{};
-  if (::tcgetattr(inputFd_, &original) != 0) return;
-  termios raw = original;
+void TerminalSession::prepareRawMode() {
+  if (::tcgetattr(inputFd_, &original_) != 0) return;
+  raw_ = original_;
   // Input: no CR to LF mapping (Enter is 13, Ctrl-J 10), no XON/XOFF (Ctrl-S
   // and Ctrl-Q are keys), no break signal, no parity marks, all 8 bits.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  // Output: bytes as sent; the renderer writes every cursor move itself.
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Output: bytes as sent; the renderer writes every cursor move itself. A
+  // transcript on a terminal that cannot move its cursor keeps the terminal's
+  // own line ends (a newline returns to column 1).
+  if (outputIsTerminal_) raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // Local: no echo, no line editing, no signals from Ctrl-C, Ctrl-Z or
   // Ctrl-\ (they are keys), no Ctrl-V literal-next.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
   // A read returns as soon as one byte is there.
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  rawMode_ = true;
+}
+
+void TerminalSession::takeTerminal() {
   // Drain, not flush: keys typed before the start stay typed ahead.
-  if (::tcsetattr(inputFd_, TCSADRAIN, &raw) != 0) return;
-  record([this, original] { ::tcsetattr(inputFd_, TCSADRAIN, &original); });
+  if (rawMode_) ::tcsetattr(inputFd_, TCSADRAIN, &raw_);
+  std::string giveBack;
+  if (renderer_) {
+    if (scrollRegionRows_ > 0) {
+      output_.write("\x1b[1;" + std::to_string(scrollRegionRows_) + "r");
+      giveBack += kWholeScreenRegion;
+    }
+    // A crash cannot ask where the output ends: the shell's line goes on the last row.
+    giveBack += kTerminalCursor;
+    giveBack += "\x1b[" + std::to_string(size_.rows) + ";1H\r\n";
+  }
+  armCrashRestore(inputFd_, rawMode_ ? &original_ : nullptr, outputFd_, giveBack);
+  held_ = true;
+}
+
+void TerminalSession::giveTerminalBack(std::string_view cursorBelow) {
+  disarmCrashRestore();
+  held_ = false;
+  output_.flush();
+  if (renderer_) {
+    std::string bytes;
+    if (scrollRegionRows_ > 0) bytes += kWholeScreenRegion;
+    bytes += kTerminalCursor;
+    output_.write(bytes);
+  }
+  if (rawMode_) ::tcsetattr(inputFd_, TCSADRAIN, &original_);
+  // The scroll region's reset has homed the cursor: place it last.
+  output_.write(cursorBelow);
+}
+
+bool TerminalSession::inForeground() const {
+  const int fd = inputIsTerminal_ ? inputFd_ : outputFd_;
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+void TerminalSession::suspend() {
+  if (held_) giveTerminalBack(renderer_ ? renderer_->leaveBelowShownOutput() : std::string());
+  ::raise(SIGSTOP);
+}
+
+void TerminalSession::resume() {
+  // In the background the terminal is the shell's: it is taken when the program is brought back.
+  if ((inputIsTerminal_ || outputIsTerminal_) && !inForeground()) return;
+  takeTerminal();
+  if (renderer_) renderer_->redrawWhole();
 }
 
 void TerminalSession::runUndo() {
@@ -123,17 +191,18 @@ void TerminalSession::runUndo() {
 
 void TerminalSession::restore(const Display& display) {
   if (restored_) return;
-  runUndo();
   restored_ = true;
-  // The scroll region's reset has homed the cursor: place it last.
-  if (renderer_) writeAll(outputFd_, renderer_->leaveBelowLastOutput(display));
+  if (held_) giveTerminalBack(renderer_ ? renderer_->leaveBelowLastOutput(display) : std::string());
+  output_.flush();
+  runUndo();
 }
 
 void TerminalSession::restore() {
   if (restored_) return;
-  runUndo();
   restored_ = true;
-  if (renderer_) writeAll(outputFd_, renderer_->leaveBelowShownOutput());
+  if (held_) giveTerminalBack(renderer_ ? renderer_->leaveBelowShownOutput() : std::string());
+  output_.flush();
+  runUndo();
 }
 
 }  // namespace platform

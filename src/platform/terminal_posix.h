@@ -1,12 +1,19 @@
 #pragma once
-// The one owner of the terminal. Every change it makes (raw mode, the scroll
-// region, the cursor's shape and visibility, the signal handlers) records the
-// action that undoes it; every ending of the program replays them in reverse.
+// The one owner of the terminal. It takes the terminal (raw mode, the scroll
+// region) and gives it back (the settings it found, the whole screen as the
+// scroll region, the terminal's own cursor shape, a visible cursor below the
+// program's output): at every ending, for a stop (SIGTSTP, SIGTTIN, SIGTTOU)
+// and, prepared beforehand, from a crash. On a continue it takes the terminal
+// again and draws the whole screen. The signal handlers are put back at the end.
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include <termios.h>
 
 #include "platform/byte_sink.h"
 #include "platform/display.h"
@@ -33,11 +40,19 @@ TerminalSize terminalSizeOf(int fd);
 /// Whether the locale of the environment uses UTF-8 for characters.
 bool localeUsesUtf8();
 
+/// Whether a terminal of this type (the TERM variable; null when unset) can
+/// move its cursor: not when it is unset, empty, "dumb" or "unknown".
+bool terminalTypeAddressesCursor(const char* type);
+
+/// The TERM variable of the environment, null when unset.
+const char* environmentTerminalType();
+
 /// The terminal session of the program, on standard input and output or
-/// on the descriptors given (not owned).
+/// on the descriptors given (not owned). An output terminal whose type cannot
+/// move the cursor gets the transcript, as an output that is no terminal does.
 class TerminalSession {
  public:
-  explicit TerminalSession(int inputFd = 0, int outputFd = 1);
+  explicit TerminalSession(int inputFd = 0, int outputFd = 1, const char* terminalType = "xterm");
   /// Restores the terminal if no ending did.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -45,10 +60,13 @@ class TerminalSession {
 
   /// Takes the terminal over: the signal recorders, raw mode on a terminal
   /// input, and on a terminal output rows 1 to textWindowRows as the scroll
-  /// region. Makes the display sink and the keyboard.
+  /// region. Makes the display sink and the keyboard. The transcript is
+  /// written in large blocks: before a wait for keys not yet typed, at
+  /// flushOutput() and at the end.
   void start(int textWindowRows);
 
   bool inputIsTerminal() const { return inputIsTerminal_; }
+  /// Whether the output is a terminal that the screen is drawn on.
   bool outputIsTerminal() const { return outputIsTerminal_; }
   /// The size of the output terminal when the session started.
   TerminalSize size() const { return size_; }
@@ -67,9 +85,24 @@ class TerminalSession {
   /// Undoes every change; the cursor goes below what the terminal was last shown.
   void restore();
 
+  /// Writes out what the transcript holds.
+  void flushOutput() { output_.flush(); }
+  /// The errno of the first write that standard output refused; 0 while none was.
+  int outputError() const { return output_.error(); }
+
+  /// Gives the terminal back as an ending does, then stops the program; run
+  /// by the key wait when a stop signal came.
+  void suspend();
+  /// Takes the terminal again, when the program is in the foreground, and
+  /// draws the whole screen; run by the key wait after a SIGCONT.
+  void resume();
+
  private:
   void record(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
-  void enterRawMode();
+  void prepareRawMode();
+  void takeTerminal();
+  void giveTerminalBack(std::string_view cursorBelow);
+  bool inForeground() const;
   void runUndo();
 
   int inputFd_;
@@ -79,9 +112,15 @@ class TerminalSession {
   TerminalSize size_;
   FdByteSink output_;
   std::unique_ptr<TtyRenderer> renderer_;  ///< set when the output is a terminal
+  std::unique_ptr<TranscriptSink> transcript_;  ///< set when it is not
   std::unique_ptr<DisplaySink> sink_;
   std::unique_ptr<KeySource> keys_;
-  std::vector<std::function<void()>> undo_;
+  std::vector<std::function<void()>> undo_;  ///< the signal handlers
+  bool rawMode_ = false;                     ///< the input's settings were learnt: original_ and raw_ hold
+  termios original_{};
+  termios raw_{};
+  int scrollRegionRows_ = 0;                 ///< rows of the scroll region set; 0 for none
+  bool held_ = false;                        ///< the terminal is the program's now
   bool restored_ = false;
 };
 

@@ -24,6 +24,12 @@ std::optional<FatalFailure> Endings::runEndActions() {
       action();
     } catch (const FatalFailure& f) {
       if (!failure) failure = f;
+    } catch (const BreakRequest&) {
+      // A signal that ends the program came during a clean-up's wait (a
+      // stalled print job): the rest still runs, and the program ends as it asked.
+      if (interruptedStatus_ == 0) interruptedStatus_ = EXIT_BREAK_ENDING;
+    } catch (const TerminationRequest& request) {
+      if (interruptedStatus_ == 0) interruptedStatus_ = 128 + request.signal;
     }
   }
   return failure;
@@ -41,8 +47,10 @@ std::string Endings::messageLine(const FatalFailure& failure) {
 int Endings::endProgram() {
   if (auto failure = runEndActions()) return finishWithFailure(*failure);
   console_.present();
-  return EXIT_NORMAL;
+  return statusOr(EXIT_NORMAL);
 }
+
+int Endings::statusOr(int status) const { return interruptedStatus_ != 0 ? interruptedStatus_ : status; }
 
 int Endings::failureEnding(const FatalFailure& failure) {
   console_.setTranscribing(true);
@@ -60,7 +68,7 @@ int Endings::finishWithFailure(const FatalFailure& failure) {
   }
   waitForKey();
   console_.present();
-  return EXIT_FAILURE_ENDING;
+  return statusOr(EXIT_FAILURE_ENDING);
 }
 
 int Endings::breakEnding() {
@@ -73,7 +81,7 @@ int Endings::breakEnding() {
   }
   waitForKey();
   console_.present();
-  return EXIT_BREAK_ENDING;
+  return statusOr(EXIT_BREAK_ENDING);
 }
 
 int Endings::terminationEnding(int signal) {
@@ -83,11 +91,12 @@ int Endings::terminationEnding(int signal) {
 }
 
 void Endings::waitForKey() {
-  if (!endingConsole_.interactive) return;
+  // Nobody is asked for a key when the program was asked to stop.
+  if (!endingConsole_.interactive || interruptedStatus_ != 0) return;
   console_.writeLineEnd();
   console_.writeText("Hit any key to return to system");
   console_.setCursor(true);
-  console_.present();
+  console_.flush();
   if (endingConsole_.pause) endingConsole_.pause();
   keys_.discardTypedAhead();
   keys_.nextKey();

@@ -59,6 +59,8 @@ class Endings {
   std::optional<FatalFailure> runEndActions();
   void waitForKey();
   int finishWithFailure(const FatalFailure& failure);
+  // The status of the ending, or of a signal that cut a clean-up short.
+  int statusOr(int status) const;
 
   TextConsole& console_;
   platform::KeySource& keys_;
@@ -66,6 +68,7 @@ class Endings {
   std::vector<std::function<void()>> endActions_;
   std::vector<std::function<void()>> resetActions_;
   std::size_t endActionsRun_ = 0;
+  int interruptedStatus_ = 0;  ///< 128 + n (130 for a break) when a clean-up was cut short
 };
 
 }  // namespace textio

@@ -1,5 +1,8 @@
 #include "textio/printer.h"
 
+#include <csignal>
+#include <utility>
+
 #include "textio/failure.h"
 
 namespace textio {
@@ -14,18 +17,30 @@ constexpr uint8_t FIRST_PRINTABLE = 32;
 constexpr std::size_t BLOCK_SIZE = 512;
 
 // An lp that could not run or knows no printer leaves the device unavailable;
-// any other refusal is a fault of the device.
+// one that stalls is a device not ready; any other refusal is a fault of the device.
 Failure failureOf(platform::SpoolStatus status) {
   switch (status) {
     case platform::SpoolStatus::NotStarted:
     case platform::SpoolStatus::NoDestination: return Failure::DeviceUnavailable;
+    case platform::SpoolStatus::TimedOut: return Failure::DeviceTimeout;
     default: return Failure::DeviceIoError;
   }
 }
 
 }  // namespace
 
-PrinterChannel::PrinterChannel(platform::Spooler& spooler) : spooler_(spooler) {}
+PrinterChannel::PrinterChannel(platform::Spooler& spooler, std::function<void()> beforeDeviceWork)
+    : spooler_(spooler), beforeDeviceWork_(std::move(beforeDeviceWork)) {}
+
+void PrinterChannel::failWith(platform::SpoolStatus status) {
+  // A signal that ends the program came while the spooler was waited for: its ending.
+  if (status == platform::SpoolStatus::Interrupted) {
+    const int signal = spooler_.interruptingSignal();
+    if (signal == SIGINT) breakProgram();
+    throw TerminationRequest{signal};
+  }
+  failProgram(failureOf(status));
+}
 
 PrinterChannel::~PrinterChannel() {
   if (!deviceHeld_) return;
@@ -69,17 +84,15 @@ void PrinterChannel::releasePrinter() {
   deviceHeld_ = false;
   std::string bytes;
   bytes.swap(pending_);
-  if (auto written = spooler_.writeJob(job_, bytes); written != platform::SpoolStatus::Ok) {
-    failProgram(failureOf(written));
-  }
-  if (auto finished = spooler_.finishJob(job_); finished != platform::SpoolStatus::Ok) {
-    failProgram(failureOf(finished));
-  }
+  beforeDeviceWork();
+  if (auto written = spooler_.writeJob(job_, bytes); written != platform::SpoolStatus::Ok) failWith(written);
+  if (auto finished = spooler_.finishJob(job_); finished != platform::SpoolStatus::Ok) failWith(finished);
 }
 
 void PrinterChannel::takeDevice() {
+  beforeDeviceWork();
   const platform::JobStart started = spooler_.startJob();
-  if (started.status != platform::SpoolStatus::Ok) failProgram(failureOf(started.status));
+  if (started.status != platform::SpoolStatus::Ok) failWith(started.status);
   job_ = started.job;
   deviceHeld_ = true;
 }
@@ -90,12 +103,13 @@ void PrinterChannel::send(uint8_t byte) {
 }
 
 void PrinterChannel::flush() {
+  beforeDeviceWork();
   const platform::SpoolStatus written = spooler_.writeJob(job_, pending_);
   pending_.clear();
   if (written != platform::SpoolStatus::Ok) {
     // The job is over on the spooler's side: the next byte starts a new one.
     deviceHeld_ = false;
-    failProgram(failureOf(written));
+    failWith(written);
   }
 }
 

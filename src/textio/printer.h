@@ -4,6 +4,7 @@
 // that hands the printed set over to the spooler.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ inline constexpr int PRINTER_COLUMNS = 80;
 class PrinterChannel : public OutputChannel {
  public:
   /// A channel that prints through the spooler; the device is not yet taken.
-  explicit PrinterChannel(platform::Spooler& spooler);
+  /// beforeDeviceWork runs before every hand-over to the spooler (which can
+  /// fail or wait), so that the screen's output comes out before it.
+  explicit PrinterChannel(platform::Spooler& spooler, std::function<void()> beforeDeviceWork = {});
   /// Hands over a job still open, quietly: nothing printed is lost.
   ~PrinterChannel() override;
   PrinterChannel(const PrinterChannel&) = delete;
@@ -47,11 +50,17 @@ class PrinterChannel : public OutputChannel {
   bool afterCarriageReturn() const { return afterCarriageReturn_; }
 
  private:
+  [[noreturn]] void failWith(platform::SpoolStatus status);
   void takeDevice();
   void send(uint8_t byte);
   void flush();
 
+  void beforeDeviceWork() {
+    if (beforeDeviceWork_) beforeDeviceWork_();
+  }
+
   platform::Spooler& spooler_;
+  std::function<void()> beforeDeviceWork_;
   platform::PrintJob job_;
   bool deviceHeld_ = false;
   int column_ = 1;

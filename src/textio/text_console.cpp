@@ -94,6 +94,11 @@ void TextConsole::bell() { ++display_.pendingBells; }
 
 void TextConsole::present() { sink_.present(display_); }
 
+void TextConsole::flush() {
+  present();
+  sink_.flush();
+}
+
 // One past the edge the visible cursor stays on the last column.
 void TextConsole::syncCursor() {
   display_.cursorRow = row_;

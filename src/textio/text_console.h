@@ -55,6 +55,10 @@ class TextConsole : public OutputChannel {
 
   /// Shows everything written so far: one write to the terminal.
   void present();
+  /// Shows everything written so far and sends what the output still holds
+  /// (the transcript is written in large blocks): before an operation that
+  /// can fail or wait, so that what was shown before it is out.
+  void flush();
   const platform::Display& display() const { return display_; }
 
  private:

@@ -23,6 +23,8 @@ FlowStep responseSave(Layers& layers, Run& run) {
   for (;;) {
     std::string code = layers.input.promptText("Patients Code (Use last name, initials, DOB, etc.)");
     if (code.empty()) code = DEFAULT_RESPONSE_FILE;
+    // What the screen showed is out before the file appears or the save fails.
+    layers.screen.flush();
     try {
       writeSheet(layers.files, run.sheet, code);
       run.state.patientCode = code;
@@ -36,6 +38,7 @@ FlowStep responseSave(Layers& layers, Run& run) {
 
 FlowStep responseLoad(Layers& layers, Run& run) {
   run.state.loadedFileName = layers.input.promptText("What is the name of your file");
+  layers.screen.flush();
   layers.files.openForInput(run.state.loadedFileName, RESPONSE_CHANNEL);
   for (int item = 1; item <= ITEM_COUNT; ++item) run.sheet[item] = layers.files.readNumberItem(RESPONSE_CHANNEL);
   layers.files.closeAll();

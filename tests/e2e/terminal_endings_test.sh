@@ -2,12 +2,14 @@
 # Every ending of the program in a real terminal, one row of a table each: after it
 # the terminal settings are those it found, the cursor is visible in the terminal's
 # own shape, the scroll region is the whole screen again, and the shell's next
-# output stands on the row below the program's last output. A hangup (the pane's
-# terminal closed under the program) ends it with 129 at once.
+# output stands on the row below the program's last output. Every signal that would
+# end the program ends it so (128 + n), a crash as its default action does (core
+# included), and a stop gives the terminal back until the program is continued. A
+# hangup (the pane's terminal closed under the program) ends it with 129 at once.
 source "$(dirname "$0")/lib.sh" "$1"
 SOCKET="scl90-term-endings-$$"
 
-# The pane runs this: it waits for the go file (so that the recording of the bytes
+# The pane runs this (by a short name, so that the shell's word on a crash fits on a row): it waits for the go file (so that the recording of the bytes
 # has begun), runs the program one way or another, and tells its status; then, when
 # told, prints 30 lines to show how the screen scrolls.
 cat > "$WORK/pane.sh" <<'EOF'
@@ -18,6 +20,13 @@ stty -g > stty.before
 case $mode in
   piped) cat input.bytes | "$program"; s=$? ;;
   plain) "$program"; s=$? ;;
+  pipe-out)  # the transcript to a reader that goes away after its first byte
+    "$program" | head -c 1 > /dev/null; s=${PIPESTATUS[0]} ;;
+  stalled-lp)  # an lp that takes the job and never ends
+    PATH="$PWD/stalled:$PATH" "$program"; s=$? ;;
+  crash)  # the shell's word on the crash goes on the screen, after the program's
+    ulimit -c unlimited
+    "$program"; s=$? ;;
   hangup)  # the shell outlives the hangup and keeps quiet
     trap : HUP
     "$program"; s=$? ;;
@@ -39,9 +48,9 @@ EOF
 # Starts the program in a fresh pane of 80 by 25, the bytes it writes recorded.
 start_pane() { # start_pane mode
   tmux -L "$SOCKET" kill-server 2>/dev/null && sleep 0.1
-  rm -f "$WORK"/{go,scroll,status,stty.before,stty.after,bytes}
+  rm -f "$WORK"/{go,scroll,status,stty.before,stty.after,bytes} "$WORK"/core*
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -c "$WORK" \
-    "exec env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' bash '$WORK/pane.sh' '$WORK' $1 '$PROGRAM'"
+    "exec env PATH='$HERE/../support:$PATH' LP_RECORD_DIR='$LP_RECORD_DIR' bash pane.sh '$WORK' $1 '$PROGRAM'"
   tmux -L "$SOCKET" pipe-pane "cat > '$WORK/bytes'"
   touch "$WORK/go"
 }
@@ -67,6 +76,23 @@ drive_normal() {
   wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
   type_line N
 }
+# The report printed, the job handed over at the end to an lp that never ends: SIGTERM.
+drive_stalled_printer() {
+  pass_instructions
+  type_line '$'
+  type_line ""
+  type_line n
+  type_line y
+  local i
+  for i in $(seq 1 9); do
+    wait_for_text "Enter <CR> to continue?" || fail "no pause $i"
+    type_line ""
+  done
+  wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
+  type_line N
+  sleep 0.5
+  kill -TERM "$(program_pid)"
+}
 drive_failure() {
   pass_instructions
   type_line LOAD
@@ -83,11 +109,49 @@ drive_break() {
 # Standard input piped: the instructions, item 1 answered, then the input runs out.
 drive_piped() { :; }
 # A signal in the middle of a typed line.
-drive_sigterm() {
+drive_signal() { # drive_signal NAME
   pass_instructions
   tmux -L "$SOCKET" send-keys -l 12
   wait_for_text "ITEM # 1 ? 12" || fail "the typed 12 is not shown"
-  kill -TERM "$(program_pid)"
+  kill -"$1" "$(program_pid)"
+}
+# The reader of the transcript has gone: the next screen's write meets the closed pipe.
+drive_pipe_out() {
+  local i
+  for i in 1 2 3 4 5; do
+    sleep 0.3
+    [ -e "$WORK/status" ] && return
+    keys Enter
+  done
+}
+# Stopped in the middle of a typed line: the terminal is the shell's until the
+# program is continued; then the whole screen is drawn again (here over a screen
+# that was cleared meanwhile), the line as it was, and Enter takes it.
+drive_stop() {
+  local pid tty i shown
+  pass_instructions
+  tmux -L "$SOCKET" send-keys -l 2
+  wait_for_text "ITEM # 1 ? 2" || fail "stop: the typed 2 is not shown"
+  settle
+  shown=$(screen)
+  pid=$(program_pid)
+  kill -TSTP "$pid"
+  for i in $(seq 1 100); do ps -o stat= -p "$pid" | grep -q '^T' && break; sleep 0.05; done
+  ps -o stat= -p "$pid" | grep -q '^T' || fail "stop: the program did not stop"
+  tty=$(pane_format '#{pane_tty}')
+  [ "$(stty -g < "$tty")" = "$(cat "$WORK/stty.before")" ] || fail "stop: terminal settings not given back"
+  [ "$(pane_format '#{scroll_region_upper} #{scroll_region_lower} #{cursor_flag}')" = "0 24 1" ] \
+    || fail "stop: scroll region and cursor not given back: $(pane_format '#{scroll_region_upper} #{scroll_region_lower} #{cursor_flag}')"
+  printf '\033[H\033[2JSHELL WAS HERE' > "$tty"
+  kill -CONT "$pid"
+  wait_for_text "ITEM # 1 ? 2" || fail "stop: the screen is not drawn again: $(screen | tr '\n' '|')"
+  settle
+  [ "$(screen)" = "$shown" ] || fail "stop: the screen is not as it was: $(screen | tr '\n' '|')"
+  [ "$(pane_format '#{cursor_flag} #{cursor_y} #{cursor_x}')" = "1 0 12" ] \
+    || fail "stop: the cursor is not after the typed 2: $(pane_format '#{cursor_flag} #{cursor_y} #{cursor_x}')"
+  keys Enter
+  wait_for_text "ITEM # 2 ?" || fail "stop: Enter did not take the line: $(screen | tr '\n' '|')"
+  kill -TERM "$pid"
 }
 # SIGHUP at the report's pause, the screen scrolled full: the last output is on the
 # bottom row of the text window, so the shell's line lands on the terminal's last row.
@@ -122,11 +186,28 @@ normal|plain|drive_normal|0|Do you wish to enter another set of data\? N
 failure|plain|drive_failure|1|Hit any key to return to system
 break|plain|drive_break|130|Hit any key to return to system
 end of input|piped|drive_piped|1|Input past end of file in module VOV90    at address [0-9A-F]{4}:[0-9A-F]{4}
-SIGTERM|plain|drive_sigterm|143|ITEM # 1 \? 12
+SIGTERM|plain|drive_signal TERM|143|ITEM # 1 \? 12
+SIGQUIT|plain|drive_signal QUIT|131|ITEM # 1 \? 12
+SIGUSR1|plain|drive_signal USR1|138|ITEM # 1 \? 12
+SIGALRM|plain|drive_signal ALRM|142|ITEM # 1 \? 12
+SIGTERM while lp stalls|stalled-lp|drive_stalled_printer|143|Do you wish to enter another set of data\? N
+SIGPIPE, no reader of the transcript|pipe-out|drive_pipe_out|141|scl90: standard output: write error \(nothing reads it any more\)
+stop and continue|plain|drive_stop|143|ITEM # 2 \?
+SIGSEGV|crash|drive_signal SEGV|139|.*Segmentation fault.*CORE.*
+SIGABRT|crash|drive_signal ABRT|134|.*Aborted.*CORE.*
 SIGHUP|plain|drive_sighup|129|Enter <CR> to continue\?
 hangup|hangup|drive_hangup|129|
 hangup, SIGHUP forwarded|hangup-forwarded|drive_hangup|129|
 '
+
+# A crash dumps core where the host keeps cores in the working directory, and the
+# shell says so.
+if grep -q '^core' /proc/sys/kernel/core_pattern; then CORE=' \(core dumped\)'; else CORE=''; fi
+CASES=${CASES//CORE/$CORE}
+
+mkdir -p "$WORK/stalled"
+printf '#!/bin/sh\nexec sleep 300\n' > "$WORK/stalled/lp"
+chmod +x "$WORK/stalled/lp"
 
 # The instructions and item 1 through the pipe, each line ended by CR.
 printf '\r\r\r\r2\r' > "$WORK/input.bytes"
@@ -155,10 +236,14 @@ check_terminal() { # check_terminal name status last-row-pattern
   # visibility is "shown" and the last scroll region the whole screen.
   for _ in $(seq 1 40); do grep -aqF "AFTER $2" "$WORK/bytes" && break; sleep 0.05; done  # tmux copies them late
   last=$(grep -aoE $'\x1b\\[[0-9]* q|\x1b\\[\\?25[hl]|\x1b\\[[0-9;]*r' "$WORK/bytes" | tr -d '\033' | tr '\n' ' ')
+  # A program whose output was no terminal sent none of them: nothing to give back.
+  [ -n "$last" ] || [ "$mode" = pipe-out ] || fail "$name: no cursor or region sequence recorded"
+  [ -n "$last" ] && {
   shape=$(echo "$last" | grep -oE '\[[0-9]* q' | tail -1)
   [ "$shape" = "[0 q" ] || fail "$name: last cursor shape sent is [$shape]"
   [ "$(echo "$last" | grep -oE '\[\?25[hl]' | tail -1)" = "[?25h" ] || fail "$name: the cursor is left hidden: $last"
   [ "$(echo "$last" | grep -oE '\[[0-9;]*r' | tail -1)" = "[r" ] || fail "$name: last scroll region sent: $last"
+  }
   # The whole screen scrolls: the shell's lines reach the last row and move up.
   touch "$WORK/scroll"
   wait_for_text "LINE 30" || fail "$name: no LINE 30"
@@ -171,8 +256,8 @@ while IFS='|' read -r name mode driver status last; do
   [ -n "$name" ] || continue
   HUNG_PID=
   start_pane "$mode"
-  [ "$mode" = piped ] || wait_for_text "SCL-90 SCORING PROGRAM" || fail "$name: the program did not start"
-  "$driver"
+  case $mode in piped | pipe-out) ;; *) wait_for_text "SCL-90 SCORING PROGRAM" || fail "$name: the program did not start" ;; esac
+  $driver
   case $mode in
     hangup*) check_hangup "$name" "$status" ;;
     *) check_terminal "$name" "$status" "$last" ;;

@@ -144,6 +144,71 @@ TEST_F(Signals, AResizeDuringAWaitRunsTheActionAndTheWaitGoesOn) {
   EXPECT_FALSE(takeRecordedResize());  // the wait took it
 }
 
+// Every signal whose default action would end the program asks it to stop,
+// before the keys typed ahead, as SIGTERM does.
+TEST(StopSignals, EachEndsTheKeyWaitWithItsNumber) {
+  const int signals[] = {SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,  SIGUSR2,  SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS, SIGPWR, SIGRTMIN, SIGRTMAX};
+  for (int signal : signals) {
+    SCOPED_TRACE(signal);
+    std::signal(signal, SIG_DFL);  // as a program is usually started
+    clearRecordedSignals();
+    auto undo = installSignalRecorders();
+    PipeInput input;
+    PosixKeySource keys(input.readEnd(), keyDecoderOptionsFor(input.readEnd(), true));
+    input.send("a");
+    input.closeWriteEnd();  // a signal not taken would end the keys, not hang
+    ::raise(signal);
+    EXPECT_EQ(keys.nextKey(), std::nullopt);
+    EXPECT_EQ(keys.endReason(), KeyboardEnd::Terminated);
+    EXPECT_EQ(keys.terminationSignal(), signal);
+    undo();
+    clearRecordedSignals();
+  }
+}
+
+// A stop runs the suspend action (the terminal given back, the program
+// stopped), a continue the continue action; the keys typed ahead stay.
+TEST_F(Signals, StopAndContinueRunTheirActionsAndTheKeysStay) {
+  PipeInput input;
+  PosixKeySource keys(input.readEnd(), keyDecoderOptionsFor(input.readEnd(), true));
+  std::string actions;
+  keys.setSuspendAction([&] {
+    actions += "stop ";
+    ::raise(SIGCONT);  // as the shell's fg would
+  });
+  keys.setContinueAction([&] { actions += "continue "; });
+  input.send("ab");
+  EXPECT_EQ(keys.nextKey(), characterKey('a'));
+  for (int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::raise(signal);
+    EXPECT_TRUE(keys.keyWaiting());
+  }
+  EXPECT_EQ(keys.nextKey(), characterKey('b'));
+  EXPECT_EQ(actions, "stop continue ");  // three stop signals before a key: one stop
+  EXPECT_EQ(recordedStopSignal(), 0);
+}
+
+// The action before a wait runs only when the wait would block: keys already
+// there are read without it.
+TEST(PosixKeySource, TheActionBeforeAWaitRunsOnlyWhenNothingIsThere) {
+  PipeInput input;
+  PosixKeySource keys(input.readEnd(), keyDecoderOptionsFor(input.readEnd(), true));
+  int waits = 0;
+  keys.setBeforeWaitAction([&] { ++waits; });
+  input.send("xy");
+  EXPECT_EQ(keys.nextKey(), characterKey('x'));
+  EXPECT_EQ(keys.nextKey(), characterKey('y'));
+  EXPECT_EQ(waits, 0);
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    input.send("z");
+  });
+  EXPECT_EQ(keys.nextKey(), characterKey('z'));
+  later.join();
+  EXPECT_EQ(waits, 1);
+}
+
 TEST(PosixKeySourceOnATerminal, DecodesWhatTheTerminalSends) {
   Pty pty;
   ASSERT_TRUE(pty.ok());

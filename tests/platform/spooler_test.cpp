@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/signals_posix.h"
 
 namespace platform {
 namespace {
@@ -161,6 +165,71 @@ TEST_F(SpoolerTest, LpThatStopsReadingIsAFailedWrite) {
   EXPECT_EQ(spooler->writeJob(job.job, std::string(300000, 'x')), SpoolStatus::WriteFailed);
   // The job is over: further use of it is refused, not a crash.
   EXPECT_EQ(spooler->writeJob(job.job, "x"), SpoolStatus::WriteFailed);
+}
+
+// An lp that stops making progress is given up after the stall limit, at the
+// hand-over and while bytes wait for it alike, and it is stopped with what it
+// started: the program is not left waiting.
+TEST_F(SpoolerTest, StalledLpTimesOutAndIsStopped) {
+  auto shortLimit = makePosixSpooler(300);
+  useOwnLp("sleep 100 & echo $! > \"$LP_RECORD_DIR/../sleeper\"; wait");
+  struct Case {
+    const char* name;
+    std::size_t bytes;  // more than a pipe holds: the write itself waits
+  };
+  for (const Case& c : {Case{"hand-over", 10}, Case{"write", 300000}}) {
+    SCOPED_TRACE(c.name);
+    JobStart job = shortLimit->startJob();
+    ASSERT_EQ(job.status, SpoolStatus::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    SpoolStatus status = shortLimit->writeJob(job.job, std::string(c.bytes, 'x'));
+    if (status == SpoolStatus::Ok) status = shortLimit->finishJob(job.job);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, SpoolStatus::TimedOut);
+    EXPECT_GE(took, std::chrono::milliseconds(290));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    const std::string sleeper = readFile(work / "sleeper");
+    ASSERT_FALSE(sleeper.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Gone, or dead and not yet reaped by whoever took it over.
+    const std::string stat = readFile(fs::path("/proc") / std::to_string(std::stoi(sleeper)) / "stat");
+    const std::size_t state = stat.rfind(") ");
+    EXPECT_TRUE(stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) << "still runs: " << stat;
+  }
+}
+
+// A signal that ends the program, coming while lp is waited for, ends the wait
+// at once and tells which; one that came before the wait does not (the ending
+// that it started still hands its job over).
+TEST_F(SpoolerTest, ASignalDuringTheWaitEndsItAndOneBeforeDoesNot) {
+  clearRecordedSignals();
+  auto undo = installSignalRecorders();
+  useOwnLp("sleep 0.3; cat > \"$LP_RECORD_DIR/job\"");
+  JobStart before = spooler->startJob();
+  ASSERT_EQ(before.status, SpoolStatus::Ok);
+  ::raise(SIGTERM);
+  EXPECT_EQ(spooler->writeJob(before.job, "handed over\r\n"), SpoolStatus::Ok);
+  EXPECT_EQ(spooler->finishJob(before.job), SpoolStatus::Ok);
+  EXPECT_EQ(recordedJobs(), std::vector<std::string>{"handed over\r\n"});
+  clearRecordedSignals();
+
+  useOwnLp("sleep 100");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    JobStart job = spooler->startJob();
+    ASSERT_EQ(job.status, SpoolStatus::Ok);
+    std::thread later([signal] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::kill(::getpid(), signal);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(spooler->finishJob(job.job), SpoolStatus::Interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    later.join();
+    EXPECT_EQ(spooler->interruptingSignal(), signal);
+    clearRecordedSignals();
+  }
+  undo();
 }
 
 TEST_F(SpoolerTest, LpMessagesDoNotReachTheProgramsOutput) {

@@ -21,6 +21,7 @@ class FakeSpooler : public platform::Spooler {
   platform::SpoolStatus startStatus = platform::SpoolStatus::Ok;   ///< what startJob gives
   platform::SpoolStatus writeStatus = platform::SpoolStatus::Ok;   ///< what a writeJob with bytes gives
   platform::SpoolStatus finishStatus = platform::SpoolStatus::Ok;  ///< what finishJob gives
+  int interruption = 0;           ///< the signal an Interrupted status tells of
   std::vector<RecordedJob> jobs;  ///< every job started, in order
   int starts = 0;                 ///< startJob calls, failed ones included
 
@@ -49,6 +50,8 @@ class FakeSpooler : public platform::Spooler {
     recorded.finished = true;
     return finishStatus;
   }
+
+  int interruptingSignal() const override { return interruption; }
 
   /// The bytes of every job, one after another.
   std::string allBytes() const {

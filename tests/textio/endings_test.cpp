@@ -89,6 +89,32 @@ TEST(Endings, TerminationRunsTheCleanUpAndShowsNothing) {
   EXPECT_EQ(f.screen.row(1), "");
 }
 
+// A signal that cuts a clean-up short (a print job that the spooler does not
+// take in time) ends the program as that signal asks; the other clean-ups
+// still run, and nobody is asked for a key.
+TEST(Endings, ASignalDuringACleanUpGivesItsStatus) {
+  struct Case {
+    const char* name;
+    bool breaks;
+    int status;
+  };
+  for (const Case& c : {Case{"SIGTERM", false, 143}, Case{"SIGINT", true, EXIT_BREAK_ENDING}}) {
+    SCOPED_TRACE(c.name);
+    ScreenFixture screen;
+    ScriptedKeys keys;
+    Endings endings(screen.console, keys, EndingConsole{true, [] {}});
+    std::vector<std::string> log;
+    endings.registerEndAction([&] {
+      if (c.breaks) throw BreakRequest{};
+      throw TerminationRequest{15};
+    });
+    endings.registerEndAction([&] { log.push_back("files"); });
+    EXPECT_EQ(endings.failureEnding(kNotFound), c.status);
+    EXPECT_EQ(log, std::vector<std::string>{"files"});
+    EXPECT_EQ(keys.keysRead, 0);
+  }
+}
+
 TEST(Endings, ResetRunsTheResetActionsInOrder) {
   EndingsFixture f(false);
   std::vector<int> order;

@@ -4,8 +4,10 @@
 
 #include "support/failure_of.h"
 
+#include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/fake_spooler.h"
 #include "textio/failure.h"
@@ -234,6 +236,7 @@ TEST_F(PrinterTest, RefusalsAtReleaseAreReportedOnce) {
       {SpoolStatus::Refused, Failure::DeviceIoError},
       {SpoolStatus::NoDestination, Failure::DeviceUnavailable},
       {SpoolStatus::NotStarted, Failure::DeviceUnavailable},
+      {SpoolStatus::TimedOut, Failure::DeviceTimeout},
   };
   for (const auto& c : cases) {
     FakeSpooler own;
@@ -265,6 +268,33 @@ TEST_F(PrinterTest, FailedWriteOfAnLpWithoutPrinterMakesTheDeviceUnavailable) {
   spooler.writeStatus = SpoolStatus::NoDestination;
   EXPECT_EQ(failureOf([&] { printText(printer, "x", PrintSeparator::LineEnd); }),
             Failure::DeviceUnavailable);
+}
+
+// A signal that ends the program, come while the spooler was waited for, ends
+// it as that signal asks: SIGINT as the break, the others as a stop.
+TEST_F(PrinterTest, ASignalDuringTheSpoolerWaitEndsAsThatSignalAsks) {
+  printText(printer, "x", PrintSeparator::LineEnd);
+  spooler.finishStatus = SpoolStatus::Interrupted;
+  spooler.interruption = SIGTERM;
+  try {
+    printer.releasePrinter();
+    ADD_FAILURE() << "no stop";
+  } catch (const TerminationRequest& request) {
+    EXPECT_EQ(request.signal, SIGTERM);
+  }
+  printText(printer, "y", PrintSeparator::LineEnd);
+  spooler.interruption = SIGINT;
+  EXPECT_THROW(printer.releasePrinter(), BreakRequest);
+}
+
+// What the screen showed goes out before each hand-over to the spooler, which can fail or wait.
+TEST(PrinterChannelHook, RunsBeforeEverySpoolerOperation) {
+  FakeSpooler spooler;
+  std::vector<int> startsSeen;
+  PrinterChannel channel{spooler, [&] { startsSeen.push_back(spooler.starts); }};
+  printText(channel, "a", PrintSeparator::LineEnd);  // take the device, write the line
+  channel.releasePrinter();
+  EXPECT_EQ(startsSeen, (std::vector<int>{0, 1, 1}));
 }
 
 TEST(PrinterChannelEnd, JobStillOpenIsHandedOverWhenTheChannelGoes) {
