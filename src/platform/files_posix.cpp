@@ -68,8 +68,8 @@ bool sameEntry(int directory, const std::string& name, int fd) {
          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-/// The lock that marks a file of a save in progress (see SAVE_LOCK_OFFSET); type F_WRLCK to hold
-/// it, or a probe of either type, which fails while a save holds it.
+/// Takes the lock that marks a file of a save in progress (see SAVE_LOCK_OFFSET); false while
+/// another open file holds it.
 bool saveLock(int fd, short type) {
   struct flock lock {};
   lock.l_type = type;
@@ -451,12 +451,9 @@ Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
 FileError PosixFileSystem::clearTemporary(int directory, const std::string& name, bool wait) {
   const auto deadline = std::chrono::steady_clock::now() + options_.saveWait;
   for (;;) {
-    short probe = F_RDLCK;
-    int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0 && errno == EACCES) {
-      probe = F_WRLCK;
-      fd = ::openat(directory, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    }
+    // Opened for writing, so that the save's own lock can be taken on it: that keeps a save
+    // in progress and any other save clearing the same file away while this one does.
+    int fd = ::openat(directory, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       if (errno == ENOENT || !wait) return FileError::None;
       return errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno);
@@ -466,8 +463,8 @@ FileError PosixFileSystem::clearTemporary(int directory, const std::string& name
       ::close(fd);  // not a file that a save made: left alone
       return wait ? FileError::AccessDenied : FileError::None;
     }
-    // No save holds it, no other save is removing it, and the name is still this file.
-    if (saveLock(fd, probe) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameEntry(directory, name, fd)) {
+    // Nobody else holds it, and the name is still this file.
+    if (saveLock(fd, F_WRLCK) && sameEntry(directory, name, fd)) {
       ::unlinkat(directory, name.c_str(), 0);
       ::close(fd);
       return FileError::None;
@@ -531,10 +528,12 @@ Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
   if (error != FileError::None) return Opened{{}, error};
   if (place.exists) {
     if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
-    // The old file must be writable itself, though it is replaced, not written.
+    // The old file must be writable itself, though it is replaced, not written. Another
+    // program's exclusive lock on it refuses the save; this program never holds one (its
+    // loads and these probes take shared locks), so two saves never refuse each other here.
     int fd = ::openat(place.directory, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     if (locked) return Opened{{}, FileError::Locked};
   }
