@@ -12,8 +12,13 @@
 #   distinct     every set its own code CASE1 .. CASEN, in an empty directory
 #   10 others    distinct codes in a directory that already holds 10 other files
 #   10000 others distinct codes in a directory that already holds 10,000 other files
+#   same, short  as same, but each set ends its entry with "$" at item 1 (90 answers of 0 are
+#                saved): the save with little else around it
 # Wall time from fork to wait4, user and system time from the child's rusage; each figure the
-# median of BENCH_REPS (9) runs, program and floor alternating, each in a fresh directory.
+# median of BENCH_REPS (9) runs, program and floor alternating, each in a fresh directory. The
+# ratios are medians of the ratios of runs made one right after the other (the program to the
+# floor beside it; 10,000 others to 10 others in the same round), as the shared disk's speed
+# drifts from minute to minute.
 # Targets: program at most 1.2 times the floor in wall time (same and distinct); a save with
 # 10,000 other files at most 1.2 times one with 10. Exit status 0 whatever the figures.
 set -u
@@ -33,22 +38,23 @@ PROGRAM=$(readlink -f "$PROGRAM")
 HELPER=$TMP/bench_helper
 g++ -O2 -std=c++20 -o "$HELPER" "$ROOT/bench/bench_helper.cpp" || { echo "helper build failed" >&2; exit 0; }
 
-session() { # session N same|distinct
+session() { # session N same|distinct|short
   local s i
   for s in $(seq 1 "$1"); do
     printf '\n\n\n\n'
-    for i in $(seq 1 90); do echo 3; done
-    if [ "$2" = same ]; then echo CASE1; else echo "CASE$s"; fi
+    if [ "$2" = short ]; then echo '$'; else for i in $(seq 1 90); do echo 3; done; fi
+    if [ "$2" = distinct ]; then echo "CASE$s"; else echo CASE1; fi
     printf 'n\nn\n'; printf '\n%.0s' $(seq 1 9)
     if [ "$s" = "$1" ]; then echo n; else echo y; fi
   done
 }
 session "$SETS" same > "$TMP/input.same"
 session "$SETS" distinct > "$TMP/input.distinct"
+session "$SETS" short > "$TMP/input.short"
 
 NOTES=$TMP/notes
 : > "$NOTES"
-CASES=(same distinct 10 10000)
+CASES=(same distinct 10 10000 short)
 for c in "${CASES[@]}"; do : > "$TMP/prog.$c"; : > "$TMP/floor.$c"; done
 
 fresh() { # fresh OTHERS: an empty run directory with that many other files
@@ -58,9 +64,14 @@ fresh() { # fresh OTHERS: an empty run directory with that many other files
 }
 for r in $(seq 1 "$REPS"); do
   for c in "${CASES[@]}"; do
-    case $c in same) codes=same others=0 ;; distinct) codes=distinct others=0 ;; *) codes=distinct others=$c ;; esac
+    case $c in
+      same) input=same codes=same others=0 ;;
+      short) input=short codes=same others=0 ;;
+      distinct) input=distinct codes=distinct others=0 ;;
+      *) input=distinct codes=distinct others=$c ;;
+    esac
     fresh "$others"
-    result=$(cd "$TMP/run" && "$HELPER" run "$TMP/input.$codes" -- "$PROGRAM")
+    result=$(cd "$TMP/run" && "$HELPER" run "$TMP/input.$input" -- "$PROGRAM")
     read -r secs rss code user sys <<< "$result"
     [ "$code" = 0 ] || echo "note: program ended with status $code ($c)" >> "$NOTES"
     echo "$secs $user $sys" >> "$TMP/prog.$c"
@@ -80,18 +91,17 @@ echo "$SETS sets per run, median of $REPS runs; microseconds per set (wall, and 
 echo
 printf '%-13s | %7s %6s %6s | %7s %6s %6s | %5s %5s\n' "" "program" "" "" "floor" "" "" "" ""
 printf '%-13s | %7s %6s %6s | %7s %6s %6s | %5s %5s\n' "case" "wall" "user" "sys" "wall" "user" "sys" "ratio" "<=1.2"
-declare -A WALL
 for c in "${CASES[@]}"; do
   pw=$(per_set "$TMP/prog.$c" 1); pu=$(per_set "$TMP/prog.$c" 2); ps=$(per_set "$TMP/prog.$c" 3)
   fw=$(per_set "$TMP/floor.$c" 1); fu=$(per_set "$TMP/floor.$c" 2); fs=$(per_set "$TMP/floor.$c" 3)
-  WALL[$c]=$pw
-  ratio=$(awk -v a="$pw" -v b="$fw" 'BEGIN { printf "%.2f", a / b }')
+  # The ratio of each program run to the floor run beside it, then the median of those.
+  ratio=$(paste -d ' ' "$TMP/prog.$c" "$TMP/floor.$c" | awk '{ print $1 / $4 }' | median | awk '{ printf "%.2f", $1 }')
   ok=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.2) ? "yes" : "NO" }')
-  case $c in same|distinct) label=$c ;; *) label="$c others" ;; esac
+  case $c in same|distinct) label=$c ;; short) label="same, short" ;; *) label="$c others" ;; esac
   printf '%-13s | %7.0f %6.0f %6.0f | %7.0f %6.0f %6.0f | %5s %5s\n' "$label" "$pw" "$pu" "$ps" "$fw" "$fu" "$fs" "$ratio" "$ok"
 done
 echo
-growth=$(awk -v a="${WALL[10000]}" -v b="${WALL[10]}" 'BEGIN { printf "%.2f", a / b }')
+growth=$(paste -d ' ' "$TMP/prog.10000" "$TMP/prog.10" | awk '{ print $1 / $4 }' | median | awk '{ printf "%.2f", $1 }')
 echo "a save among 10,000 other files / among 10: $growth   (<= 1.2: $(awk -v r="$growth" 'BEGIN { print (r <= 1.2) ? "yes" : "NO" }'))"
 sort -u "$NOTES"
 exit 0

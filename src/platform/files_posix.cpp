@@ -79,9 +79,11 @@ bool saveLock(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+}  // namespace
+
 /// Where a path below the working directory leads: the directory that holds its last entry,
 /// the entry's name there and, when it exists, its status. Owns the directory unless it is the root.
-struct Place {
+struct FoundPlace {
   int directory = -1;
   bool ownsDirectory = false;
   std::string name;
@@ -89,10 +91,10 @@ struct Place {
   struct stat status {};
   std::string found;  ///< the typed components as found, joined by "/"
 
-  Place() = default;
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-  ~Place() {
+  FoundPlace() = default;
+  FoundPlace(const FoundPlace&) = delete;
+  FoundPlace& operator=(const FoundPlace&) = delete;
+  ~FoundPlace() {
     if (ownsDirectory) ::close(directory);
   }
   /// Hands the directory over to the caller, who closes it when owned.
@@ -102,6 +104,8 @@ struct Place {
   }
 };
 
+namespace {
+
 /// Follows a path from the working directory one component at a time, never following a
 /// name with the host's own resolution: each directory is opened with O_NOFOLLOW relative
 /// to the one before, and a symbolic link is read and its text walked in its place. So a
@@ -109,7 +113,7 @@ struct Place {
 /// absolute one, or one with more ".." than the depth it stands at) is refused: AccessDenied.
 /// Typed components that match nothing exactly are looked up without regard to case.
 FileError walk(int root, DirectoryIndex& index, const std::vector<std::string>& components, bool foldCase,
-               Place& place) {
+               FoundPlace& place) {
   if (root < 0) return FileError::PathNotFound;
   struct Part {
     std::string name;
@@ -377,10 +381,26 @@ std::string PosixFileSystem::currentDirectory() {
 }
 
 Resolution PosixFileSystem::resolve(bool, const std::vector<std::string>& components) {
-  Place place;
+  FoundPlace place;
   FileError error = walk(root_, index_, components, true, place);
+  found_ = Found{};
   if (error != FileError::None) return Resolution{"", false, error};
+  // A name found directly in the working directory is kept for the opening that follows.
+  if (place.directory == root_ && place.name == place.found) found_ = Found{true, place.name, place.exists, place.status};
   return Resolution{place.found.empty() ? "." : place.found, place.exists, FileError::None};
+}
+
+FileError PosixFileSystem::place(const std::string& foundPath, FoundPlace& place) {
+  Found found = found_;
+  found_ = Found{};
+  if (found.valid && found.name == foundPath) {
+    place.directory = root_;
+    place.name = found.name;
+    place.exists = found.exists;
+    place.status = found.status;
+    return FileError::None;
+  }
+  return walk(root_, index_, splitPath(foundPath), false, place);
 }
 
 FileHandle PosixFileSystem::add(OpenFile file) {
@@ -422,8 +442,8 @@ Opened PosixFileSystem::openForReading(const std::string& hostPath) {
 }
 
 Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
-  Place place;
-  FileError error = walk(root_, index_, splitPath(foundPath), false, place);
+  FoundPlace place;
+  FileError error = this->place(foundPath, place);
   if (error != FileError::None) return Opened{{}, error};
   if (!place.exists) return Opened{{}, FileError::NotFound};
   if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
@@ -478,11 +498,9 @@ FileError PosixFileSystem::clearTemporary(int directory, const std::string& name
 
 FileError PosixFileSystem::openTemporary(OpenFile& file) {
   if (options_.useTmpFile) {
+    // Without a name it needs no lock yet: nameTemporary takes it before it gives it one.
     file.fd = ::openat(file.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (file.fd >= 0) {
-      saveLock(file.fd, F_WRLCK);
-      return FileError::None;
-    }
+    if (file.fd >= 0) return FileError::None;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fileErrorFromErrno(errno);
   }
   const std::string name = temporaryNameOf(file.target);
@@ -509,6 +527,7 @@ FileError PosixFileSystem::openTemporary(OpenFile& file) {
 FileError PosixFileSystem::nameTemporary(OpenFile& file) {
   const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
   const std::string name = temporaryNameOf(file.target);
+  saveLock(file.fd, F_WRLCK);
   for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
     int rc = ::linkat(AT_FDCWD, self.c_str(), file.directory, name.c_str(), AT_SYMLINK_FOLLOW);
     if (rc != 0 && errno == ENOENT) rc = ::linkat(file.fd, "", file.directory, name.c_str(), AT_EMPTY_PATH);
@@ -523,8 +542,8 @@ FileError PosixFileSystem::nameTemporary(OpenFile& file) {
 }
 
 Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
-  Place place;
-  FileError error = walk(root_, index_, splitPath(foundPath), false, place);
+  FoundPlace place;
+  FileError error = this->place(foundPath, place);
   if (error != FileError::None) return Opened{{}, error};
   if (place.exists) {
     if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
@@ -537,8 +556,9 @@ Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
     ::close(fd);
     if (locked) return Opened{{}, FileError::Locked};
   }
-  // A finished file that a killed save of this name left goes first.
-  clearTemporary(place.directory, temporaryNameOf(place.name), false);
+  // A finished file that a killed save of this name left, beside a file that has gone since,
+  // goes first. (Beside an existing file the commit meets it and removes it.)
+  if (!place.exists) clearTemporary(place.directory, temporaryNameOf(place.name), false);
 
   OpenFile file;
   file.replacement = true;

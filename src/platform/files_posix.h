@@ -67,6 +67,9 @@ class DirectoryIndex {
   std::vector<Names> directories_;
 };
 
+/// Where a path below the working directory leads (files_posix.cpp).
+struct FoundPlace;
+
 /// FileSystem on POSIX calls. Ignores SIGXFSZ from its construction on, so that
 /// a file size limit shows as a failed write rather than ending the process.
 /// The working directory is the one current at its construction.
@@ -108,8 +111,20 @@ class PosixFileSystem final : public FileSystem {
   OpenFile* find(FileHandle handle);
   void drop(FileHandle handle);
 
+  /// Where a found path leads; the last resolution is used once.
+  FileError place(const std::string& foundPath, FoundPlace& where);
+
+  /// The last name that resolve found directly in the working directory, with its status.
+  struct Found {
+    bool valid = false;
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+  };
+
   PosixFileOptions options_;
   int root_ = -1;  ///< the working directory
+  Found found_;
   DirectoryIndex index_;
   std::map<int, OpenFile> files_;
   int nextId_ = 1;
