@@ -4,9 +4,11 @@
 //       on /dev/null; prints "<wall seconds> <peak resident KiB> <exit status> <user s> <system s>"
 //       from wait4's rusage of the child.
 //   bench_helper floor DIR N PREFIX [same]
-//       the floor of a save: N times a 90-line file of " 3 \r\n" lines written to a temporary
-//       name in DIR, fsynced, renamed to PREFIX<i> (PREFIX1 every time with "same"), and the
-//       directory fsynced, as the program saves.
+//       the floor of a save: N times a 90-line file of " 3 \r\n" lines written to a new file
+//       in DIR, fsynced, renamed over PREFIX<i> (PREFIX1 every time with "same"), and the
+//       directory fsynced: the durability that the program's save guarantees, and nothing else.
+//   bench_helper fill DIR N
+//       N empty files OTHER1 .. OTHERN in DIR.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -42,19 +44,31 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 int runFloor(const std::string& dir, long count, const std::string& prefix, bool same) {
   std::string bytes;
   for (int i = 0; i < 90; ++i) bytes += " 3 \r\n";
+  // The directory is opened once: a save's floor is its four steps alone.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) die("open dir");
   for (long i = 1; i <= count; ++i) {
     const std::string name = prefix + std::to_string(same ? 1 : i);
-    const std::string target = dir + "/" + name;
-    const std::string temp = dir + "/." + name + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const std::string temp = "." + name + ".tmp";
+    // Write the 90 lines to a new file, fsync it, rename it over the target, fsync the directory.
+    int fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) die("open");
     if (!writeAll(fd, bytes.data(), bytes.size())) die("write");
     if (::fsync(fd) != 0) die("fsync");
-    if (::rename(temp.c_str(), target.c_str()) != 0) die("rename");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) die("open dir");
+    if (::renameat(dfd, temp.c_str(), dfd, name.c_str()) != 0) die("rename");
     if (::fsync(dfd) != 0) die("fsync dir");
-    ::close(dfd);
+    ::close(fd);
+  }
+  ::close(dfd);
+  return 0;
+}
+
+// Fills a directory with N empty files OTHER1 .. OTHERN, the other subjects of a clinic's folder.
+int runFill(const std::string& dir, long count) {
+  for (long i = 1; i <= count; ++i) {
+    const std::string path = dir + "/OTHER" + std::to_string(i);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) die("fill");
     ::close(fd);
   }
   return 0;
@@ -105,8 +119,9 @@ int runChild(const char* inputPath, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "run") == 0 && std::strcmp(argv[3], "--") == 0)
     return runChild(argv[2], argv + 4);
+  if (argc == 4 && std::strcmp(argv[1], "fill") == 0) return runFill(argv[2], std::strtol(argv[3], nullptr, 10));
   if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "floor") == 0)
     return runFloor(argv[2], std::strtol(argv[3], nullptr, 10), argv[4], argc == 6 && std::strcmp(argv[5], "same") == 0);
-  std::fprintf(stderr, "usage: %s run INPUT -- PROGRAM [ARGS...] | floor DIR N PREFIX [same]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s run INPUT -- PROGRAM [ARGS...] | floor DIR N PREFIX [same] | fill DIR N\n", argv[0]);
   return 2;
 }

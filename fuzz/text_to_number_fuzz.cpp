@@ -1,6 +1,7 @@
 // The text-to-number rule over arbitrary text: it never reads past the text,
-// a failure gives 0, a number without digits is 0, and the number it reads
-// depends only on the characters it took up.
+// a failure gives 0, a number without digits is 0, the number it reads
+// depends only on the characters it took up, and the short summary that a file
+// keeps of an item reads as the whole item does.
 
 #include <cmath>
 #include <cfloat>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "textio/text_file.h"
 #include "textio/text_rules.h"
 
 using fuzzing::check;
@@ -60,6 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<float> single = textio::toSingle(reading.value);
   if (single) check(std::isfinite(*single), "a single is finite");
   else check(std::fabs(reading.value) > FLT_MAX, "only values beyond FLT_MAX overflow a single");
+
+  // The text as a file's item (which holds no blank, comma, CR, LF or NUL), summed up as the
+  // file is read, gives the whole item's value and failure.
+  std::string item;
+  for (char c : text)
+    if (c != ' ' && c != ',' && c != '\r' && c != '\n' && c != '\0') item += c;
+  textio::NumberItemText summary;
+  for (char c : item) summary.add(c);
+  const textio::NumberReading whole = textio::textToNumber(item), kept = textio::textToNumber(summary.text());
+  check(kept.failure == whole.failure && std::memcmp(&kept.value, &whole.value, sizeof kept.value) == 0,
+        "an item summed up reads as the whole item");
+  check(summary.text().size() <= 40, "the summary of an item is short");
 
   // A whole number from -32768 to 32767 with the mark "%" reads the same.
   if (!reading.failure && reading.end == text.size() && text.find_first_of(".eEdD&%!#") == std::string::npos &&

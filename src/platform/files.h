@@ -1,7 +1,8 @@
 #pragma once
 // The file services that the text files need: finding a file by its
-// upper-case name, reading it in blocks, and replacing a file whole through a
-// new file that only a commit puts in the old one's place.
+// upper-case name below the working directory, reading it in blocks, and
+// replacing a file whole through a new file that only a commit puts in the old
+// one's place.
 
 #include <cstddef>
 #include <string>
@@ -29,9 +30,10 @@ struct FileHandle {
   int id = -1;  ///< the file system's own number for it
 };
 
-/// Where a path leads: the host path of the file, found component by component.
+/// Where a typed path leads: the file's path below the working directory, found
+/// component by component.
 struct Resolution {
-  std::string hostPath;   ///< absolute host path, "/"-separated; empty on error
+  std::string hostPath;   ///< "/"-separated host names below the working directory ("." for itself); empty on error
   bool exists = false;    ///< whether the last component names an existing entry
   FileError error = FileError::None;
 };
@@ -56,17 +58,26 @@ class FileSystem {
   /// The host's current directory as an absolute path.
   virtual std::string currentDirectory() = 0;
 
-  /// Finds a path from the root (absolute) or the current directory: each
-  /// component is looked up exactly and, when that finds nothing, without
-  /// regard to case. A last component that matches nothing keeps its name.
+  /// Finds a typed path below the working directory, which is its root whether
+  /// the path was typed absolute or not: each component is looked up exactly
+  /// and, when that finds nothing, without regard to case. A last component
+  /// that matches nothing keeps its name. Symbolic links are followed only as
+  /// long as they stay below the working directory; one that leads out is
+  /// AccessDenied.
   virtual Resolution resolve(bool absolute, const std::vector<std::string>& components) = 0;
 
-  /// Opens an existing regular file for reading from its first byte.
+  /// Opens an existing regular file for reading from its first byte: the host
+  /// path as given, wherever it lies.
   virtual Opened openForReading(const std::string& hostPath) = 0;
 
-  /// Starts a new file that will replace the file at hostPath (or become it)
-  /// at commit; refuses a file that exists but may not be written.
-  virtual Opened beginReplacement(const std::string& hostPath) = 0;
+  /// Opens for reading the existing regular file that resolve found, without
+  /// leaving the working directory on the way.
+  virtual Opened openFoundForReading(const std::string& foundPath) { return openForReading(foundPath); }
+
+  /// Starts a new file that will replace the file that resolve found (or
+  /// become it) at commit, without leaving the working directory; refuses a
+  /// file that exists but may not be written.
+  virtual Opened beginReplacement(const std::string& foundPath) = 0;
 
   /// Writes all of the bytes to a replacement, or reports why it could not.
   virtual FileError write(FileHandle handle, std::string_view bytes) = 0;

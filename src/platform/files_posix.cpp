@@ -3,119 +3,221 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
-std::string joinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-std::string directoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-/// Looks a name up in a directory: exactly, then without regard to case
-/// (the first match in byte order when several differ only in case).
-FileError lookUp(const std::string& directory, const std::string& name, std::string& found) {
-  struct stat st;
-  if (::stat(joinPath(directory, name).c_str(), &st) == 0) {
-    found = name;
-    return FileError::None;
-  }
-  if (errno != ENOENT) return fileErrorFromErrno(errno);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return fileErrorFromErrno(errno);
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (sameIgnoringCase(candidate, name)) matches.push_back(candidate);
-  }
-  ::closedir(dir);
-  if (matches.empty()) return FileError::NotFound;
-  found = *std::min_element(matches.begin(), matches.end());
-  return FileError::None;
-}
-
-/// A name for a temporary file beside the target, hidden and unlikely to clash.
-std::string temporaryName(const std::string& target, unsigned attempt) {
-  static unsigned counter = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
-                      (++counter * 2654435761u) ^ attempt;
-  static const char digits[] = "0123456789abcdef";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i, tag >>= 4) suffix += digits[tag & 15];
-  return joinPath(directoryOf(target), "." + baseNameOf(target) + "." + suffix + ".tmp");
-}
-
+/// The most symbolic links that one path may pass through (the kernel's own limit).
+constexpr int LINK_LIMIT = 40;
+/// The most attempts at giving a new file its temporary name.
 constexpr unsigned TEMP_ATTEMPTS = 100;
+/// The most directories whose names are kept.
+constexpr std::size_t INDEXED_DIRECTORIES = 8;
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-/// Whether a directory entry has the form of a temporary name that temporaryName gives the target.
-bool isTemporaryNameOf(const std::string& entry, const std::string& targetBase) {
-  const std::string prefix = "." + targetBase + ".";
-  const std::string suffix = ".tmp";
-  if (entry.size() != prefix.size() + 8 + suffix.size()) return false;
-  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
-  if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                     entry.end() - static_cast<std::ptrdiff_t>(suffix.size()), isHexDigit);
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = lower(c);
+  return text;
 }
 
-/// Removes the temporary files of earlier saves of the target that were killed between
-/// naming their finished file and renaming it into place. A save in progress holds an
-/// exclusive lock on its file, so only files that nobody holds are removed.
-void removeAbandonedTemporaries(const std::string& target) {
-  const std::string directory = directoryOf(target);
-  const std::string base = baseNameOf(target);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (isTemporaryNameOf(entry->d_name, base)) names.push_back(entry->d_name);
+bool hasLetter(const std::string& name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return parts;
+    start = slash + 1;
   }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    const std::string path = joinPath(directory, name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat opened, named;
-    // The lock is free only when no save holds the file; the name must still be that file.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-      ::unlink(path.c_str());
-    ::close(fd);
+}
+
+bool readLink(int directory, const std::string& name, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    ssize_t n = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    if (buffer.size() >= 65536) return false;
+    buffer.resize(buffer.size() * 2);
   }
+}
+
+/// Whether a name in a directory is still the file open on fd (the name not followed).
+bool sameEntry(int directory, const std::string& name, int fd) {
+  struct stat named, opened;
+  return ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+/// Takes the lock that marks a file of a save in progress (see SAVE_LOCK_OFFSET); false while
+/// another open file holds it.
+bool saveLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = SAVE_LOCK_OFFSET;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+/// Where a path below the working directory leads: the directory that holds its last entry,
+/// the entry's name there and, when it exists, its status. Owns the directory unless it is the root.
+struct FoundPlace {
+  int directory = -1;
+  bool ownsDirectory = false;
+  std::string name;
+  bool exists = false;
+  struct stat status {};
+  std::string found;  ///< the typed components as found, joined by "/"
+
+  FoundPlace() = default;
+  FoundPlace(const FoundPlace&) = delete;
+  FoundPlace& operator=(const FoundPlace&) = delete;
+  ~FoundPlace() {
+    if (ownsDirectory) ::close(directory);
+  }
+  /// Hands the directory over to the caller, who closes it when owned.
+  int release() {
+    ownsDirectory = false;
+    return directory;
+  }
+};
+
+namespace {
+
+/// Follows a path from the working directory one component at a time, never following a
+/// name with the host's own resolution: each directory is opened with O_NOFOLLOW relative
+/// to the one before, and a symbolic link is read and its text walked in its place. So a
+/// link that stays below the working directory is followed, and one that leads out (an
+/// absolute one, or one with more ".." than the depth it stands at) is refused: AccessDenied.
+/// Typed components that match nothing exactly are looked up without regard to case.
+FileError walk(int root, DirectoryIndex& index, const std::vector<std::string>& components, bool foldCase,
+               FoundPlace& place) {
+  if (root < 0) return FileError::PathNotFound;
+  struct Part {
+    std::string name;
+    bool typed;
+  };
+  std::deque<Part> parts;
+  for (const std::string& c : components) parts.push_back(Part{c, true});
+  std::vector<int> chain;  // the directories below the root, each opened from the one before
+  struct Closer {
+    std::vector<int>& fds;
+    ~Closer() {
+      for (int fd : fds) ::close(fd);
+    }
+  } closer{chain};
+  auto top = [&] { return chain.empty() ? root : chain.back(); };
+  auto settle = [&](std::string name, bool exists, const struct stat& status) {
+    place.name = std::move(name);
+    place.exists = exists;
+    place.status = status;
+    if (chain.empty()) {
+      place.directory = root;
+    } else {
+      place.directory = chain.back();
+      place.ownsDirectory = true;
+      chain.pop_back();
+    }
+    return FileError::None;
+  };
+
+  int links = 0;
+  while (!parts.empty()) {
+    Part part = std::move(parts.front());
+    parts.pop_front();
+    const bool last = parts.empty();
+    if (part.name.empty() || part.name == ".") continue;
+    if (part.name == "..") {
+      if (chain.empty()) return FileError::AccessDenied;  // above the working directory
+      ::close(chain.back());
+      chain.pop_back();
+      continue;
+    }
+    const int at = top();
+    std::string name = part.name;
+    struct stat status {};
+    int rc = ::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+    if (rc != 0 && errno == ENOENT && part.typed && foldCase && hasLetter(name)) {
+      std::string other;
+      FileError error = index.find(at, name, other);
+      if (error != FileError::None) return error;
+      if (!other.empty()) {
+        name = other;
+        rc = ::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (part.typed) place.found += (place.found.empty() ? "" : "/") + name;
+    if (rc != 0) {
+      if (errno == ENOENT && last) return settle(name, false, status);
+      return errno == ENOENT ? FileError::PathNotFound : fileErrorFromErrno(errno);
+    }
+    if (S_ISLNK(status.st_mode)) {
+      std::string target;
+      if (++links > LINK_LIMIT || !readLink(at, name, target) || target.empty() || target.front() == '/')
+        return FileError::AccessDenied;
+      // The link's own components take its place; they are host names, matched exactly.
+      std::vector<std::string> pieces = splitPath(target);
+      for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) parts.push_front(Part{*it, false});
+      continue;
+    }
+    if (last) return settle(name, true, status);
+    if (!S_ISDIR(status.st_mode)) return FileError::PathNotFound;
+    int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return (errno == ELOOP || errno == ENOTDIR) ? FileError::AccessDenied : fileErrorFromErrno(errno);
+    chain.push_back(fd);
+  }
+  // The path ends at a directory: the working directory itself, or one that a link named.
+  struct stat status {};
+  if (::fstat(top(), &status) != 0) return fileErrorFromErrno(errno);
+  return settle(".", true, status);
+}
+
+/// Gives a new file the owner, group and permission bits of the file it replaces, as far as
+/// the host allows: a user who may not give a file away keeps it (and the group, when not a
+/// member of the old one); the permission bits are kept whatever the owner.
+void keepOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return;
+  bool chmodNeeded = (now.st_mode & 07777) != (old.st_mode & 07777);
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    chmodNeeded = true;  // a change of owner takes the set-user and set-group bits away
+  }
+  if (chmodNeeded) (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+void syncDirectory(int directory) {
+  if (::fsync(directory) == 0 || errno != EBADF) return;
+  // A directory opened for search only (O_PATH) cannot be synced itself.
+  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -144,9 +246,121 @@ FileError fileErrorFromErrno(int error) {
   }
 }
 
+std::string temporaryNameOf(const std::string& target) { return "." + target + ".scl90.tmp"; }
+
+// ---- the index of names ----
+//
+// A name that matches no entry exactly must still be compared, without regard to case, with
+// every entry of its directory. Reading the directory for it costs time in proportion to the
+// files there, so the names of a directory are read once, after an inotify watch on it is in
+// place, and from then on kept up to date from the watch's events (created, deleted, moved in
+// or out), which are read before every look-up. An overflowing event queue, or a directory
+// that goes away, drops what was kept; without inotify every look-up reads the directory.
+
+DirectoryIndex::~DirectoryIndex() {
+  if (inotify_ >= 0) ::close(inotify_);
+}
+
+void DirectoryIndex::forgetAll() {
+  if (inotify_ >= 0) ::close(inotify_);  // the watches go with it
+  inotify_ = -1;
+  directories_.clear();
+}
+
+void DirectoryIndex::applyEvents() {
+  if (inotify_ < 0) return;
+  alignas(inotify_event) char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(inotify_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      at += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        forgetAll();
+        return;
+      }
+      auto entry = std::find_if(directories_.begin(), directories_.end(),
+                                [&](const Names& names) { return names.watch == event->wd; });
+      if (entry == directories_.end()) continue;
+      if (event->mask & IN_IGNORED) {
+        directories_.erase(entry);
+        continue;
+      }
+      if (event->len == 0) continue;
+      const std::string name = event->name;
+      std::vector<std::string>& same = entry->byLowerCase[lowerCase(name)];
+      auto it = std::find(same.begin(), same.end(), name);
+      if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && it == same.end()) same.push_back(name);
+      if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && it != same.end()) same.erase(it);
+    }
+  }
+}
+
+FileError DirectoryIndex::find(int directory, const std::string& name, std::string& found) {
+  found.clear();
+  applyEvents();
+  struct stat status {};
+  if (::fstat(directory, &status) != 0) return fileErrorFromErrno(errno);
+  const std::string key = lowerCase(name);
+  auto pick = [&](const Names& names) {
+    auto it = names.byLowerCase.find(key);
+    if (it != names.byLowerCase.end() && !it->second.empty())
+      found = *std::min_element(it->second.begin(), it->second.end());
+    return FileError::None;
+  };
+  auto indexed = [&] {
+    return std::find_if(directories_.begin(), directories_.end(), [&](const Names& names) {
+      return names.device == status.st_dev && names.inode == status.st_ino;
+    });
+  };
+  if (auto it = indexed(); it != directories_.end()) return pick(*it);
+
+  // Not kept yet: watch it first, so that no change made while it is read is missed.
+  Names names;
+  names.device = status.st_dev;
+  names.inode = status.st_ino;
+  if (inotify_ < 0 && !unavailable_) {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    unavailable_ = inotify_ < 0;
+  }
+  if (inotify_ >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(directory);
+    names.watch = ::inotify_add_watch(inotify_, self.c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
+  }
+  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    FileError error = fileErrorFromErrno(errno);
+    if (fd >= 0) ::close(fd);
+    return error;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    names.byLowerCase[lowerCase(entryName)].push_back(entryName);
+  }
+  ::closedir(dir);
+  if (names.watch < 0) return pick(names);  // read, but not kept
+  if (directories_.size() >= INDEXED_DIRECTORIES) {
+    ::inotify_rm_watch(inotify_, directories_.front().watch);
+    directories_.erase(directories_.begin());
+  }
+  directories_.push_back(std::move(names));
+  applyEvents();
+  if (auto it = indexed(); it != directories_.end()) return pick(*it);
+  return FileError::None;
+}
+
+// ---- the file system ----
+
 PosixFileSystem::PosixFileSystem(PosixFileOptions options) : options_(options) {
   // A file size limit must show as a short write ("Disk full"), not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
+  root_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_ < 0) root_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);  // searchable, not readable
 }
 
 PosixFileSystem::~PosixFileSystem() {
@@ -154,6 +368,7 @@ PosixFileSystem::~PosixFileSystem() {
     FileHandle handle{files_.begin()->first};
     if (files_.begin()->second.replacement) discard(handle); else close(handle);
   }
+  if (root_ >= 0) ::close(root_);
 }
 
 std::string PosixFileSystem::currentDirectory() {
@@ -165,23 +380,27 @@ std::string PosixFileSystem::currentDirectory() {
   return buffer.data();
 }
 
-Resolution PosixFileSystem::resolve(bool absolute, const std::vector<std::string>& components) {
-  std::string path = absolute ? "/" : currentDirectory();
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const bool last = i + 1 == components.size();
-    std::string found;
-    FileError error = lookUp(path, components[i], found);
-    if (error == FileError::NotFound && last) return Resolution{joinPath(path, components[i]), false, FileError::None};
-    if (error == FileError::NotFound) error = FileError::PathNotFound;
-    if (error != FileError::None) return Resolution{"", false, error};
-    path = joinPath(path, found);
-    if (!last) {
-      struct stat st;
-      if (::stat(path.c_str(), &st) != 0) return Resolution{"", false, fileErrorFromErrno(errno)};
-      if (!S_ISDIR(st.st_mode)) return Resolution{"", false, FileError::PathNotFound};
-    }
+Resolution PosixFileSystem::resolve(bool, const std::vector<std::string>& components) {
+  FoundPlace place;
+  FileError error = walk(root_, index_, components, true, place);
+  found_ = Found{};
+  if (error != FileError::None) return Resolution{"", false, error};
+  // A name found directly in the working directory is kept for the opening that follows.
+  if (place.directory == root_ && place.name == place.found) found_ = Found{true, place.name, place.exists, place.status};
+  return Resolution{place.found.empty() ? "." : place.found, place.exists, FileError::None};
+}
+
+FileError PosixFileSystem::place(const std::string& foundPath, FoundPlace& place) {
+  Found found = found_;
+  found_ = Found{};
+  if (found.valid && found.name == foundPath) {
+    place.directory = root_;
+    place.name = found.name;
+    place.exists = found.exists;
+    place.status = found.status;
+    return FileError::None;
   }
-  return Resolution{path, true, FileError::None};
+  return walk(root_, index_, splitPath(foundPath), false, place);
 }
 
 FileHandle PosixFileSystem::add(OpenFile file) {
@@ -197,66 +416,159 @@ PosixFileSystem::OpenFile* PosixFileSystem::find(FileHandle handle) {
 
 void PosixFileSystem::drop(FileHandle handle) { files_.erase(handle.id); }
 
+namespace {
+
+/// The end of both openings for reading: a regular file, with a shared lock that another
+/// program's exclusive lock refuses.
+FileError checkForReading(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileError::AccessDenied;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return FileError::Locked;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return FileError::None;
+}
+
+}  // namespace
+
 Opened PosixFileSystem::openForReading(const std::string& hostPath) {
   // O_NONBLOCK so that a FIFO cannot hang the open; it is refused below anyway.
   int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Opened{{}, fileErrorFromErrno(errno)};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (FileError error = checkForReading(fd); error != FileError::None) {
     ::close(fd);
-    return Opened{{}, FileError::AccessDenied};
+    return Opened{{}, error};
   }
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    ::close(fd);
-    return Opened{{}, FileError::Locked};
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return Opened{add(OpenFile{fd, false, hostPath, "", ""}), FileError::None};
+  return Opened{add(OpenFile{fd, false, -1, false, hostPath, false, false}), FileError::None};
 }
 
-Opened PosixFileSystem::beginReplacement(const std::string& hostPath) {
-  std::string target = hostPath;
-  struct stat st;
-  // Through a symbolic link the file that it names is replaced, not the link.
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
+  FoundPlace place;
+  FileError error = this->place(foundPath, place);
+  if (error != FileError::None) return Opened{{}, error};
+  if (!place.exists) return Opened{{}, FileError::NotFound};
+  if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
+  int fd = ::openat(place.directory, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
+  if (error = checkForReading(fd); error != FileError::None) {
+    ::close(fd);
+    return Opened{{}, error};
   }
-  bool exists = false;
-  mode_t mode = 0;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return Opened{{}, FileError::AccessDenied};
-    // The old file must be writable itself, though it is replaced, not written.
-    int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Opened{{}, fileErrorFromErrno(errno)};
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  return Opened{add(OpenFile{fd, false, -1, false, foundPath, false, false}), FileError::None};
+}
+
+// ---- replacing a file ----
+//
+// A save writes a new file and puts it in place of the old one only when it is complete and
+// on disk. The new file is made without a name (O_TMPFILE); a new target takes it in one step
+// (linkat). An existing target cannot be replaced by a file without a name, so the finished
+// file first gets a fixed hidden name beside it, ".NAME.scl90.tmp", and is then renamed over
+// it. A save killed between the two leaves that file, which the next save of the same name
+// finds by that name directly (no directory is read, and no link is followed) and removes.
+// A save holds a lock on its file (SAVE_LOCK_OFFSET) until the file is in place; a file
+// under the hidden name without it is a leftover; one with it belongs to a save in progress,
+// whose end the next save waits for (options_.saveWait at most, then "Permission denied").
+
+FileError PosixFileSystem::clearTemporary(int directory, const std::string& name, bool wait) {
+  const auto deadline = std::chrono::steady_clock::now() + options_.saveWait;
+  for (;;) {
+    // Opened for writing, so that the save's own lock can be taken on it: that keeps a save
+    // in progress and any other save clearing the same file away while this one does.
+    int fd = ::openat(directory, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT || !wait) return FileError::None;
+      return errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);  // not a file that a save made: left alone
+      return wait ? FileError::AccessDenied : FileError::None;
+    }
+    // Nobody else holds it, and the name is still this file.
+    if (saveLock(fd, F_WRLCK) && sameEntry(directory, name, fd)) {
+      ::unlinkat(directory, name.c_str(), 0);
+      ::close(fd);
+      return FileError::None;
+    }
+    ::close(fd);
+    if (!wait) return FileError::None;
+    if (std::chrono::steady_clock::now() >= deadline) return FileError::Locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FileError PosixFileSystem::openTemporary(OpenFile& file) {
+  if (options_.useTmpFile) {
+    // Without a name it needs no lock yet: nameTemporary takes it before it gives it one.
+    file.fd = ::openat(file.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (file.fd >= 0) return FileError::None;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fileErrorFromErrno(errno);
+  }
+  const std::string name = temporaryNameOf(file.target);
+  for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+    int fd = ::openat(file.directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                      0666);
+    if (fd >= 0) {
+      saveLock(fd, F_WRLCK);
+      // A clean-up may have taken the file away before it was locked.
+      if (sameEntry(file.directory, name, fd)) {
+        file.fd = fd;
+        file.named = true;
+        return FileError::None;
+      }
+      ::close(fd);
+      continue;
+    }
+    if (errno != EEXIST) return fileErrorFromErrno(errno);
+    if (FileError error = clearTemporary(file.directory, name, true); error != FileError::None) return error;
+  }
+  return FileError::Refused;
+}
+
+FileError PosixFileSystem::nameTemporary(OpenFile& file) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  const std::string name = temporaryNameOf(file.target);
+  saveLock(file.fd, F_WRLCK);
+  for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
+    int rc = ::linkat(AT_FDCWD, self.c_str(), file.directory, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT) rc = ::linkat(file.fd, "", file.directory, name.c_str(), AT_EMPTY_PATH);
+    if (rc == 0) {
+      file.named = true;
+      return FileError::None;
+    }
+    if (errno != EEXIST) return fileErrorFromErrno(errno);
+    if (FileError error = clearTemporary(file.directory, name, true); error != FileError::None) return error;
+  }
+  return FileError::Refused;
+}
+
+Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
+  FoundPlace place;
+  FileError error = this->place(foundPath, place);
+  if (error != FileError::None) return Opened{{}, error};
+  if (place.exists) {
+    if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
+    // The old file must be writable itself, though it is replaced, not written. Another
+    // program's exclusive lock on it refuses the save; this program never holds one (its
+    // loads and these probes take shared locks), so two saves never refuse each other here.
+    int fd = ::openat(place.directory, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     if (locked) return Opened{{}, FileError::Locked};
-    exists = true;
-    mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return Opened{{}, fileErrorFromErrno(errno)};
   }
+  // A finished file that a killed save of this name left, beside a file that has gone since,
+  // goes first. (Beside an existing file the commit meets it and removes it.)
+  if (!place.exists) clearTemporary(place.directory, temporaryNameOf(place.name), false);
 
-  const std::string directory = directoryOf(target);
-  removeAbandonedTemporaries(target);
-  OpenFile file{-1, true, target, directory, ""};
-  if (options_.useTmpFile) {
-    file.fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      return Opened{{}, fileErrorFromErrno(errno)};
-  }
-  for (unsigned attempt = 0; file.fd < 0 && attempt < TEMP_ATTEMPTS; ++attempt) {
-    file.tempPath = temporaryName(target, attempt);
-    file.fd = ::open(file.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno != EEXIST) return Opened{{}, fileErrorFromErrno(errno)};
-  }
-  if (file.fd < 0) return Opened{{}, FileError::Refused};
-  // Held until the file is in place: a later save tells a live temporary from an abandoned one by it.
-  ::flock(file.fd, LOCK_EX | LOCK_NB);
-  if (exists) ::fchmod(file.fd, mode);  // keep the old file's permission bits
+  OpenFile file;
+  file.replacement = true;
+  file.directory = place.directory;
+  file.target = place.name;
+  file.targetExisted = place.exists;
+  if (error = openTemporary(file); error != FileError::None) return Opened{{}, error};
+  if (place.exists) keepOwnerAndMode(file.fd, place.status);
+  file.ownsDirectory = place.ownsDirectory;
+  place.release();
   return Opened{add(std::move(file)), FileError::None};
 }
 
@@ -276,63 +588,36 @@ FileError PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
 FileError PosixFileSystem::commit(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr || !file->replacement) return FileError::Refused;
-  if (::fsync(file->fd) != 0) {
-    FileError error = fileErrorFromErrno(errno);
+  auto fail = [&](FileError error) {
     discard(handle);
     return error;
-  }
-  if (file->tempPath.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
+  };
+  if (::fsync(file->fd) != 0) return fail(fileErrorFromErrno(errno));
+  if (!file->named) {
     // A new file takes its name in one step, so that a kill at any moment leaves nothing stray.
-    if (::access(file->target.c_str(), F_OK) != 0 && errno == ENOENT) {
-      int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file->target.c_str(), AT_SYMLINK_FOLLOW);
-      if (rc != 0 && errno == ENOENT) rc = ::linkat(file->fd, "", AT_FDCWD, file->target.c_str(), AT_EMPTY_PATH);
+    if (!file->targetExisted) {
+      const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
+      int rc = ::linkat(AT_FDCWD, self.c_str(), file->directory, file->target.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno == ENOENT)
+        rc = ::linkat(file->fd, "", file->directory, file->target.c_str(), AT_EMPTY_PATH);
       if (rc == 0) return finishCommit(handle);
-      if (errno != EEXIST) {
-        FileError error = fileErrorFromErrno(errno);
-        discard(handle);
-        return error;
-      }
+      if (errno != EEXIST) return fail(fileErrorFromErrno(errno));
     }
-    // An existing file: give the O_TMPFILE file a name beside it; rename then swaps it in.
-    for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-      std::string name = temporaryName(file->target, attempt);
-      int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-      if (rc != 0 && errno == ENOENT) rc = ::linkat(file->fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-      if (rc == 0) {
-        file->tempPath = name;
-        break;
-      }
-      if (errno != EEXIST) {
-        FileError error = fileErrorFromErrno(errno);
-        discard(handle);
-        return error;
-      }
-    }
-    if (file->tempPath.empty()) {
-      discard(handle);
-      return FileError::Refused;
-    }
+    if (FileError error = nameTemporary(*file); error != FileError::None) return fail(error);
   }
-  if (::rename(file->tempPath.c_str(), file->target.c_str()) != 0) {
-    FileError error = fileErrorFromErrno(errno);
-    discard(handle);
-    return error;
-  }
+  const std::string name = temporaryNameOf(file->target);
+  if (::renameat(file->directory, name.c_str(), file->directory, file->target.c_str()) != 0)
+    return fail(fileErrorFromErrno(errno));
+  file->named = false;
   return finishCommit(handle);
 }
 
 FileError PosixFileSystem::finishCommit(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr) return FileError::Refused;
-  ::flock(file->fd, LOCK_UN);  // in place: readers of the file need not wait for the rest
-  // The new name must reach the disk too.
-  int dir = ::open(file->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncDirectory(file->directory);  // the new name must reach the disk too
   ::close(file->fd);
+  if (file->ownsDirectory) ::close(file->directory);
   drop(handle);
   return FileError::None;
 }
@@ -340,8 +625,12 @@ FileError PosixFileSystem::finishCommit(FileHandle handle) {
 void PosixFileSystem::discard(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr) return;
+  if (file->replacement && file->named) {
+    const std::string name = temporaryNameOf(file->target);
+    if (sameEntry(file->directory, name, file->fd)) ::unlinkat(file->directory, name.c_str(), 0);
+  }
   ::close(file->fd);
-  if (file->replacement && !file->tempPath.empty()) ::unlink(file->tempPath.c_str());
+  if (file->ownsDirectory) ::close(file->directory);
   drop(handle);
 }
 

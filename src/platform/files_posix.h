@@ -1,8 +1,17 @@
 #pragma once
-// The file services on a POSIX host.
+// The file services on a POSIX host. Every name that the program is given is
+// looked up, opened, created, renamed and removed relative to a descriptor of
+// the working directory, one component at a time, so that nothing outside it
+// is ever touched.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -11,15 +20,59 @@ namespace platform {
 /// How a replacement file is made.
 struct PosixFileOptions {
   /// Make the new file with O_TMPFILE where the file system supports it; when
-  /// off (or unsupported) a uniquely named hidden file beside the target is used.
+  /// off (or unsupported) the file is made under its hidden temporary name.
   bool useTmpFile = true;
+  /// How long a save waits for another save of the same file to finish with
+  /// the hidden temporary name that both need.
+  std::chrono::milliseconds saveWait{5000};
 };
 
 /// The FileError that an errno value stands for.
 FileError fileErrorFromErrno(int error);
 
+/// The hidden name under which a save puts its finished file beside the target
+/// before it renames it over it: ".NAME.scl90.tmp".
+std::string temporaryNameOf(const std::string& target);
+
+/// Where a save of this program holds a lock on its file while it is not yet
+/// in place: an open-file-description lock on this one byte, far past any data.
+inline constexpr off_t SAVE_LOCK_OFFSET = 0x5c190000;
+
+/// The names of directories, each kept up to date by inotify events, so that a
+/// name that differs only in case is found without reading the directory again.
+class DirectoryIndex {
+ public:
+  DirectoryIndex() = default;
+  ~DirectoryIndex();
+  DirectoryIndex(const DirectoryIndex&) = delete;
+  DirectoryIndex& operator=(const DirectoryIndex&) = delete;
+
+  /// The entry of a directory that equals name without regard to case (the
+  /// first in byte order when several do); empty when there is none.
+  FileError find(int directory, const std::string& name, std::string& found);
+
+ private:
+  struct Names {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int watch = -1;
+    std::unordered_map<std::string, std::vector<std::string>> byLowerCase;
+  };
+
+  void applyEvents();
+  void forgetAll();
+
+  int inotify_ = -1;
+  bool unavailable_ = false;
+  std::vector<Names> directories_;
+};
+
+/// Where a path below the working directory leads (files_posix.cpp).
+struct FoundPlace;
+
 /// FileSystem on POSIX calls. Ignores SIGXFSZ from its construction on, so that
 /// a file size limit shows as a failed write rather than ending the process.
+/// The working directory is the one current at its construction.
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(PosixFileOptions options = {});
@@ -30,7 +83,8 @@ class PosixFileSystem final : public FileSystem {
   std::string currentDirectory() override;
   Resolution resolve(bool absolute, const std::vector<std::string>& components) override;
   Opened openForReading(const std::string& hostPath) override;
-  Opened beginReplacement(const std::string& hostPath) override;
+  Opened openFoundForReading(const std::string& foundPath) override;
+  Opened beginReplacement(const std::string& foundPath) override;
   FileError write(FileHandle handle, std::string_view bytes) override;
   FileError commit(FileHandle handle) override;
   void discard(FileHandle handle) override;
@@ -42,18 +96,36 @@ class PosixFileSystem final : public FileSystem {
   struct OpenFile {
     int fd = -1;
     bool replacement = false;
-    std::string target;     ///< the path that the replacement will take
-    std::string directory;  ///< the target's directory
-    std::string tempPath;   ///< the replacement's own name; empty while it has none (O_TMPFILE)
+    int directory = -1;       ///< replacement: the target's directory
+    bool ownsDirectory = false;
+    std::string target;       ///< replacement: the target's name in its directory
+    bool targetExisted = false;
+    bool named = false;       ///< the file has its temporary name now
   };
 
-  /// The end of a commit once the replacement has its name: the directory synced, the file closed.
+  FileError openTemporary(OpenFile& file);
+  FileError nameTemporary(OpenFile& file);
+  FileError clearTemporary(int directory, const std::string& name, bool wait);
   FileError finishCommit(FileHandle handle);
   FileHandle add(OpenFile file);
   OpenFile* find(FileHandle handle);
   void drop(FileHandle handle);
 
+  /// Where a found path leads; the last resolution is used once.
+  FileError place(const std::string& foundPath, FoundPlace& where);
+
+  /// The last name that resolve found directly in the working directory, with its status.
+  struct Found {
+    bool valid = false;
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+  };
+
   PosixFileOptions options_;
+  int root_ = -1;  ///< the working directory
+  Found found_;
+  DirectoryIndex index_;
   std::map<int, OpenFile> files_;
   int nextId_ = 1;
 };

@@ -1,5 +1,7 @@
 #include "textio/text_file.h"
 
+#include <algorithm>
+
 #include "textio/number_text.h"
 #include "textio/text_rules.h"
 
@@ -120,6 +122,9 @@ NormalizeResult normalizeFileName(std::string_view name) {
     proper.remove_prefix(2);
   }
   normalized.absolute = !proper.empty() && isSeparator(proper.front());
+  // This host has no drive letters: a relative name on one has no current directory there,
+  // whatever else the name holds.
+  if (normalized.drive && !normalized.absolute) return fail(Failure::DeviceUnavailable);
   if (normalized.absolute) proper.remove_prefix(1);
 
   // An empty component (a doubled or a final separator) names no file.
@@ -135,16 +140,150 @@ NormalizeResult normalizeFileName(std::string_view name) {
     }
   }
 
-  // Relative names count as if the current directory were the root of C:.
+  // The working directory is the root of drive C:, for relative and absolute names alike.
   normalized.path = std::string(1, normalized.drive.value_or('C')) + ":\\";
   for (std::size_t i = 0; i < normalized.components.size(); ++i) {
     if (i > 0) normalized.path += '\\';
     normalized.path += normalized.components[i];
   }
   if (normalized.path.size() > PATH_LIMIT) return fail(Failure::BadFileName);
-  // This host has no drive letters: a relative name has no current directory there.
-  if (normalized.drive && !normalized.absolute) return fail(Failure::DeviceUnavailable);
   return result;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
+
+/// The digits of a "&" number that no longer fit 32 bits, in its base.
+constexpr std::string_view TOO_WIDE_HEX = "100000000";
+constexpr std::string_view TOO_WIDE_OCTAL = "40000000000";
+/// The significant digits and the exponent, as the rule holds them.
+constexpr std::size_t MANTISSA_DIGITS = 18;
+constexpr long EXPONENT_LIMIT = 32767;
+
+}  // namespace
+
+void NumberItemText::markOrDone(char c) {
+  if (isTypeMark(c)) mark_ = c;
+  stage_ = Stage::Done;
+}
+
+void NumberItemText::afterMantissa(char c) {
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    hasExponent_ = true;
+    stage_ = Stage::ExponentSign;
+  } else {
+    markOrDone(c);
+  }
+}
+
+void NumberItemText::add(char c) {
+  switch (stage_) {
+    case Stage::Done: return;
+    case Stage::Lead:
+      if (c == '\t') return;
+      if (c == '&') {
+        prefixed_ = true;
+        stage_ = Stage::AfterAmpersand;
+        return;
+      }
+      stage_ = Stage::Mantissa;
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        return;
+      }
+      [[fallthrough]];
+    case Stage::Mantissa:
+      if (c == '\t') return;
+      if (c == '.' && !hasPoint_) {
+        hasPoint_ = true;
+      } else if (isDigit(c)) {
+        hasDigits_ = true;
+        if (significant_.empty() && c == '0') {
+          if (hasPoint_) --power_;  // a leading zero after the point
+        } else if (significant_.size() < MANTISSA_DIGITS) {
+          significant_.push_back(c);
+          if (hasPoint_) --power_;
+        } else if (!hasPoint_) {
+          ++power_;  // an uncounted digit before the point still scales the value
+        }
+      } else {
+        afterMantissa(c);
+      }
+      return;
+    case Stage::ExponentSign:
+      if (c == '\t') return;
+      stage_ = Stage::ExponentDigits;
+      if (c == '+' || c == '-') {
+        exponentNegative_ = c == '-';
+        return;
+      }
+      [[fallthrough]];
+    case Stage::ExponentDigits:
+      if (c == '\t') return;
+      if (isDigit(c)) exponent_ = std::min(exponent_ * 10 + (c - '0'), EXPONENT_LIMIT);
+      else markOrDone(c);
+      return;
+    case Stage::AfterAmpersand:
+      stage_ = Stage::AfterBase;
+      if (c == 'H' || c == 'h') {
+        hex_ = true;
+        return;
+      }
+      if (c == 'O' || c == 'o') return;
+      [[fallthrough]];
+    case Stage::AfterBase:
+      stage_ = Stage::PrefixedDigits;
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        return;
+      }
+      [[fallthrough]];
+    case Stage::PrefixedDigits: {
+      unsigned d = 16;
+      if (isDigit(c)) d = static_cast<unsigned>(c - '0');
+      else if (hex_ && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+      else if (hex_ && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+      if (d >= (hex_ ? 16u : 8u)) {
+        markOrDone(c);
+        return;
+      }
+      hasDigits_ = true;
+      if (!tooWide_) digits_ = digits_ * (hex_ ? 16 : 8) + d;
+      if (digits_ > 0xFFFFFFFFu) tooWide_ = true;
+      return;
+    }
+  }
+}
+
+std::string NumberItemText::text() const {
+  const std::string mark = mark_ == '\0' ? "" : std::string(1, mark_);
+  const std::string sign = negative_ ? "-" : "";
+  if (prefixed_) {
+    std::string digits;
+    if (tooWide_) {
+      digits = hex_ ? TOO_WIDE_HEX : TOO_WIDE_OCTAL;
+    } else if (hasDigits_) {
+      static const char DIGITS[] = "0123456789ABCDEF";
+      unsigned long long rest = digits_;
+      do {
+        digits.insert(digits.begin(), DIGITS[rest % (hex_ ? 16 : 8)]);
+        rest /= hex_ ? 16 : 8;
+      } while (rest != 0);
+    }
+    return "&" + std::string(hex_ ? "H" : "") + sign + digits + mark;
+  }
+  // No digits: the value 0, and a whole-number mark refused; a point keeps the text from
+  // beginning with a "&".
+  if (!hasDigits_) return mark.empty() ? "" : "." + mark;
+  if (significant_.empty()) return sign + "0" + ((hasPoint_ || hasExponent_) ? "." : "") + mark;
+  if (!hasPoint_ && !hasExponent_ && power_ == 0) return sign + significant_ + mark;
+  // The scale as one exponent. Beyond 32767 either way the rule's own limits give the same value.
+  const long long exponent = exponentNegative_ ? -exponent_ : exponent_;
+  const long long total = std::clamp(power_ + exponent, -static_cast<long long>(EXPONENT_LIMIT),
+                                     static_cast<long long>(EXPONENT_LIMIT));
+  return sign + significant_ + "E" + std::to_string(total) + mark;
 }
 
 TextFiles::TextFiles(platform::FileSystem& files) : files_(files) {}
@@ -187,7 +326,7 @@ void TextFiles::openForInput(std::string_view name, int channel) {
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
   if (found.error != FileError::None) failProgram(inputOpenFailure(found.error), where);
   if (!found.exists) failProgram(Failure::FileNotFound, where);
-  platform::Opened opened = files_.openForReading(found.hostPath);
+  platform::Opened opened = files_.openFoundForReading(found.hostPath);
   if (opened.error != FileError::None) failProgram(inputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];
@@ -229,14 +368,14 @@ float TextFiles::readNumberItem(int channel) {
 
   enum class Stop { End, Comma, Blank, LineEnd, Return };
   Stop stop = Stop::End;
-  std::string text;
+  NumberItemText text;  // a few bytes, however long the item
   while (peekByte(file, byte, where)) {
     ++file.position;
     if (byte == ',') { stop = Stop::Comma; break; }
     if (byte == ' ') { stop = Stop::Blank; break; }
     if (byte == '\r') { stop = Stop::Return; break; }
     if (byte == '\n') { stop = Stop::LineEnd; break; }
-    if (byte != '\0') text += byte;
+    if (byte != '\0') text.add(byte);
   }
 
   if (stop == Stop::Blank) {
@@ -253,7 +392,7 @@ float TextFiles::readNumberItem(int channel) {
   // CR LF is one line end; a CR alone is one too.
   if (stop == Stop::Return && peekByte(file, byte, where) && byte == '\n') ++file.position;
 
-  NumberReading reading = textToNumber(text);
+  NumberReading reading = textToNumber(text.text());
   if (reading.failure) failProgram(*reading.failure, where);
   std::optional<float> single = toSingle(reading.value);
   if (!single) failProgram(Failure::Overflow, where);

@@ -42,6 +42,36 @@ struct NormalizeResult {
 /// device names and drive letters refused as this host has none.
 NormalizeResult normalizeFileName(std::string_view name);
 
+/// The text of one number item of a file, held in a few bytes however long the
+/// item is: the characters are followed as the text-to-number rule reads them
+/// (tabs passed over, leading zeros, 18 significant digits, the digits beyond
+/// them that still raise the magnitude, the exponent held at 32767, the type
+/// mark), and text() is a short text that the rule reads to the same value or
+/// failure as the whole item. An item holds no blank, comma, CR, LF or NUL.
+class NumberItemText {
+ public:
+  void add(char c);
+  std::string text() const;
+
+ private:
+  enum class Stage { Lead, Mantissa, ExponentSign, ExponentDigits, AfterAmpersand, AfterBase, PrefixedDigits, Done };
+  void afterMantissa(char c);
+  void markOrDone(char c);
+
+  Stage stage_ = Stage::Lead;
+  bool prefixed_ = false;  // the "&" form
+  bool negative_ = false;
+  char mark_ = '\0';
+  // The decimal form.
+  std::string significant_;  // at most 18 digits, the first not zero
+  long long power_ = 0;      // the mantissa is significant_ * 10^power_
+  bool hasDigits_ = false, hasPoint_ = false, hasExponent_ = false, exponentNegative_ = false;
+  long exponent_ = 0;
+  // The "&" form.
+  bool hex_ = false, tooWide_ = false;
+  unsigned long long digits_ = 0;
+};
+
 /// Whether a channel reads or writes.
 enum class FileMode { Output, Input };
 

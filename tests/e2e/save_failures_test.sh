@@ -36,7 +36,7 @@ CASES=(
   "a directory as the name|SUBDIR|Path/File access error|plain"
   "a missing directory|NODIR/X|Path not found|plain"
   "a link to a device|DEVLINK|Path/File access error|plain"
-  "an absolute name of a device|/DEV/NULL|Path/File access error|plain"
+  "an absolute name, inside the working directory|/DEV/NULL|Path not found|plain"
   "a device name|LPT1:X|Device unavailable|plain"
   "a file locked by another program|OLD|Permission denied|locked"
 )

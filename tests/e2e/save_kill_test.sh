@@ -54,7 +54,7 @@ for seed in $(seq 1 "$RUNS"); do
       whole=$((whole + 1)) ;;
     *)
       # A save killed between giving its finished file a hidden name and renaming it.
-      if ! printf '%s\n' "$names" | grep -qxF CASE && printf '%s\n' "$names" | grep -qvE '^\.CASE\.[0-9a-f]{8}\.tmp$'; then
+      if ! printf '%s\n' "$names" | grep -qxF CASE && printf '%s\n' "$names" | grep -qvxF '.CASE.scl90.tmp'; then
         fail "seed $seed (delay ${delay} ms): the directory holds [$names]"
       fi
       strays=$((strays + 1))

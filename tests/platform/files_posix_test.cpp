@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -49,20 +51,43 @@ TEST(PosixResolve, PrefersTheExactNameThenTheFirstInByteOrder) {
   writeFile("Jones", "");
   writeFile("jones", "");
   std::filesystem::create_directory("sub");
-  EXPECT_EQ(files.resolve(false, {"SMITH"}).hostPath, dir.path() + "/SMITH");
-  EXPECT_EQ(files.resolve(false, {"JONES"}).hostPath, dir.path() + "/Jones");
+  EXPECT_EQ(files.resolve(false, {"SMITH"}).hostPath, "SMITH");
+  EXPECT_EQ(files.resolve(false, {"JONES"}).hostPath, "Jones");
   Resolution missing = files.resolve(false, {"SUB", "NEW"});
   EXPECT_EQ(missing.error, FileError::None);
   EXPECT_FALSE(missing.exists);
-  EXPECT_EQ(missing.hostPath, dir.path() + "/sub/NEW");
+  EXPECT_EQ(missing.hostPath, "sub/NEW");
   EXPECT_EQ(files.resolve(false, {"NODIR", "NEW"}).error, FileError::PathNotFound);
   EXPECT_EQ(files.resolve(false, {"SMITH", "NEW"}).error, FileError::PathNotFound);
-  // An absolute path goes through the same lookup from the root.
-  Resolution absolute = files.resolve(true, {"TMP"});
+  // An absolute path counts from the working directory too.
+  Resolution absolute = files.resolve(true, {"SUB"});
   EXPECT_TRUE(absolute.exists);
-  EXPECT_EQ(absolute.hostPath, "/tmp");
+  EXPECT_EQ(absolute.hostPath, "sub");
+  EXPECT_FALSE(files.resolve(true, {"TMP"}).exists);
   Resolution root = files.resolve(true, {});
-  EXPECT_EQ(root.hostPath, "/");
+  EXPECT_TRUE(root.exists);
+  EXPECT_EQ(root.hostPath, ".");
+}
+
+// The names of a directory are kept between look-ups and follow its changes, whoever makes them.
+TEST(PosixResolve, FindsNamesMadeAndRemovedSinceTheLastLookUp) {
+  TempDir dir;
+  PosixFileSystem files;
+  writeFile("smith", "");
+  EXPECT_EQ(files.resolve(false, {"SMITH"}).hostPath, "smith");
+  EXPECT_EQ(files.resolve(false, {"JONES"}).hostPath, "JONES");
+  writeFile("jones", "");
+  std::filesystem::rename("smith", "Smyth");
+  Resolution jones = files.resolve(false, {"JONES"});
+  EXPECT_TRUE(jones.exists);
+  EXPECT_EQ(jones.hostPath, "jones");
+  EXPECT_FALSE(files.resolve(false, {"SMITH"}).exists);
+  EXPECT_EQ(files.resolve(false, {"SMYTH"}).hostPath, "Smyth");
+  std::filesystem::remove("jones");
+  EXPECT_FALSE(files.resolve(false, {"JONES"}).exists);
+  std::filesystem::create_directory("sub");
+  writeFile("sub/case7", "");
+  EXPECT_EQ(files.resolve(false, {"SUB", "CASE7"}).hostPath, "sub/case7");
 }
 
 TEST(PosixFiles, ReadsBlocksToTheEnd) {
@@ -84,7 +109,7 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   PosixFileSystem files;
   writeFile("TARGET", "old");
   std::filesystem::create_symlink("TARGET", "LINK");
-  Opened opened = files.beginReplacement(dir.path() + "/LINK");
+  Opened opened = files.beginReplacement("LINK");
   ASSERT_EQ(opened.error, FileError::None);
   ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
   ASSERT_EQ(files.commit(opened.handle), FileError::None);
@@ -92,46 +117,99 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   EXPECT_EQ(testing_support::readFile("TARGET"), "new");
 }
 
+/// Holds the lock of a save in progress on a file, as another process of this program would.
+int holdAsASave(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = SAVE_LOCK_OFFSET;
+  lock.l_len = 1;
+  EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  return fd;
+}
+
 // A save killed after naming its finished file and before renaming it leaves that file
-// behind; the next save of the same target removes it, but not the file of a save in progress.
-TEST(PosixFiles, ASaveRemovesTheTemporariesOfKilledSavesOfItsTarget) {
+// behind; the next save of the same target removes it, and nothing else.
+TEST(PosixFiles, ASaveRemovesTheTemporaryOfAKilledSaveOfItsTarget) {
   for (bool useTmpFile : {true, false}) {
     TempDir dir;
     PosixFileSystem files{PosixFileOptions{useTmpFile}};
     writeFile("OLD", "old");
-    writeFile(".OLD.0123abcd.tmp", "killed");
-    writeFile(".OLD.89abcdef.tmp", "in progress");
-    writeFile(".OLD.tmp", "");
-    writeFile(".OLDER.0123abcd.tmp", "");
-    writeFile(".OTHER.0123abcd.tmp", "");
-    int held = ::open(".OLD.89abcdef.tmp", O_RDONLY);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    Opened opened = files.beginReplacement(dir.path() + "/OLD");
+    writeFile(".OLD.scl90.tmp", "killed");
+    for (const char* other : {".OLD.0123abcd.tmp", ".OLD.tmp", ".OLDER.scl90.tmp", ".OTHER.scl90.tmp", ".old.scl90.tmp"})
+      writeFile(other, "");
+    Opened opened = files.beginReplacement("OLD");
     ASSERT_EQ(opened.error, FileError::None);
     ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
     ASSERT_EQ(files.commit(opened.handle), FileError::None);
-    ::close(held);
     EXPECT_EQ(testing_support::listDirectory(),
-              (std::vector<std::string>{".OLD.89abcdef.tmp", ".OLD.tmp", ".OLDER.0123abcd.tmp", ".OTHER.0123abcd.tmp", "OLD"}))
+              (std::vector<std::string>{".OLD.0123abcd.tmp", ".OLD.tmp", ".OLDER.scl90.tmp", ".OTHER.scl90.tmp",
+                                        ".old.scl90.tmp", "OLD"}))
         << "useTmpFile " << useTmpFile;
     EXPECT_EQ(testing_support::readFile("OLD"), "new");
   }
 }
 
-// The file of a save in progress holds a lock until it is in place, and none after.
+// Two saves of one file meet at the hidden name: the later one waits for the earlier one to
+// finish and then saves; a save that does not finish in time is "Permission denied".
+TEST(PosixFiles, ASaveWaitsForAnotherSaveOfTheSameFile) {
+  for (bool useTmpFile : {true, false}) {
+    TempDir dir;
+    writeFile("OLD", "old");
+    writeFile(".OLD.scl90.tmp", "the other save");
+    int held = holdAsASave(".OLD.scl90.tmp");
+    // The other save finishes after 300 ms: its file goes in place.
+    std::thread other([held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::rename(".OLD.scl90.tmp", "OLD");
+      ::close(held);
+    });
+    PosixFileSystem files{PosixFileOptions{useTmpFile, std::chrono::milliseconds(5000)}};
+    const auto start = std::chrono::steady_clock::now();
+    Opened opened = files.beginReplacement("OLD");
+    FileError error = opened.error;
+    if (error == FileError::None) error = files.write(opened.handle, "new");
+    if (error == FileError::None) error = files.commit(opened.handle);
+    other.join();
+    EXPECT_EQ(error, FileError::None) << "useTmpFile " << useTmpFile;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_EQ(testing_support::readFile("OLD"), "new");
+    EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{"OLD"}));
+
+    // One that holds on longer than the wait.
+    writeFile(".OLD.scl90.tmp", "a stuck save");
+    int stuck = holdAsASave(".OLD.scl90.tmp");
+    PosixFileSystem impatient{PosixFileOptions{useTmpFile, std::chrono::milliseconds(200)}};
+    opened = impatient.beginReplacement("OLD");
+    error = opened.error;
+    if (error == FileError::None) error = impatient.commit(opened.handle);
+    EXPECT_EQ(error, FileError::Locked) << "useTmpFile " << useTmpFile;
+    ::close(stuck);
+    EXPECT_EQ(testing_support::readFile("OLD"), "new");
+  }
+}
+
+// The file of a save in progress holds the save's lock until it is in place; once there it
+// holds no lock at all, so that a save that follows at once is not refused.
 TEST(PosixFiles, AReplacementIsLockedUntilItIsInPlace) {
   TempDir dir;
   PosixFileSystem files{PosixFileOptions{false}};
   writeFile("OLD", "old");
-  Opened opened = files.beginReplacement(dir.path() + "/OLD");
+  Opened opened = files.beginReplacement("OLD");
   ASSERT_EQ(opened.error, FileError::None);
-  std::vector<std::string> names = testing_support::listDirectory();
-  ASSERT_EQ(names.size(), 2u);
-  int temporary = ::open(names[0].c_str(), O_RDONLY);
-  EXPECT_NE(::flock(temporary, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{".OLD.scl90.tmp", "OLD"}));
+  int temporary = ::open(".OLD.scl90.tmp", O_RDONLY);
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = SAVE_LOCK_OFFSET;
+  probe.l_len = 1;
+  EXPECT_NE(::fcntl(temporary, F_OFD_SETLK, &probe), 0);
   ::close(temporary);
   ASSERT_EQ(files.commit(opened.handle), FileError::None);
   int placed = ::open("OLD", O_RDONLY);
+  EXPECT_EQ(::fcntl(placed, F_OFD_SETLK, &probe), 0);
   EXPECT_EQ(::flock(placed, LOCK_EX | LOCK_NB), 0);
   ::close(placed);
 }

@@ -9,13 +9,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
+#include <random>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/files_posix.h"
+#include "textio/text_rules.h"
 #include "support/temp_dir.h"
 
 namespace textio {
@@ -49,7 +52,6 @@ TEST(NormalizeFileName, RefusesNamesThatCannotBeUsed) {
       {"", "", Failure::BadFileNameOrNumber},
       {"J.R.SMITH", "", Failure::BadFileName},       // two dots
       {"SMITH,J", "", Failure::BadFileName},
-      {"A:B:C", "", Failure::BadFileName},           // a colon after the drive
       {"ABCDEFGHIJ.DAT", "", Failure::BadFileName},  // the inserted "." makes it two
       {"..", "", Failure::BadFileName},              // ".." at the root
       {"A\\..\\..", "", Failure::BadFileName},
@@ -75,6 +77,28 @@ TEST(NormalizeFileName, RefusesNamesThatCannotBeUsed) {
   for (const NameCase& c : cases) {
     NormalizeResult result = normalizeFileName(c.typed);
     EXPECT_EQ(result.failure, c.failure) << "typed: " << c.typed;
+  }
+}
+
+// A relative name on a drive has no current directory on this host: that is found before
+// anything else in the name is looked at. A name absolute on a drive goes on to the checks.
+TEST(NormalizeFileName, TheMissingDriveComesBeforeTheNameChecks) {
+  const NameCase cases[] = {
+      {"A:X", "", Failure::DeviceUnavailable},
+      {"A:X+Y", "", Failure::DeviceUnavailable},
+      {"A:..", "", Failure::DeviceUnavailable},
+      {"A:J.R.SMITH", "", Failure::DeviceUnavailable},
+      {"A:B:C", "", Failure::DeviceUnavailable},
+      {"a:x*", "", Failure::DeviceUnavailable},
+      {"A:" + std::string(141, 'X'), "", Failure::DeviceUnavailable},
+      {"A:", "", Failure::DeviceUnavailable},
+      {"1:X", "", Failure::BadFileName},
+      {"1:X+Y", "", Failure::BadFileName},
+      {"A:\\X+Y", "", Failure::BadFileName},
+      {"A:\\" + std::string(141, 'X'), "", Failure::BadFileName},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(normalizeFileName(c.typed).failure, c.failure) << "typed: " << c.typed;
   }
 }
 
@@ -227,6 +251,39 @@ TEST_F(TextFileTest, ConversionFailuresEndTheRead) {
   EXPECT_EQ(failureOf([&] { files.readNumberItem(1); }), Failure::TypeMismatch);
 }
 
+// An item is summed up as it is read, in a few bytes however long it is, to the value or the
+// failure that its whole text gives.
+TEST(NumberItemText, GivesWhatTheWholeItemGives) {
+  const std::string many(200000, '0');
+  std::vector<std::string> items = {
+      many + "5",  "1" + many,  "." + many + "1",  "-" + std::string(200000, '9') + "%",
+      many + "%",  many + ".%",  "1" + many + "E-32767",  "1E" + std::string(200000, '9'),
+      "1E-" + many + "3",  "1" + many + "." + many + "E-200000",  "." + many + "1E" + many + "7",
+      std::string(200000, '\t') + "7",  "&H" + many + "FF",  "&H" + std::string(200000, 'F'),
+      "&O" + many + "17%",  "&-" + many + "7&",  "123456789012345678901234567890",  "1234567890123456789%",
+      "99999999999999999999&",  "-&H5",  "-.E%",  "&",  "&H",  "&8",  "0.0E0%",  "-0",  "2147483647&",
+      "2147483648&",  "32767%",  "32768%",  "1.5#",  "3X",  "X",  "",
+  };
+  std::mt19937 random(1990);
+  const std::string alphabet = "000112345789..EeDd+-&HhOo%!#\tFX";
+  for (int i = 0; i < 20000; ++i) {
+    std::string item;
+    for (std::size_t n = random() % 30; n > 0; --n) item += alphabet[random() % alphabet.size()];
+    items.push_back(item);
+  }
+  for (const std::string& item : items) {
+    NumberItemText summary;
+    for (char c : item) summary.add(c);
+    const std::string shortText = summary.text();
+    const std::string shown = item.size() > 60 ? item.substr(0, 30) + "..." + item.substr(item.size() - 20) : item;
+    EXPECT_LE(shortText.size(), 40u) << shown;
+    NumberReading whole = textToNumber(item), kept = textToNumber(shortText);
+    ASSERT_EQ(kept.failure, whole.failure) << shown << " as " << shortText;
+    EXPECT_EQ(kept.value, whole.value) << shown << " as " << shortText;
+    EXPECT_EQ(std::signbit(kept.value), std::signbit(whole.value)) << shown << " as " << shortText;
+  }
+}
+
 TEST_F(TextFileTest, WritesNumberTextAndCrLfPerValue) {
   save("OUT", {3, 0, 2.5f, -9999});
   EXPECT_EQ(readFile("OUT"), " 3 \r\n 0 \r\n 2.5 \r\n-9999 \r\n");
@@ -294,7 +351,11 @@ TEST_F(TextFileTest, WorksUnderADeepCurrentDirectory) {
   for (int i = 0; i < 20; ++i) deep += "/a-rather-long-directory-name";
   std::filesystem::create_directories(deep);
   std::filesystem::current_path(deep);
-  save("VOV90.DAT", {3});
+  platform::PosixFileSystem deepFiles;  // its working directory is the deep one
+  TextFiles deepTable{deepFiles};
+  deepTable.openForOutput("VOV90.DAT", 1);
+  deepTable.writeNumberLine(1, 3);
+  deepTable.closeAll();
   EXPECT_EQ(readFile("VOV90.DAT"), " 3 \r\n");
 }
 
@@ -391,6 +452,24 @@ TEST_P(ReplacementTest, OnlyTheSaveCommitsTheNewContents) {
   struct stat st;
   ASSERT_EQ(::stat("OLD", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Root saving over a file of another user leaves it that user's, with its group and its bits,
+// so that its owner can still read it.
+TEST_P(ReplacementTest, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may save over a file of another user and keep it theirs";
+  writeFile("THEIRS", "old\r\n");
+  ASSERT_EQ(::chown("THEIRS", 65534, 65534), 0);
+  ASSERT_EQ(::chmod("THEIRS", 0600), 0);
+  files.openForOutput("THEIRS", 1);
+  files.writeNumberLine(1, 4);
+  files.closeAll();
+  EXPECT_EQ(readFile("THEIRS"), " 4 \r\n");
+  struct stat st;
+  ASSERT_EQ(::stat("THEIRS", &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_P(ReplacementTest, AbandonedOutputLeavesTheOldFileAndNoStray) {
