@@ -62,12 +62,13 @@ wait_for_file() { # wait_for_file path: up to 5 seconds
 }
 
 # The ways to the endings: each types into the program running in the pane.
-drive_normal() {
+# Through the whole report to its last question, answered N; the printer question gets $1.
+drive_to_the_end() { # drive_to_the_end printer-answer
   pass_instructions
   type_line '$'
   type_line ""
   type_line n
-  type_line n
+  type_line "$1"
   local i
   for i in $(seq 1 9); do
     wait_for_text "Enter <CR> to continue?" || fail "no pause $i"
@@ -76,20 +77,10 @@ drive_normal() {
   wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
   type_line N
 }
+drive_normal() { drive_to_the_end n; }
 # The report printed, the job handed over at the end to an lp that never ends: SIGTERM.
 drive_stalled_printer() {
-  pass_instructions
-  type_line '$'
-  type_line ""
-  type_line n
-  type_line y
-  local i
-  for i in $(seq 1 9); do
-    wait_for_text "Enter <CR> to continue?" || fail "no pause $i"
-    type_line ""
-  done
-  wait_for_text "Do you wish to enter another set of data?" || fail "no last question"
-  type_line N
+  drive_to_the_end y
   sleep 0.5
   kill -TERM "$(program_pid)"
 }
