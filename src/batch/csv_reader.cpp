@@ -47,7 +47,21 @@ CsvReader::Status CsvReader::malformed(std::string problem) {
 }
 
 CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
-  fields.clear();
+  const Status status = readRecord(fields);
+  fields.resize(status == Status::Record ? used_ : 0);
+  return status;
+}
+
+std::string& CsvReader::nextField(std::vector<std::string>& fields) {
+  // The strings of the last record are reused, so that a record costs no allocation.
+  if (used_ == fields.size()) fields.emplace_back();
+  std::string& field = fields[used_++];
+  field.clear();
+  return field;
+}
+
+CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
+  used_ = 0;
   char byte = 0;
   if (!started_) {
     started_ = true;
@@ -67,9 +81,8 @@ CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
   if (!peek(byte)) return readError_ != platform::FileError::None ? Status::ReadError : Status::End;
 
   std::size_t size = 0;
-  fields.emplace_back();
   for (;;) {
-    std::string& field = fields.back();
+    std::string& field = nextField(fields);
     if (peek(byte) && byte == '"') {
       take();
       // A quoted field: anything up to a quote that is not doubled.
@@ -105,10 +118,7 @@ CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
     }
     // The byte after a field: a comma, or the record's end.
     take();
-    if (byte == ',') {
-      fields.emplace_back();
-      continue;
-    }
+    if (byte == ',') continue;
     if (byte == '\r') {
       if (!peek(byte) || byte != '\n') return malformed("a carriage return without a line feed");
       take();

@@ -42,6 +42,8 @@ class CsvReader {
   platform::FileError readError() const { return readError_; }
 
  private:
+  Status readRecord(std::vector<std::string>& fields);
+  std::string& nextField(std::vector<std::string>& fields);
   bool peek(char& byte);
   void take();
   Status malformed(std::string problem);
@@ -50,6 +52,7 @@ class CsvReader {
   std::vector<char> buffer_;
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
+  std::size_t used_ = 0;  // fields of the record being read
   bool atEnd_ = false;
   bool started_ = false;
   long currentLine_ = 1;

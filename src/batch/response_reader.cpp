@@ -40,19 +40,18 @@ class RecordingFiles final : public platform::FileSystem {
   void close(platform::FileHandle handle) override { host_.close(handle); }
 
   /// The bytes from the last taken position to the reader's position now,
-  /// given the bytes that the reader holds but has not consumed.
-  std::string take(std::size_t unconsumed) {
+  /// given the bytes that the reader holds but has not consumed; valid until the next read.
+  std::string_view take(std::size_t unconsumed) {
     const std::size_t end = delivered_ - unconsumed;
-    std::string bytes = recorded_.substr(0, end - start_);
-    recorded_.erase(0, end - start_);
-    start_ = end;
+    const std::string_view bytes = std::string_view(recorded_).substr(taken_, end - taken_);
+    taken_ = end;
     return bytes;
   }
 
  private:
   platform::FileSystem& host_;
-  std::string recorded_;       // the bytes from start_ on
-  std::size_t start_ = 0;      // the offset of recorded_'s first byte
+  std::string recorded_;       // the bytes read so far: the reader reads no more than 90 items need
+  std::size_t taken_ = 0;      // the offset after the last item taken
   std::size_t delivered_ = 0;  // the bytes read so far
 };
 
@@ -98,9 +97,9 @@ SheetReading readResponseFile(platform::FileSystem& files, const std::string& ho
       const float value = table.readNumberItem(CHANNEL);
       reading.sheet[item] = value;
       const textio::TextFile* file = table.file(CHANNEL);
-      const std::string bytes = recording.take(file ? file->fill - file->position : 0);
+      const std::string_view bytes = recording.take(file ? file->fill - file->position : 0);
       const std::string_view text = itemText(bytes);
-      if (!isPlainNumber(text) || bytes.find('\0') != std::string::npos) {
+      if (!isPlainNumber(text) || bytes.find('\0') != std::string_view::npos) {
         reading.warnings.push_back("item " + std::to_string(item) + ": " +
                                    (text.empty() ? std::string("an empty item") : "\"" + terminalText(text) + "\"") +
                                    " is not a plain number; read as " + shortestNumber(value) + ", as LOAD reads it");

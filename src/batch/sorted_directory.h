@@ -11,7 +11,7 @@
 namespace batch {
 
 /// How many names one pass holds.
-inline constexpr std::size_t NAME_BATCH = 8192;
+inline constexpr std::size_t NAME_BATCH = 32768;
 
 /// Calls visit with each regular, not hidden file name of the directory, in
 /// byte order; the error of the directory's reading, None when all were seen.

@@ -1,6 +1,7 @@
 #include "batch/table_source.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "batch/response_reader.h"
 #include "batch/text.h"
@@ -34,6 +35,35 @@ std::string numberList(const std::vector<int>& numbers) {
 }
 
 }  // namespace
+
+std::optional<double> simpleDecimal(std::string_view text) {
+  static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false, seen = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      // Leading zeros are not significant.
+      if ((digits != 0 || c != '0') && ++count > 15) return std::nullopt;
+      seen = true;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!seen || decimals > 22) return std::nullopt;
+  // Both operands are exact doubles, so the one division rounds correctly.
+  const double value = static_cast<double>(digits) / POWERS[decimals];
+  return negative && digits != 0 ? -value : value;
+}
 
 std::optional<int> itemOfHeader(std::string_view header) {
   header = trimmed(header);
@@ -110,7 +140,9 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
     }
     // A field holds a plain number, read by the program's own number rule.
     std::optional<float> value;
-    if (isPlainNumber(text)) {
+    if (const std::optional<double> simple = simpleDecimal(text)) {
+      value = textio::toSingle(*simple);
+    } else if (isPlainNumber(text)) {
       const textio::NumberReading reading = textio::textToNumber(text);
       if (!reading.failure && reading.end == text.size()) value = textio::toSingle(reading.value);
     }

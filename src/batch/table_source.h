@@ -45,6 +45,11 @@ struct RowReading {
   std::string error;             ///< empty when every item field was read
 };
 
+/// The value of a plain number of at most 15 digits without an exponent, the
+/// same as the number rule gives it, found without the general rule's work;
+/// empty for any other text.
+std::optional<double> simpleDecimal(std::string_view text);
+
 /// Reads one data row of a table with the given layout.
 RowReading readTableRow(const TableLayout& layout, const std::vector<std::string>& fields,
                         const MissingMarkers& missing);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/text_rules.h"
+
 namespace batch {
 namespace {
 
@@ -93,6 +95,33 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   }
   row.pop_back();
   EXPECT_EQ(readTableRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
+}
+
+}  // namespace
+}  // namespace batch
+
+namespace batch {
+namespace {
+
+TEST(SimpleDecimal, GivesWhatTheNumberRuleGives) {
+  std::vector<std::string> texts = {"0", "4", "-0", "+3", "2.5", ".5", "5.", "1.1", "0.3", "3.3", "-9999",
+                                    "123456789012345", "0.000000000000000000001", "9.99999999999999"};
+  uint64_t state = 12345;
+  auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+  for (int k = 0; k < 20000; ++k) {
+    std::string text = std::to_string(next() % 1000000000000000ull);
+    const std::size_t point = next() % (text.size() + 1);
+    text.insert(point, ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<double> simple = simpleDecimal(text);
+    ASSERT_TRUE(simple) << text;
+    const textio::NumberReading reading = textio::textToNumber(text);
+    EXPECT_EQ(*simple, reading.value) << text;
+  }
+  for (const char* other : {"", ".", "-", "1e5", "1.2.3", "1234567890123456", "3X", " 3"})
+    EXPECT_FALSE(simpleDecimal(other)) << other;
 }
 
 }  // namespace
