@@ -39,6 +39,16 @@ int run(int argc, char** argv) {
     return writeStandardOutput(batch::keyText(batch::loadScoringKey())) == platform::FileError::None ? 0 : 1;
   }
 
+  platform::PosixFileSystem host;
+  platform::DescriptorFileSystem standardInput(0);
+  const batch::RunFiles files{host, standardInput};
+  // The norms are read first: a fault in them scores nothing.
+  const batch::NormsLoad norms = batch::loadNorms(options, files);
+  if (!norms.error.empty()) {
+    writeError(norms.error);
+    return batch::EXIT_USAGE;
+  }
+
   const bool toFile = !options.outputPath.empty();
   const batch::Format format =
       options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
@@ -53,9 +63,15 @@ int run(int argc, char** argv) {
                                             [&](std::string_view bytes) { return file.write(bytes); })
                                       : writeStandardOutput);
 
-  platform::PosixFileSystem host;
-  platform::DescriptorFileSystem standardInput(0);
-  int status = batch::runScoring(options, format, batch::RunFiles{host, standardInput}, output, writeError);
+  int status = 0;
+  switch (options.command) {
+    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
+    case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
+    default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
+  }
+  // A verify or compare that could not read its files writes nothing.
+  if (status == batch::EXIT_USAGE) return status;
+  if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
 
   const std::string target = toFile ? options.outputPath : "standard output";
   platform::FileError error = output.flush();

@@ -27,6 +27,7 @@ std::optional<Format> formatNamed(std::string_view name) {
   if (name == "table") return Format::Table;
   if (name == "csv") return Format::Csv;
   if (name == "json") return Format::Json;
+  if (name == "html") return Format::Html;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "batch/html_report.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -111,9 +112,10 @@ std::string csvHeader(const FormatSettings& settings) {
   return header + ",PST,PSDI,item15" + CRLF;
 }
 
-std::string formatBegin(Format format, const ScoringKey&, const FormatSettings& settings) {
+std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {
   switch (format) {
     case Format::Csv: return csvHeader(settings);
+    case Format::Html: return htmlBegin(key, settings);
     default: return {};
   }
 }
@@ -123,15 +125,14 @@ std::string formatSubject(Format format, const SubjectScores& scores, const Scor
   switch (format) {
     case Format::Csv: return csvRow(scores, settings);
     case Format::Json: return jsonLine(scores, settings);
-    case Format::Html: return {};
+    case Format::Html: return htmlSubject(scores, key, settings);
     case Format::Table: return tableBlock(scores, key, settings);
   }
   return {};
 }
 
 std::string formatEnd(Format format, const FormatSettings& settings) {
-  (void)format;
-  (void)settings;
+  if (format == Format::Html) return htmlEnd(settings);
   return {};
 }
 

@@ -1,9 +1,11 @@
 #include "batch/score_run.h"
 
+#include "batch/compare.h"
 #include "batch/csv_reader.h"
 #include "batch/response_reader.h"
 #include "batch/sorted_directory.h"
 #include "batch/text.h"
+#include "batch/verify.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
 
@@ -30,6 +32,7 @@ struct Scoring {
   RunFiles files;
   BufferedOutput& output;
   const std::function<void(std::string_view)>& message;
+  const std::optional<NormTable>& norms;
   ScoringKey key = loadScoringKey();
   FormatSettings settings;
   bool failed = false;
@@ -40,30 +43,44 @@ struct Scoring {
     failed = true;
   }
 
-  // Checks and scores one subject's raw answers and writes its scores.
-  void score(workflow::ScoreSheet& sheet, const std::string& subject, const std::string& source,
-             const std::string& where) {
+  // Checks and scores one subject's raw answers; empty when they fail the check.
+  std::optional<SubjectScores> scoreChecked(workflow::ScoreSheet& sheet, const std::string& subject,
+                                            const std::string& source, const std::string& where) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
       fail(where, "subject " + terminalText(subject) + ": " + badValuesMessage(bad, options.coding));
-      return;
+      return std::nullopt;
     }
     SubjectScores scores = scoreSubject(sheet, key, options.rules);
     scores.subject = subject;
     scores.source = source;
-    output.write(formatSubject(format, scores, key, settings));
+    if (norms) applyNorms(scores, *norms);
+    return scores;
   }
 
-  void scoreFile(const std::string& path, const std::string& subject) {
+  // Checks and scores one subject's raw answers and writes its scores.
+  void score(workflow::ScoreSheet& sheet, const std::string& subject, const std::string& source,
+             const std::string& where) {
+    if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where))
+      output.write(formatSubject(format, *scores, key, settings));
+  }
+
+  // Reads one response file; empty when it cannot be read (reported).
+  std::optional<workflow::ScoreSheet> readFile(const std::string& path) {
     const bool standardInput = path == STANDARD_INPUT;
     SheetReading reading = readResponseFile(standardInput ? files.standardInput : files.host, path);
     const std::string shown = standardInput ? "standard input" : path;
     for (const std::string& warning : reading.warnings) report(shown, "warning: " + warning);
     if (!reading.error.empty()) {
       fail(shown, reading.error);
-      return;
+      return std::nullopt;
     }
-    score(reading.sheet, subject, path, shown);
+    return reading.sheet;
+  }
+
+  void scoreFile(const std::string& path, const std::string& subject) {
+    if (std::optional<workflow::ScoreSheet> sheet = readFile(path))
+      score(*sheet, subject, path, path == STANDARD_INPUT ? "standard input" : path);
   }
 
   void scoreOperand(const std::string& path) {
@@ -159,9 +176,80 @@ std::string fileErrorText(platform::FileError error) {
   return std::string(textio::failureText(Failure::DeviceIoError));
 }
 
-int runScoring(const Options& options, Format format, RunFiles files, BufferedOutput& output,
-               const std::function<void(std::string_view)>& message) {
-  Scoring scoring{options, format, files, output, message, loadScoringKey(), FormatSettings{}, false};
+namespace {
+
+Scoring startScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+                     BufferedOutput& output, const std::function<void(std::string_view)>& message) {
+  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false};
+  scoring.settings.withT = norms.has_value();
+  if (norms) scoring.settings.normGroup = norms->group;
+  return scoring;
+}
+
+std::string subjectOf(const std::string& path) {
+  return path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path);
+}
+
+}  // namespace
+
+int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+               BufferedOutput& output, const std::function<void(std::string_view)>& message) {
+  Scoring scoring = startScoring(options, format, files, norms, output, message);
+  std::vector<SubjectScores> administrations;
+  for (const Source& source : options.sources) {
+    std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path);
+    if (!sheet) continue;
+    const std::string shown = source.path == STANDARD_INPUT ? "standard input" : source.path;
+    if (std::optional<SubjectScores> scores = scoring.scoreChecked(*sheet, subjectOf(source.path), source.path, shown))
+      administrations.push_back(*scores);
+  }
+  if (scoring.failed) {
+    message("nothing compared: every administration must be read and scored");
+    return EXIT_SOME_FAILED;
+  }
+  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, norms), scoring.settings));
+  return EXIT_ALL_SCORED;
+}
+
+int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
+              const std::function<void(std::string_view)>& message) {
+  const std::optional<NormTable> none;
+  Scoring scoring = startScoring(options, format, files, none, output, message);
+  std::vector<workflow::ScoreSheet> entries;
+  for (const Source& source : options.sources)
+    if (std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path)) entries.push_back(*sheet);
+  if (entries.size() != 2) return EXIT_USAGE;
+  const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
+  output.write(formatDifferences(format == Format::Html ? Format::Table : format, differences,
+                                 options.sources[0].path, options.sources[1].path));
+  return differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
+}
+
+NormsLoad loadNorms(const Options& options, RunFiles files) {
+  NormsLoad load;
+  if (options.normsPath.empty()) return load;
+  const bool standardInput = options.normsPath == STANDARD_INPUT;
+  platform::FileSystem& fs = standardInput ? files.standardInput : files.host;
+  const std::string shown = terminalText(standardInput ? "standard input" : options.normsPath);
+  const platform::Opened opened = fs.openForReading(options.normsPath);
+  if (opened.error != platform::FileError::None) {
+    load.error = shown + ": " + fileErrorText(opened.error);
+    return load;
+  }
+  CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+  NormsReading reading = readNorms(reader, options.normGroup);
+  fs.close(opened.handle);
+  if (!reading.table) {
+    load.error = shown + (reading.line > 0 ? ":" + std::to_string(reading.line) : "") + ": " + reading.error;
+    return load;
+  }
+  load.norms = reading.table;
+  return load;
+}
+
+int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+               BufferedOutput& output, const std::function<void(std::string_view)>& message) {
+  Scoring scoring = startScoring(options, format, files, norms, output, message);
   output.write(formatBegin(format, scoring.key, scoring.settings));
   for (const Source& source : options.sources) {
     if (source.table) scoring.scoreTable(source.path);

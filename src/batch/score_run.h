@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "batch/command_line.h"
+#include "batch/norms.h"
 #include "platform/files.h"
 
 namespace batch {
@@ -47,8 +48,26 @@ class BufferedOutput {
 std::string fileErrorText(platform::FileError error);
 
 /// Scores every source of the options in the given format; the exit status.
-int runScoring(const Options& options, Format format, RunFiles files, BufferedOutput& output,
-               const std::function<void(std::string_view)>& message);
+int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+               BufferedOutput& output, const std::function<void(std::string_view)>& message);
+
+/// Compares the administrations (the operands, in order): exit 0, or 1 when
+/// one cannot be read or scored (then nothing is written).
+int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+               BufferedOutput& output, const std::function<void(std::string_view)>& message);
+
+/// Verifies two entries of one form: exit 0 when they agree, 1 when they
+/// differ, 2 when one cannot be read.
+int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
+              const std::function<void(std::string_view)>& message);
+
+/// Reads the norms file of the options, "-" for standard input; the error is
+/// "SOURCE[:LINE]: message".
+struct NormsLoad {
+  std::optional<NormTable> norms;
+  std::string error;
+};
+NormsLoad loadNorms(const Options& options, RunFiles files);
 
 /// Prints the scoring key: the nine subscales and the additional items.
 std::string keyText(const ScoringKey& key);

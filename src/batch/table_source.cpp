@@ -65,6 +65,18 @@ std::optional<double> simpleDecimal(std::string_view text) {
   return negative && digits != 0 ? -value : value;
 }
 
+std::string_view trimmedField(std::string_view field) { return trimmed(field); }
+
+std::optional<float> plainNumberValue(std::string_view field) {
+  const std::string_view text = trimmed(field);
+  // A field holds a plain number, read by the program's own number rule.
+  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
+  if (!isPlainNumber(text)) return std::nullopt;
+  const textio::NumberReading reading = textio::textToNumber(text);
+  if (reading.failure || reading.end != text.size()) return std::nullopt;
+  return textio::toSingle(reading.value);
+}
+
 std::optional<int> itemOfHeader(std::string_view header) {
   header = trimmed(header);
   std::size_t start = header.size();
@@ -138,14 +150,7 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
       row.sheet[item] = workflow::NULL_SCORE;
       continue;
     }
-    // A field holds a plain number, read by the program's own number rule.
-    std::optional<float> value;
-    if (const std::optional<double> simple = simpleDecimal(text)) {
-      value = textio::toSingle(*simple);
-    } else if (isPlainNumber(text)) {
-      const textio::NumberReading reading = textio::textToNumber(text);
-      if (!reading.failure && reading.end == text.size()) value = textio::toSingle(reading.value);
-    }
+    const std::optional<float> value = plainNumberValue(text);
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + terminalText(text) + "\" is not a number; not scored";
       return row;

@@ -50,6 +50,13 @@ struct RowReading {
 /// empty for any other text.
 std::optional<double> simpleDecimal(std::string_view text);
 
+/// The value of a field that holds a plain number (blanks around it allowed),
+/// read by the program's number rule and rounded to single precision; empty otherwise.
+std::optional<float> plainNumberValue(std::string_view field);
+
+/// The field without blanks and tabs around it.
+std::string_view trimmedField(std::string_view field);
+
 /// Reads one data row of a table with the given layout.
 RowReading readTableRow(const TableLayout& layout, const std::vector<std::string>& fields,
                         const MissingMarkers& missing);
