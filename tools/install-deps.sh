@@ -13,6 +13,10 @@ for option in "$@"; do
     --tests)
       [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
       command -v tmux >/dev/null || need+=(tmux)
+      # The companion's end-to-end tests parse its CSV and JSON back with Python and
+      # check its HTML report in headless Chromium.
+      command -v python3 >/dev/null || need+=(python3)
+      command -v chromium >/dev/null || need+=(chromium)
       ;;
     --fuzz)
       # clang 16: the first clang whose library support has std::source_location;

@@ -159,7 +159,9 @@ th.name,td.name{text-align:left}
 .item15-endorsed{border:2px solid #000;padding:.3em .5em;font-weight:bold;display:inline-block}
 @page{margin:12mm}
 @media print{
-body{margin:0}
+body{margin:0;font-size:10pt}
+svg{width:150mm}
+figure{margin:.3em 0}
 section.subject,section.progress{max-width:none;margin:0;break-after:page;page-break-after:always}
 section.subject:last-of-type,section.progress:last-of-type{break-after:auto;page-break-after:auto}
 }
