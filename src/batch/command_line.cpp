@@ -149,6 +149,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string helpText() {
   return R"(Usage: scl90-score [OPTIONS] [FILE|DIR|-]...
        scl90-score [OPTIONS] --csv TABLE.csv ...
+       scl90-score [OPTIONS] compare FILE FILE [FILE...]
+       scl90-score [OPTIONS] verify FILE FILE
        scl90-score key
 Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
@@ -169,9 +171,22 @@ Inputs, scored in the order given:
                    the item columns end in their number 1 to 90 (1, scl1,
                    SCL90_01, item_12, q90), each once; repeatable
 
+Commands:
+  compare FILE...  the progress of one subject over administrations (the
+                   first is the baseline): each subscale's and the GSI's mean
+                   at each, the change from first to last and its direction;
+                   with --norms, the reliable change index (Jacobson and
+                   Truax), "reliable" beyond +-1.96
+  verify FILE FILE double entry: the items on which two entries of one form
+                   differ; exit 0 when they agree on all 90, 1 when they
+                   differ, 2 when one cannot be read
+  key              print the scoring key: the nine subscales and ADD
+
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;
-                       CR LF, one row per subject) or json (JSON Lines)
+                       CR LF, one row per subject), json (JSON Lines) or html
+                       (one self-contained page: a profile chart per subject,
+                       one subject per printed page)
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place)
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
@@ -181,11 +196,16 @@ Options:
                        when no item is answered)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
+      --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
+                       a short name or GSI) for linear T-scores,
+                       T = 50 + 10 * (mean - norm mean) / norm SD
+      --group=NAME     the norm group of --norms to use
   -h, --help           show this help and exit
       --version        show the version and exit
 
 CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
-PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15.
+PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15;
+with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
 field beginning with = + - @, a tab or a CR gets a leading '.
 
@@ -195,7 +215,7 @@ of fewer than 90 items or one that cannot be read: an error on standard error
 An item that LOAD reads although it is not a plain number (3X as 3): a warning.
 
 Exit status: 0 all scored; 1 a subject or a source failed (the others are
-written); 2 a usage error.
+written); 2 a usage error, or a fault in the norms file (nothing is scored).
 )";
 }
 
