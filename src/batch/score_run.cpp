@@ -2,6 +2,7 @@
 
 #include "batch/compare.h"
 #include "batch/csv_reader.h"
+#include "batch/read_ahead.h"
 #include "batch/response_reader.h"
 #include "batch/sorted_directory.h"
 #include "batch/text.h"
@@ -67,8 +68,11 @@ struct Scoring {
 
   // Reads one response file; empty when it cannot be read (reported).
   std::optional<workflow::ScoreSheet> readFile(const std::string& path) {
+    return readFile(path, path == STANDARD_INPUT ? files.standardInput : files.host);
+  }
+  std::optional<workflow::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
     const bool standardInput = path == STANDARD_INPUT;
-    SheetReading reading = readResponseFile(standardInput ? files.standardInput : files.host, path);
+    SheetReading reading = readResponseFile(fs, path);
     const std::string shown = standardInput ? "standard input" : path;
     for (const std::string& warning : reading.warnings) report(shown, "warning: " + warning);
     if (!reading.error.empty()) {
@@ -85,9 +89,17 @@ struct Scoring {
 
   void scoreOperand(const std::string& path) {
     if (path != STANDARD_INPUT && platform::pathKind(path) == platform::PathKind::Directory) {
-      const platform::FileError error = forEachFileInNameOrder(
-          path, [&](const std::string& name) { scoreFile(joinPath(path, name), name); });
-      if (error != platform::FileError::None) fail(path, fileErrorText(error));
+      // The files are read ahead in a second thread, and read here, with the
+      // program's reader, from the bytes read ahead.
+      DirectoryReadAhead ahead(path);
+      while (std::optional<FileAhead> file = ahead.next()) {
+        const std::string filePath = joinPath(path, file->name);
+        ReadAheadFiles served(files.host, *file, filePath);
+        if (std::optional<workflow::ScoreSheet> sheet = readFile(filePath, served))
+          score(*sheet, file->name, filePath, filePath);
+      }
+      if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
+        fail(path, fileErrorText(error));
       return;
     }
     scoreFile(path, path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path));
