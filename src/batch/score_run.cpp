@@ -4,7 +4,6 @@
 #include "batch/csv_reader.h"
 #include "batch/read_ahead.h"
 #include "batch/response_reader.h"
-#include "batch/sorted_directory.h"
 #include "batch/text.h"
 #include "batch/verify.h"
 #include "platform/directory.h"
