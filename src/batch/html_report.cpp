@@ -113,6 +113,21 @@ std::string series(const std::vector<std::optional<double>>& values, const Axis&
   return out;
 }
 
+// Names beside the ends of lines, in the order of their heights, at least a
+// line of text apart.
+std::string lineNames(std::vector<std::pair<double, std::string>> names, double x, const std::string& anchor) {
+  std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  double previous = -1e9;
+  for (const auto& [y, name] : names) {
+    const double at = std::max(y + 4, previous + 10);
+    previous = at;
+    out += "<text class=\"line-name\" x=\"" + num(x) + "\" y=\"" + num(at) + "\" text-anchor=\"" + anchor + "\">" +
+           htmlText(name) + "</text>";
+  }
+  return out;
+}
+
 std::string svgOpen(const std::string& cssClass, const std::string& title) {
   return "<svg class=\"" + cssClass + "\" viewBox=\"0 0 " + num(WIDTH) + " " + num(HEIGHT) +
          "\" role=\"img\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + title + "</title>";
@@ -281,18 +296,20 @@ std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
   out += "<rect class=\"frame\" x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(PLOT_WIDTH) +
          "\" height=\"" + num(PLOT_HEIGHT) + "\"/>";
   out += columnLabels(columns, {});
+  // Each line is named at both ends; names that would overlap are stacked apart.
+  std::vector<std::pair<double, std::string>> firstNames, lastNames;
   for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
     const ScaleProgress& s = p.scales[row];
     std::vector<std::optional<double>> values;
     for (const auto& mean : s.means) values.push_back(mean ? std::optional<double>(*mean) : std::nullopt);
     out += "<g class=\"scale-line\" data-scale=\"" + s.name + "\">" +
            series(values, axis, "data-administration", columns, "series-line series-" + std::to_string(row % 5),
-                  row % 2 ? "square" : "circle", false, 2);
-    if (values.back())
-      out += "<text class=\"line-name\" x=\"" + num(columnX(k - 1, k) + 8) + "\" y=\"" + num(axis.y(*values.back()) + 4) +
-             "\">" + s.name + "</text>";
-    out += "</g>";
+                  row % 2 ? "square" : "circle", false, 2) +
+           "</g>";
+    if (values.front()) firstNames.emplace_back(axis.y(*values.front()), s.name);
+    if (values.back()) lastNames.emplace_back(axis.y(*values.back()), s.name);
   }
+  out += lineNames(firstNames, columnX(0, k) - 8, "end") + lineNames(lastNames, columnX(k - 1, k) + 8, "start");
   out += "</svg><figcaption>Each subscale's mean at administrations 1 to " + std::to_string(k) +
          ".</figcaption></figure>\n";
 
