@@ -129,6 +129,18 @@ ls -a | grep -q '^\.result' && fail "-o left a temporary file"
 grep -qxF "scl90-score: nodir/result.csv: Path not found" err.txt || fail "-o into a missing directory: $(cat err.txt)"
 [ -e nodir ] && fail "-o made a directory"
 
+# The key, and a damaged file that LOAD still reads: scored, with a warning.
+"$SCORE" key > key.txt || fail "key: status $?"
+grep -qE '^ADD +ADDITIONAL ITEMS +7 items: 19 44 59 60 64 66 89$' key.txt || fail "key: $(cat key.txt)"
+grep -qE '^DEP +DEPRESSION +13 items: 5 14 15 20 22 26 29 30 31 32 54 71 79$' key.txt || fail "key: no DEP row"
+sheet 2 | sed -e '3s/.*/3X\r/' -e '4s/.*/\r/' > damaged
+"$SCORE" damaged > damaged.csv 2> err.txt || fail "damaged: status $?"
+grep -qxF 'scl90-score: damaged: warning: item 3: "3X" is not a plain number; read as 3, as LOAD reads it' err.txt \
+  || fail "damaged: $(cat err.txt)"
+grep -qxF 'scl90-score: damaged: warning: item 4: an empty item is not a plain number; read as 0, as LOAD reads it' err.txt \
+  || fail "damaged, empty line: $(cat err.txt)"
+[ "$(wc -l < damaged.csv)" = 2 ] || fail "damaged: not scored"
+
 # The table format on a terminal: bars, the item 15 mark, no control bytes of a name.
 sheet 2 > "files/$(printf 'esc\x1b[2J')"
 "$SCORE" --format=table files/A "files/$(printf 'esc\x1b[2J')" > table.txt 2> err.txt
