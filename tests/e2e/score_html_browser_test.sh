@@ -58,7 +58,7 @@ browser() {
   profile=$(mktemp -d "$WORK/profile.XXXXXX")
   local sandbox=()
   [ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
-  timeout 120 "$BROWSER" --headless --disable-gpu --no-first-run --disable-background-networking \
+  TMPDIR="$WORK" timeout 120 "$BROWSER" --headless --disable-gpu --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" "$@" 2> "$WORK/browser.log"
 }
 
