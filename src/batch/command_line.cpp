@@ -169,7 +169,8 @@ Inputs, scored in the order given:
   --csv=TABLE      a CSV table (RFC 4180, UTF-8) with a header row: the subject
                    column is named id, subject or code (else the first column);
                    the item columns end in their number 1 to 90 (1, scl1,
-                   SCL90_01, item_12, q90), each once; repeatable
+                   SCL90_01, item_12, q90), each once; repeatable; - reads
+                   the table on standard input
 
 Commands:
   compare FILE...  the progress of one subject over administrations (the
@@ -188,10 +189,11 @@ Options:
                        (one self-contained page: a profile chart per subject,
                        one subject per printed page)
   -o, --output=FILE    write the output to FILE whole or not at all (a new
-                       file, flushed and renamed into place)
+                       file, flushed and renamed into place); the default
+                       format is then csv
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
-                       a scale (and the GSI) with a smaller share of answered
+                       a scale (ADD and the GSI too) with a smaller share of answered
                        items gets no mean (0 to 100; default 0: no mean only
                        when no item is answered)
       --missing=LIST   more texts that mark an unanswered item in a table,
