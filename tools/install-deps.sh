@@ -15,8 +15,11 @@ for option in "$@"; do
       command -v tmux >/dev/null || need+=(tmux)
       # The companion's end-to-end tests parse its CSV and JSON back with Python and
       # check its HTML report in headless Chromium.
-      command -v python3 >/dev/null || need+=(python3)
+      [ -x /usr/bin/python3 ] || need+=(python3)
       command -v chromium >/dev/null || need+=(chromium)
+      # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
+      [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
+      command -v tidy >/dev/null || need+=(tidy)
       ;;
     --fuzz)
       # clang 16: the first clang whose library support has std::source_location;

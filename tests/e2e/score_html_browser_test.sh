@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# The HTML report in a real browser: headless Chromium opens a report of three
+# The HTML report, validated, and in a real browser: headless Chromium opens a report of three
 # subjects (a profile with the means 0, 0.5, ..., 4; one with a subscale
 # without answers and item 15 endorsed; a hostile patient code), and through
 # the browser's own DOM each chart must have its marks in the order of the
 # means and evenly spaced, a missing mean must be a gap, and the code must be
 # text. Then a screenshot, and a PDF on A4 and on US Letter with one page per
-# subject. Skips (with a message) only when Chromium is not installed.
+# subject. The browser part skips (with a message) only when Chromium is not installed.
 source "$(dirname "$0")/lib.sh" "$1"
 SCORE="$(dirname "$PROGRAM")/scl90-score"
 [ -x "$SCORE" ] || { echo "FAIL: no scl90-score beside $PROGRAM" >&2; exit 1; }
 NORMS="$HERE/../../docs/example-norms-made-up.csv"
-BROWSER=$(command -v chromium || command -v chromium-browser || true)
-if [ -z "$BROWSER" ]; then
-  echo "SKIP: chromium is not installed (bash tools/install-deps.sh --tests installs it)"
-  exit 0
-fi
 cd "$WORK"
 
 # The fixtures: subscale k (key order) answered (k - 1) / 2 on every item.
@@ -52,6 +47,26 @@ assert not any(e.tag in ("link", "img", "iframe", "object") for e in root.iter()
 text = open("report.html", encoding="utf-8").read()
 assert "http://" not in text.replace('xmlns="http://www.w3.org/2000/svg"', "") and "https://" not in text
 PY
+
+# Valid HTML: the HTML5 parser of html5lib in strict mode (any parse error fails) and HTML Tidy
+# (any warning fails), with Debian's Python, where python3-html5lib installs.
+/usr/bin/python3 - <<'PY' || fail "the report is not valid HTML5"
+import html5lib
+parser = html5lib.HTMLParser(strict=True)
+parser.parse(open("report.html", "rb").read())
+PY
+if command -v tidy > /dev/null; then
+  tidy -q -e report.html > tidy.txt 2>&1 || fail "HTML Tidy: $(head -5 tidy.txt)"
+else
+  fail "tidy is not installed (bash tools/install-deps.sh --tests installs it)"
+fi
+
+BROWSER=$(command -v chromium || command -v chromium-browser || true)
+if [ -z "$BROWSER" ]; then
+  echo "SKIP: chromium is not installed (bash tools/install-deps.sh --tests installs it)"
+  finish
+  exit 0
+fi
 
 browser() {
   local profile
