@@ -18,6 +18,13 @@ for option in "$@"; do
       command -v groff >/dev/null || need+=(groff-base)
       command -v mandoc >/dev/null || need+=(mandoc)
       command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+      # The companion's end-to-end tests parse its CSV and JSON back with Python and
+      # check its HTML report in headless Chromium.
+      [ -x /usr/bin/python3 ] || need+=(python3)
+      command -v chromium >/dev/null || need+=(chromium)
+      # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
+      [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
+      command -v tidy >/dev/null || need+=(tidy)
       ;;
     --package)
       # dpkg-shlibdeps works out the package's Depends from the programs' libraries.

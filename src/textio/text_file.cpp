@@ -326,14 +326,27 @@ void TextFiles::openForInput(std::string_view name, int channel) {
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
   if (found.error != FileError::None) failProgram(inputOpenFailure(found.error), where);
   if (!found.exists) failProgram(Failure::FileNotFound, where);
-  platform::Opened opened = files_.openFoundForReading(found.hostPath);
+  startInput(normalized.name.path, found.hostPath, files_.openFoundForReading(found.hostPath), channel, where);
+}
+
+void TextFiles::openHostPathForInput(std::string_view hostPath, int channel) {
+  const auto where = std::source_location::current();
+  if (hostPath.empty()) failProgram(Failure::BadFileNameOrNumber, where);
+  checkChannelNumber(channel, where);
+  if (open_.count(channel) != 0) failProgram(Failure::FileAlreadyOpen, where);
+  const std::string path(hostPath);
+  startInput(path, path, files_.openForReading(path), channel, where);
+}
+
+void TextFiles::startInput(const std::string& path, const std::string& hostPath, platform::Opened opened,
+                           int channel, std::source_location where) {
   if (opened.error != FileError::None) failProgram(inputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];
   file.channel = channel;
   file.mode = FileMode::Input;
-  file.path = normalized.name.path;
-  file.hostPath = found.hostPath;
+  file.path = path;
+  file.hostPath = hostPath;
   file.handle = opened.handle;
   file.atEnd = false;
 }

@@ -105,6 +105,10 @@ class TextFiles {
   /// Opens an existing file for reading from its first byte.
   void openForInput(std::string_view name, int channel);
 
+  /// Opens a file for reading by its host path as given, without the name
+  /// rules of openForInput: the companion's files are named on its command line.
+  void openHostPathForInput(std::string_view hostPath, int channel);
+
   /// Writes the value's NumberText and CR LF.
   void writeNumberLine(int channel, float value);
 
@@ -123,6 +127,9 @@ class TextFiles {
   const TextFile* file(int channel) const;
 
  private:
+  // Opens the host file for reading on a free channel: the end of both input opens.
+  void startInput(const std::string& path, const std::string& hostPath, platform::Opened opened, int channel,
+                  std::source_location where);
   // Writes the buffer to the host; a failure drops the file and ends the program.
   void writeOut(TextFile& file, std::source_location where);
   // The next byte of the data without taking it; false at the end (or a Ctrl-Z).

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Benchmark of scl90-score beside its floors, measured side by side in one run:
+#   - a directory of N response files (N = 1,000 and 100,000, as scl90 saves
+#     them, with fractions and unanswered items) scored to CSV on /dev/null,
+#     beside cat of the same files to /dev/null (xargs over a list made beforehand);
+#   - a CSV table of 100,000 rows scored, beside wc -l of the same table.
+# Wall time from fork to wait4, peak resident memory from GNU time (%M); each
+# figure the median of BENCH_RUNS (default 5) runs, program and floor
+# alternating, after one warm-up run of each (the files are in the page cache).
+#
+#   bash bench/score_bench.sh [path/to/scl90-score]
+# Not part of make test. Exit status 0 whatever the figures.
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM=${1:-$ROOT/build/scl90-score}
+if [ ! -x "$PROGRAM" ]; then
+  echo "building $PROGRAM" >&2
+  make -C "$ROOT" >/dev/null || { echo "build failed" >&2; exit 0; }
+fi
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+export PROGRAM TMP RUNS=${BENCH_RUNS:-5}
+
+python3 - <<'PY'
+import os, random, statistics, subprocess, sys, time
+
+program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
+rng = random.Random(90)
+values = [" 0 ", " 1 ", " 2 ", " 3 ", " 4 ", " 1.5 ", " 2.5 ", "-9999 "]
+
+def sheet():
+    return "".join(rng.choice(values) + "\r\n" for _ in range(90)).encode()
+
+def make_dir(n):
+    path = os.path.join(tmp, "d%d" % n)
+    os.mkdir(path)
+    names = []
+    for i in range(n):
+        name = "S%06d" % i
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(sheet())
+        names.append(os.path.join(path, name))
+    with open(path + ".list", "wb") as f:
+        f.write(b"\0".join(n.encode() for n in names) + b"\0")
+    return path
+
+def measure(argv):
+    """Wall seconds and peak RSS (KiB) of one run, output to /dev/null. GNU time
+    starts both program and floor, so that the peak memory is the program's own
+    (a child forked from this Python process would count Python's pages)."""
+    report = os.path.join(tmp, "time.txt")
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
+        _, status, _ = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    if status != 0:
+        print("FAILED:", argv, status); sys.exit(0)
+    return wall, int(open(report).read().split()[-1])
+
+def side_by_side(program_argv, floor_argv):
+    measure(program_argv); measure(floor_argv)
+    p, f = [], []
+    for _ in range(runs):
+        p.append(measure(program_argv)); f.append(measure(floor_argv))
+    return (statistics.median(w for w, _ in p), max(r for _, r in p),
+            statistics.median(w for w, _ in f))
+
+print("scl90-score benchmark, %d runs each, medians" % runs)
+print()
+print("  files   | scl90-score s | cat s   | ratio | peak RSS KiB")
+rss = {}
+for n in (1000, 100000):
+    d = make_dir(n)
+    wall, peak, floor = side_by_side([program, "--format=csv", d],
+                                     ["xargs", "-0", "-a", d + ".list", "cat"])
+    rss[n] = peak
+    print("  %7d | %13.3f | %7.3f | %5.2f | %d" % (n, wall, floor, wall / floor, peak))
+
+table = os.path.join(tmp, "table.csv")
+with open(table, "w", newline="") as f:
+    f.write("id," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
+    for i in range(100000):
+        f.write("S%06d," % i + ",".join(rng.choice(["0", "1", "2", "3", "4", "1.5", "NA"]) for _ in range(90)) + "\r\n")
+wall, peak, floor = side_by_side([program, "--format=csv", "--csv", table], ["wc", "-l", table])
+print()
+print("  table of 100000 rows (%.1f MB): scl90-score %.3f s, wc -l %.3f s, ratio %.2f, peak RSS %d KiB"
+      % (os.path.getsize(table) / 1e6, wall, floor, wall / floor, peak))
+print()
+print("targets: files ratio <= 1.2, table ratio <= 1.5, RSS flat and < 8192 KiB (%d and %d KiB)"
+      % (rss[1000], rss[100000]))
+PY

@@ -1,0 +1,226 @@
+#include "batch/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+
+#include "version.h"
+
+namespace batch {
+
+namespace {
+
+enum OptionCode {
+  OPTION_HELP = 'h',
+  OPTION_OUTPUT = 'o',
+  OPTION_FORMAT = 256,
+  OPTION_CSV,
+  OPTION_FROM_ONE_TO_FIVE,
+  OPTION_MIN_ANSWERED,
+  OPTION_MISSING,
+  OPTION_NORMS,
+  OPTION_GROUP,
+  OPTION_VERSION,
+};
+
+std::optional<Format> formatNamed(std::string_view name) {
+  if (name == "table") return Format::Table;
+  if (name == "csv") return Format::Csv;
+  if (name == "json") return Format::Json;
+  if (name == "html") return Format::Html;
+  return std::nullopt;
+}
+
+std::optional<double> percent(const char* text) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0 && value <= 100)) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> splitList(std::string_view list) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    items.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  static const option LONG_OPTIONS[] = {
+      {"help", no_argument, nullptr, OPTION_HELP},
+      {"version", no_argument, nullptr, OPTION_VERSION},
+      {"format", required_argument, nullptr, OPTION_FORMAT},
+      {"output", required_argument, nullptr, OPTION_OUTPUT},
+      {"csv", required_argument, nullptr, OPTION_CSV},
+      {"from-1-5", no_argument, nullptr, OPTION_FROM_ONE_TO_FIVE},
+      {"min-answered", required_argument, nullptr, OPTION_MIN_ANSWERED},
+      {"missing", required_argument, nullptr, OPTION_MISSING},
+      {"norms", required_argument, nullptr, OPTION_NORMS},
+      {"group", required_argument, nullptr, OPTION_GROUP},
+      {nullptr, 0, nullptr, 0},
+  };
+  CommandLine line;
+  Options& options = line.options;
+  auto usage = [&](std::string message) {
+    if (line.usageError.empty()) line.usageError = std::move(message);
+  };
+  std::vector<std::string> operands;
+  auto addOperand = [&](const char* text) {
+    // The first operand may name a command.
+    if (operands.empty() && options.sources.empty() && options.command == Command::Score) {
+      const std::string_view word = text;
+      if (word == "key") { options.command = Command::Key; return; }
+      if (word == "compare") { options.command = Command::Compare; return; }
+      if (word == "verify") { options.command = Command::Verify; return; }
+    }
+    operands.emplace_back(text);
+    options.sources.push_back(Source{false, text});
+  };
+
+  optind = 0;  // a fresh scan, also when called more than once
+  opterr = 0;
+  // The leading "-" keeps the operands in their places among the options, so that
+  // files and --csv tables are scored in the order given; ":" reports a missing argument.
+  for (;;) {
+    int index = 0;
+    const int code = getopt_long(argc, argv, "-:ho:", LONG_OPTIONS, &index);
+    if (code == -1) break;
+    const char* argument = optarg;
+    switch (code) {
+      case 1: addOperand(argument); break;
+      case OPTION_HELP: options.help = true; break;
+      case OPTION_VERSION: options.version = true; break;
+      case OPTION_FORMAT:
+        if (std::optional<Format> format = formatNamed(argument)) options.format = format;
+        else usage("unknown format '" + std::string(argument) + "' (table, csv, json or html)");
+        break;
+      case OPTION_OUTPUT:
+        if (*argument == '\0') usage("the output file name is empty");
+        options.outputPath = argument;
+        break;
+      case OPTION_CSV: options.sources.push_back(Source{true, argument}); break;
+      case OPTION_FROM_ONE_TO_FIVE: options.coding.fromOneToFive = true; break;
+      case OPTION_MIN_ANSWERED:
+        if (std::optional<double> value = percent(argument)) options.rules.minAnsweredPercent = *value;
+        else usage("--min-answered takes a percentage from 0 to 100, not '" + std::string(argument) + "'");
+        break;
+      case OPTION_MISSING:
+        for (std::string& item : splitList(argument)) options.missing.extra.push_back(std::move(item));
+        break;
+      case OPTION_NORMS: options.normsPath = argument; break;
+      case OPTION_GROUP: options.normGroup = argument; break;
+      case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
+      default:
+        if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        else usage(std::string("unknown option '") + argv[optind - 1] + "'");
+    }
+  }
+  for (int i = optind; i < argc; ++i) addOperand(argv[i]);
+
+  if (options.help || options.version || !line.usageError.empty()) return line;
+  if (options.normsPath.empty() != options.normGroup.empty())
+    usage(options.normsPath.empty() ? "--group needs --norms FILE" : "--norms needs --group NAME");
+  std::size_t tables = 0;
+  for (const Source& source : options.sources) tables += source.table ? 1 : 0;
+  switch (options.command) {
+    case Command::Score:
+      if (options.sources.empty()) usage("no response file, directory, '-' or --csv table to score");
+      break;
+    case Command::Key:
+      if (!options.sources.empty()) usage("'key' takes no files");
+      break;
+    case Command::Compare:
+      if (tables > 0 || operands.size() < 2) usage("'compare' takes two or more response files");
+      break;
+    case Command::Verify:
+      if (tables > 0 || operands.size() != 2) usage("'verify' takes two response files");
+      break;
+  }
+  return line;
+}
+
+std::string helpText() {
+  return R"(Usage: scl90-score [OPTIONS] [FILE|DIR|-]...
+       scl90-score [OPTIONS] --csv TABLE.csv ...
+       scl90-score [OPTIONS] compare FILE FILE [FILE...]
+       scl90-score [OPTIONS] verify FILE FILE
+       scl90-score key
+Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
+tables of answers, with scl90's own reader, key and scoring. Per subject: the
+nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
+64 66 89) with answered count, total and mean; answered; GSI (total/answered);
+PST (answered items above 0); PSDI (total/PST); item15 (thoughts of ending
+one's life).
+
+Inputs, scored in the order given:
+  FILE             a response file: its first 90 number items, read as LOAD
+                   reads them; -9999 is unanswered; the subject is the file's
+                   name without its folder
+  DIR              the directory's regular files, sorted by name, hidden ones
+                   left out
+  -                one response file on standard input (subject "-")
+  --csv=TABLE      a CSV table (RFC 4180, UTF-8) with a header row: the subject
+                   column is named id, subject or code (else the first column);
+                   the item columns end in their number 1 to 90 (1, scl1,
+                   SCL90_01, item_12, q90), each once; repeatable; - reads
+                   the table on standard input
+
+Commands:
+  compare FILE...  the progress of one subject over administrations (the
+                   first is the baseline): each subscale's and the GSI's mean
+                   at each, the change from first to last and its direction;
+                   with --norms, the reliable change index (Jacobson and
+                   Truax), "reliable" beyond +-1.96
+  verify FILE FILE double entry: the items on which two entries of one form
+                   differ; exit 0 when they agree on all 90, 1 when they
+                   differ, 2 when one cannot be read
+  key              print the scoring key: the nine subscales and ADD
+
+Options:
+      --format=FORMAT  table (default on a terminal), csv (default otherwise;
+                       CR LF, one row per subject), json (JSON Lines) or html
+                       (one self-contained page: a profile chart per subject,
+                       one subject per printed page)
+  -o, --output=FILE    write the output to FILE whole or not at all (a new
+                       file, flushed and renamed into place); the default
+                       format is then csv
+      --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
+      --min-answered=PERCENT
+                       a scale (ADD and the GSI too) with a smaller share
+                       of answered items gets no mean (0 to 100; default 0:
+                       no mean only when no item is answered)
+      --missing=LIST   more texts that mark an unanswered item in a table,
+                       comma-separated (always: an empty field, NA, ., -9999)
+      --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
+                       a short name or GSI) for linear T-scores,
+                       T = 50 + 10 * (mean - norm mean) / norm SD
+      --group=NAME     the norm group of --norms to use
+  -h, --help           show this help and exit
+      --version        show the version and exit
+
+CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
+PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15;
+with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
+source is the path as given, or TABLE:LINE. An empty field has no value. A text
+field beginning with = + - @, a tab or a CR gets a leading '.
+
+A value outside 0 to 4 (after --from-1-5), a field that is not a number, a file
+of fewer than 90 items or one that cannot be read: an error on standard error
+(scl90-score: SOURCE: message), that subject is not scored, the run goes on.
+An item that LOAD reads although it is not a plain number (3X as 3): a warning.
+
+Exit status: 0 all scored; 1 a subject or a source failed (the others are
+written); 2 a usage error, or a fault in the norms file (nothing is scored).
+)";
+}
+
+std::string versionText() { return std::string("scl90-score ") + PROGRAM_VERSION + "\n"; }
+
+}  // namespace batch

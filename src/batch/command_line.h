@@ -1,0 +1,60 @@
+#pragma once
+// The companion's command line, GNU style: options before or after the
+// operands, --help and --version, a usage error as one line and status 2.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/answers.h"
+#include "batch/score_formats.h"
+#include "batch/scores.h"
+#include "batch/table_source.h"
+
+namespace batch {
+
+/// What the run does.
+enum class Command {
+  Score,    ///< score response files and tables
+  Key,      ///< print the scoring key
+  Compare,  ///< the progress of one subject over administrations
+  Verify,   ///< compare two entries of one form item by item
+};
+
+/// One input of the scoring, in the order given.
+struct Source {
+  bool table = false;  ///< a CSV table (--csv) rather than a file, a directory or "-"
+  std::string path;
+};
+
+/// Everything the command line says.
+struct Options {
+  Command command = Command::Score;
+  bool help = false;
+  bool version = false;
+  std::optional<Format> format;  ///< empty: the default for where the output goes
+  std::string outputPath;        ///< -o; empty for standard output
+  AnswerCoding coding;
+  ScoringRules rules;
+  MissingMarkers missing;
+  std::vector<Source> sources;
+  std::string normsPath;  ///< --norms
+  std::string normGroup;  ///< --group
+};
+
+/// The options, or the usage error that the command line holds.
+struct CommandLine {
+  Options options;
+  std::string usageError;  ///< empty when the command line is good
+};
+
+/// Reads the command line (argv[0] is the program's name).
+CommandLine parseCommandLine(int argc, char** argv);
+
+/// The text of --help.
+std::string helpText();
+
+/// The text of --version.
+std::string versionText();
+
+}  // namespace batch

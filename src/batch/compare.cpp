@@ -1,0 +1,143 @@
+#include "batch/compare.h"
+
+#include <cmath>
+
+#include "batch/html_report.h"
+#include "batch/text.h"
+
+namespace batch {
+
+namespace {
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string signedNumber(float value) { return (value > 0 ? "+" : "") + fixedNumber(value, 2); }
+
+std::string csvProgress(const Progress& p, const FormatSettings& settings) {
+  const std::size_t k = p.sources.size();
+  std::string out = "scale";
+  for (std::size_t i = 1; i <= k; ++i) out += ",mean_" + std::to_string(i);
+  out += ",change,direction";
+  if (settings.withT) {
+    for (std::size_t i = 1; i <= k; ++i) out += ",T_" + std::to_string(i);
+    out += ",RCI,reliable";
+  }
+  out += "\r\n";
+  for (const ScaleProgress& s : p.scales) {
+    out += s.name;
+    for (const auto& mean : s.means) out += "," + csvNumberField(mean);
+    out += "," + csvNumberField(s.change) + "," + directionOf(s);
+    if (settings.withT) {
+      for (const auto& t : s.t) out += "," + csvNumberField(t);
+      out += "," + csvNumberField(s.rci) + "," + (s.rci ? (isReliable(s) ? "yes" : "no") : "");
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string jsonList(const std::vector<std::optional<float>>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonNumber(values[i]);
+  return out + "]";
+}
+
+std::string jsonProgress(const Progress& p, const FormatSettings& settings) {
+  std::string sources = "[";
+  for (std::size_t i = 0; i < p.sources.size(); ++i) sources += (i ? "," : "") + jsonString(p.sources[i]);
+  sources += "]";
+  std::string out;
+  for (const ScaleProgress& s : p.scales) {
+    out += "{\"scale\":\"" + s.name + "\",\"sources\":" + sources + ",\"means\":" + jsonList(s.means) +
+           ",\"change\":" + jsonNumber(s.change) + ",\"direction\":" +
+           (s.change ? "\"" + directionOf(s) + "\"" : std::string("null"));
+    if (settings.withT) {
+      out += ",\"T\":" + jsonList(s.t) + ",\"RCI\":" + jsonNumber(s.rci) + ",\"reliable\":" +
+             (s.rci ? (isReliable(s) ? "true" : "false") : "null");
+    }
+    out += "}\n";
+  }
+  return out;
+}
+
+std::string tableProgress(const Progress& p, const FormatSettings& settings) {
+  std::string out;
+  for (std::size_t i = 0; i < p.sources.size(); ++i)
+    out += "  " + std::to_string(i + 1) + (i == 0 ? " (baseline)" : "") + ": " + terminalText(p.sources[i]) + "\n";
+  out += "\n  scale";
+  for (std::size_t i = 1; i <= p.sources.size(); ++i) out += padLeft(std::to_string(i), 6) + std::string(7, ' ');
+  out += "  change  direction";
+  if (settings.withT) out += "    RCI";
+  out += "\n";
+  for (const ScaleProgress& s : p.scales) {
+    std::string line = "  " + s.name + std::string(5 - s.name.size(), ' ');
+    for (const auto& mean : s.means) {
+      line += padLeft(mean ? fixedNumber(*mean, 2) : "n/a", 6) + " ";
+      const std::string bar = mean ? blockBar(*mean, 4, 5) : "";
+      line += bar;
+      // Each bar takes five cells; a block character is three bytes.
+      const std::size_t cells = bar.size() / 3;
+      line += std::string(6 - cells, ' ');
+    }
+    line += padLeft(s.change ? signedNumber(*s.change) : "n/a", 8) + "  " + directionOf(s);
+    if (settings.withT) {
+      line += std::string(s.change ? 11 - directionOf(s).size() : 11, ' ');
+      line += s.rci ? padLeft(fixedNumber(*s.rci, 2), 6) + (isReliable(s) ? "  reliable" : "") : "    n/a";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
+                                const std::optional<NormTable>& norms) {
+  Progress progress;
+  for (const SubjectScores& a : administrations) {
+    progress.sources.push_back(a.source);
+    progress.subjects.push_back(a.subject);
+  }
+  for (int row = 0; row < COMPARE_ROWS; ++row) {
+    const bool gsi = row == workflow::SUBSCALE_COUNT;
+    ScaleProgress scale;
+    scale.name = gsi ? "GSI" : SCALE_SHORT_NAMES[row];
+    scale.fullName = gsi ? "GLOBAL SEVERITY INDEX" : key.names[row];
+    const std::optional<Norm> norm = norms ? norms->scales[gsi ? GSI_NORM : row] : std::nullopt;
+    for (const SubjectScores& a : administrations) {
+      const std::optional<float> mean = gsi ? a.gsi : a.scales[row].mean;
+      scale.means.push_back(mean);
+      scale.t.push_back(mean && norm ? std::optional<float>(tScore(*mean, *norm)) : std::nullopt);
+    }
+    const std::optional<float>& first = scale.means.front();
+    const std::optional<float>& last = scale.means.back();
+    if (first && last) {
+      scale.change = *last - *first;
+      if (norm) scale.rci = reliableChangeIndex(*first, *last, *norm);
+    }
+    progress.scales.push_back(scale);
+  }
+  return progress;
+}
+
+std::string directionOf(const ScaleProgress& scale) {
+  if (!scale.change) return "";
+  return *scale.change > 0 ? "up" : *scale.change < 0 ? "down" : "same";
+}
+
+bool isReliable(const ScaleProgress& scale) { return scale.rci && std::fabs(*scale.rci) > RELIABLE_CHANGE; }
+
+std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings) {
+  switch (format) {
+    case Format::Csv: return csvProgress(progress, settings);
+    case Format::Json: return jsonProgress(progress, settings);
+    case Format::Html: return htmlProgress(progress, settings);
+    case Format::Table: return tableProgress(progress, settings);
+  }
+  return {};
+}
+
+}  // namespace batch

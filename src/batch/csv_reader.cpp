@@ -1,0 +1,132 @@
+#include "batch/csv_reader.h"
+
+namespace batch {
+
+namespace {
+constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+}
+
+CsvReader::CsvReader(BlockSource source) : source_(std::move(source)), buffer_(BLOCK_SIZE) {}
+
+bool CsvReader::peek(char& byte) {
+  if (position_ == fill_) {
+    if (atEnd_) return false;
+    const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
+    position_ = 0;
+    fill_ = 0;
+    if (block.error != platform::FileError::None) {
+      readError_ = block.error;
+      atEnd_ = true;
+      return false;
+    }
+    if (block.count == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    fill_ = block.count;
+  }
+  byte = buffer_[position_];
+  return true;
+}
+
+void CsvReader::take() {
+  if (buffer_[position_] == '\n') ++currentLine_;
+  ++position_;
+}
+
+CsvReader::Status CsvReader::malformed(std::string problem) {
+  problem_ = std::move(problem);
+  // The rest of the physical line goes with the broken record.
+  char byte = 0;
+  while (peek(byte)) {
+    take();
+    if (byte == '\n') break;
+  }
+  if (readError_ != platform::FileError::None) return Status::ReadError;
+  return Status::Malformed;
+}
+
+CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
+  const Status status = readRecord(fields);
+  fields.resize(status == Status::Record ? used_ : 0);
+  return status;
+}
+
+std::string& CsvReader::nextField(std::vector<std::string>& fields) {
+  // The strings of the last record are reused, so that a record costs no allocation.
+  if (used_ == fields.size()) fields.emplace_back();
+  std::string& field = fields[used_++];
+  field.clear();
+  return field;
+}
+
+CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
+  used_ = 0;
+  char byte = 0;
+  if (!started_) {
+    started_ = true;
+    // A UTF-8 byte order mark.
+    static constexpr char BOM[] = "\xEF\xBB\xBF";
+    int matched = 0;
+    while (matched < 3 && peek(byte) && byte == BOM[matched]) {
+      take();
+      ++matched;
+    }
+    if (matched != 0 && matched != 3) {
+      recordLine_ = currentLine_;
+      return malformed("a broken byte order mark at the start");
+    }
+  }
+  recordLine_ = currentLine_;
+  if (!peek(byte)) return readError_ != platform::FileError::None ? Status::ReadError : Status::End;
+
+  std::size_t size = 0;
+  for (;;) {
+    std::string& field = nextField(fields);
+    if (peek(byte) && byte == '"') {
+      take();
+      // A quoted field: anything up to a quote that is not doubled.
+      for (;;) {
+        if (!peek(byte)) {
+          if (readError_ != platform::FileError::None) return Status::ReadError;
+          problem_ = "a quoted field is not closed before the end of the file";
+          return Status::Malformed;
+        }
+        take();
+        if (byte == '"') {
+          if (peek(byte) && byte == '"') {
+            take();
+            field += '"';
+          } else {
+            break;
+          }
+        } else {
+          field += byte;
+        }
+        if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
+      }
+      if (!peek(byte)) break;
+      if (byte != ',' && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
+    } else {
+      while (peek(byte) && byte != ',' && byte != '\r' && byte != '\n') {
+        if (byte == '"') return malformed("a quote inside a field that does not begin with one");
+        take();
+        field += byte;
+        if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
+      }
+      if (!peek(byte)) break;
+    }
+    // The byte after a field: a comma, or the record's end.
+    take();
+    if (byte == ',') continue;
+    if (byte == '\r') {
+      if (!peek(byte) || byte != '\n') return malformed("a carriage return without a line feed");
+      take();
+    }
+    return Status::Record;
+  }
+  if (readError_ != platform::FileError::None) return Status::ReadError;
+  return Status::Record;
+}
+
+}  // namespace batch

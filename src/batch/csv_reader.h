@@ -1,0 +1,64 @@
+#pragma once
+// A strict RFC 4180 reader, record by record: fields separated by commas,
+// records by CR LF or LF, quoted fields with doubled quotes, commas and line
+// ends inside; a UTF-8 byte order mark at the start is passed over. A
+// malformed record is reported with its line and skipped, and reading goes on.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace batch {
+
+/// The longest record the reader takes; a longer one is malformed.
+inline constexpr std::size_t CSV_RECORD_LIMIT = 1 << 20;
+
+/// Reads records from a source of byte blocks.
+class CsvReader {
+ public:
+  /// Fills the buffer with up to size bytes; none at the end.
+  using BlockSource = std::function<platform::BlockRead(char* buffer, std::size_t size)>;
+
+  explicit CsvReader(BlockSource source);
+
+  enum class Status {
+    Record,     ///< fields holds the next record
+    End,        ///< no more records
+    Malformed,  ///< the record at line() is broken (problem() says how); it was skipped
+    ReadError,  ///< the source failed (readError()); reading is over
+  };
+
+  /// Reads the next record into fields.
+  Status next(std::vector<std::string>& fields);
+
+  /// The line on which the last record (or malformed record) began, from 1.
+  long line() const { return recordLine_; }
+  /// What was wrong with the last malformed record.
+  const std::string& problem() const { return problem_; }
+  /// The source's error after ReadError.
+  platform::FileError readError() const { return readError_; }
+
+ private:
+  Status readRecord(std::vector<std::string>& fields);
+  std::string& nextField(std::vector<std::string>& fields);
+  bool peek(char& byte);
+  void take();
+  Status malformed(std::string problem);
+
+  BlockSource source_;
+  std::vector<char> buffer_;
+  std::size_t fill_ = 0;
+  std::size_t position_ = 0;
+  std::size_t used_ = 0;  // fields of the record being read
+  bool atEnd_ = false;
+  bool started_ = false;
+  long currentLine_ = 1;
+  long recordLine_ = 0;
+  std::string problem_;
+  platform::FileError readError_ = platform::FileError::None;
+};
+
+}  // namespace batch

@@ -1,0 +1,136 @@
+#include "batch/norms.h"
+
+#include <cmath>
+
+#include "batch/table_source.h"
+#include "batch/text.h"
+
+namespace batch {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+std::optional<int> scaleNamed(std::string_view name) {
+  for (int i = 0; i < SCALE_COUNT; ++i)
+    if (equalsIgnoringCase(name, SCALE_SHORT_NAMES[i])) return i;
+  if (equalsIgnoringCase(name, "GSI")) return GSI_NORM;
+  return std::nullopt;
+}
+
+std::string scaleName(int scale) { return scale == GSI_NORM ? "GSI" : SCALE_SHORT_NAMES[scale]; }
+
+}  // namespace
+
+NormsReading readNorms(CsvReader& reader, std::string_view group) {
+  NormsReading reading;
+  auto fail = [&](long line, std::string message) {
+    reading.line = line;
+    reading.error = std::move(message);
+    return reading;
+  };
+  std::vector<std::string> fields;
+  CsvReader::Status status = reader.next(fields);
+  if (status == CsvReader::Status::End) return fail(0, "the norms file is empty");
+  if (status == CsvReader::Status::ReadError) return fail(0, "cannot be read");
+  if (status == CsvReader::Status::Malformed) return fail(reader.line(), "not valid CSV: " + reader.problem());
+
+  // The columns by name, in any order.
+  constexpr const char* COLUMNS[] = {"GROUP", "SCALE", "MEAN", "SD", "RELIABILITY"};
+  std::array<std::optional<std::size_t>, 5> column;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t k = 0; k < 5; ++k)
+      if (equalsIgnoringCase(trimmedField(fields[i]), COLUMNS[k]) && !column[k]) column[k] = i;
+  }
+  if (!column[0] || !column[1] || !column[2] || !column[3])
+    return fail(reader.line(), "the header must name the columns group,scale,mean,sd (and optionally reliability)");
+  const std::size_t width = fields.size();
+
+  NormTable table;
+  table.group = std::string(group);
+  bool groupSeen = false;
+  std::string groups;
+  std::vector<std::pair<std::string, int>> seen;  // every group and scale, for doubles
+  for (;;) {
+    status = reader.next(fields);
+    const long line = reader.line();
+    if (status == CsvReader::Status::End) break;
+    if (status == CsvReader::Status::ReadError) return fail(0, "cannot be read");
+    if (status == CsvReader::Status::Malformed) return fail(line, "not valid CSV: " + reader.problem());
+    if (fields.size() == 1 && fields[0].empty()) continue;
+    if (fields.size() != width)
+      return fail(line, std::to_string(fields.size()) + " fields where the header has " + std::to_string(width));
+    const std::string rowGroup(trimmedField(fields[*column[0]]));
+    const std::string_view scaleText = trimmedField(fields[*column[1]]);
+    const std::optional<int> scale = scaleNamed(scaleText);
+    if (!scale)
+      return fail(line, "unknown scale \"" + terminalText(scaleText) +
+                            "\" (SOM OC IS DEP ANX HOS PHOB PAR PSY ADD or GSI)");
+    for (const auto& [g, s] : seen)
+      if (g == rowGroup && s == *scale)
+        return fail(line, "a second norm for " + scaleName(*scale) + " in group \"" + terminalText(rowGroup) + "\"");
+    seen.emplace_back(rowGroup, *scale);
+
+    Norm norm;
+    const std::optional<float> mean = plainNumberValue(fields[*column[2]]);
+    const std::optional<float> sd = plainNumberValue(fields[*column[3]]);
+    if (!mean) return fail(line, "the mean \"" + terminalText(fields[*column[2]]) + "\" is not a number");
+    if (!sd) return fail(line, "the sd \"" + terminalText(fields[*column[3]]) + "\" is not a number");
+    if (!(*sd > 0)) return fail(line, "the sd " + shortestNumber(*sd) + " is not above 0");
+    norm.mean = *mean;
+    norm.sd = *sd;
+    if (column[4] && !trimmedField(fields[*column[4]]).empty()) {
+      const std::optional<float> r = plainNumberValue(fields[*column[4]]);
+      if (!r) return fail(line, "the reliability \"" + terminalText(fields[*column[4]]) + "\" is not a number");
+      if (!(*r >= 0 && *r <= 1)) return fail(line, "the reliability " + shortestNumber(*r) + " is outside 0 to 1");
+      if (*r == 1) return fail(line, "a reliability of 1 leaves no room for error: no reliable change index");
+      norm.reliability = *r;
+    }
+    if (groups.find("\"" + rowGroup + "\"") == std::string::npos)
+      groups += (groups.empty() ? "" : ", ") + ("\"" + rowGroup + "\"");
+    if (rowGroup == group) {
+      groupSeen = true;
+      table.scales[*scale] = norm;
+    }
+  }
+  if (!groupSeen)
+    return fail(0, "no group \"" + terminalText(group) + "\" (the file has " + (groups.empty() ? "none" : terminalText(groups)) + ")");
+  std::string missing;
+  for (int scale = 0; scale <= GSI_NORM; ++scale) {
+    if (scale == ADDITIONAL_SCALE || table.scales[scale]) continue;
+    missing += (missing.empty() ? "" : " ") + scaleName(scale);
+  }
+  if (!missing.empty()) return fail(0, "group \"" + terminalText(group) + "\" has no norm for " + missing);
+  reading.table = table;
+  return reading;
+}
+
+float tScore(float value, const Norm& norm) {
+  return static_cast<float>(50.0 + 10.0 * (static_cast<double>(value) - norm.mean) / norm.sd);
+}
+
+void applyNorms(SubjectScores& scores, const NormTable& norms) {
+  for (int scale = 0; scale < SCALE_COUNT; ++scale) {
+    ScaleScore& score = scores.scales[scale];
+    score.t.reset();
+    if (score.mean && norms.scales[scale]) score.t = tScore(*score.mean, *norms.scales[scale]);
+  }
+  scores.gsiT.reset();
+  if (scores.gsi && norms.scales[GSI_NORM]) scores.gsiT = tScore(*scores.gsi, *norms.scales[GSI_NORM]);
+}
+
+std::optional<float> reliableChangeIndex(float first, float last, const Norm& norm) {
+  if (!norm.reliability) return std::nullopt;
+  const double error = norm.sd * std::sqrt(2.0) * std::sqrt(1.0 - *norm.reliability);
+  return static_cast<float>((static_cast<double>(last) - first) / error);
+}
+
+}  // namespace batch

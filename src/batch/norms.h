@@ -1,0 +1,55 @@
+#pragma once
+// Norm-referenced scores: a norms file (CSV, header group,scale,mean,sd and an
+// optional reliability) gives one group's mean and SD per scale; the T-scores
+// are linear, T = 50 + 10 * (mean - norm mean) / norm SD; the reliable change
+// index of Jacobson and Truax uses the reliability.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "batch/csv_reader.h"
+#include "batch/scores.h"
+
+namespace batch {
+
+/// The row of the GSI among the norms, after the ten scales.
+inline constexpr int GSI_NORM = SCALE_COUNT;
+
+/// One scale's norm.
+struct Norm {
+  float mean = 0;
+  float sd = 1;
+  std::optional<float> reliability;
+};
+
+/// The norms of one group: the ten scales (ADD optional) and the GSI.
+struct NormTable {
+  std::string group;
+  std::array<std::optional<Norm>, SCALE_COUNT + 1> scales;
+};
+
+/// The norms of the group, or the error that names the line at fault.
+struct NormsReading {
+  std::optional<NormTable> table;
+  std::string error;  ///< "LINE: message" or a message about the whole file
+  long line = 0;      ///< the line of the error; 0 when it concerns the whole file
+};
+
+/// Reads a norms file and takes the group's norms; every row is checked.
+NormsReading readNorms(CsvReader& reader, std::string_view group);
+
+/// The linear T-score of a value.
+float tScore(float value, const Norm& norm);
+
+/// Adds the T-scores of the subject's means and GSI.
+void applyNorms(SubjectScores& scores, const NormTable& norms);
+
+/// The reliable change index from the first to the last value; empty without
+/// a reliability.
+std::optional<float> reliableChangeIndex(float first, float last, const Norm& norm);
+
+/// Beyond this magnitude a change is reliable.
+inline constexpr float RELIABLE_CHANGE = 1.96f;
+
+}  // namespace batch

@@ -1,0 +1,159 @@
+#include "batch/read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "batch/sorted_directory.h"
+#include "platform/files_posix.h"
+
+namespace batch {
+
+namespace {
+constexpr int AHEAD_HANDLE = 1;
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+}  // namespace
+
+DirectoryReadAhead::DirectoryReadAhead(std::string directory)
+    : directory_(std::move(directory)), thread_([this] { run(); }) {}
+
+DirectoryReadAhead::~DirectoryReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void DirectoryReadAhead::run() {
+  platform::FileError error = platform::FileError::None;
+  try {
+    platform::PosixFileSystem files;
+    std::vector<char> block(READ_AHEAD_LIMIT);
+    error = forEachFileInNameOrder(directory_, [&](const std::string& name) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A full queue waits until half of it was taken: a wake-up per batch, not per file.
+        if (ready_.size() >= READ_AHEAD_FILES) {
+          producerWaiting_ = true;
+          changed_.wait(lock, [&] { return stopping_ || ready_.size() <= READ_AHEAD_FILES / 2; });
+          producerWaiting_ = false;
+        }
+        if (stopping_) return;
+      }
+      FileAhead file;
+      file.name = name;
+      const platform::Opened opened = files.openForReading(joinPath(directory_, name));
+      file.openError = opened.error;
+      if (opened.error == platform::FileError::None) {
+        for (;;) {
+          const std::size_t room = READ_AHEAD_LIMIT - file.bytes.size();
+          if (room == 0) break;
+          const platform::BlockRead got = files.read(opened.handle, block.data(), room);
+          if (got.error != platform::FileError::None) {
+            file.readError = got.error;
+            break;
+          }
+          if (got.count == 0) {
+            file.whole = true;
+            break;
+          }
+          file.bytes.append(block.data(), got.count);
+        }
+        files.close(opened.handle);
+      }
+      bool wake = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.push_back(std::move(file));
+        wake = consumerWaiting_ && ready_.size() >= READ_AHEAD_FILES / 2;
+      }
+      if (wake) changed_.notify_all();
+    });
+  } catch (...) {
+    error = platform::FileError::Refused;  // out of memory: the scoring reports it for the directory
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    listingError_ = error;
+  }
+  changed_.notify_all();
+}
+
+std::optional<FileAhead> DirectoryReadAhead::next() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (ready_.empty() && !done_) {
+    // Waits for a batch of files (or the end), not for each one.
+    consumerWaiting_ = true;
+    changed_.wait(lock, [&] { return done_ || ready_.size() >= READ_AHEAD_FILES / 2; });
+    consumerWaiting_ = false;
+  }
+  if (ready_.empty()) return std::nullopt;
+  FileAhead file = std::move(ready_.front());
+  ready_.pop_front();
+  const bool wake = producerWaiting_ && ready_.size() <= READ_AHEAD_FILES / 2;
+  lock.unlock();
+  if (wake) changed_.notify_all();
+  return file;
+}
+
+platform::FileError DirectoryReadAhead::listingError() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return done_; });
+  return listingError_;
+}
+
+ReadAheadFiles::~ReadAheadFiles() {
+  if (rest_) host_.close(*rest_);
+}
+
+platform::Opened ReadAheadFiles::openForReading(const std::string&) {
+  if (open_) return {{}, platform::FileError::Locked};
+  if (file_.openError != platform::FileError::None) return {{}, file_.openError};
+  open_ = true;
+  served_ = 0;
+  return {platform::FileHandle{AHEAD_HANDLE}, platform::FileError::None};
+}
+
+platform::BlockRead ReadAheadFiles::read(platform::FileHandle handle, char* buffer, std::size_t size) {
+  if (!open_ || handle.id != AHEAD_HANDLE) return {0, platform::FileError::Refused};
+  if (served_ < file_.bytes.size()) {
+    const std::size_t n = std::min(size, file_.bytes.size() - served_);
+    std::memcpy(buffer, file_.bytes.data() + served_, n);
+    served_ += n;
+    return {n, platform::FileError::None};
+  }
+  if (file_.readError != platform::FileError::None) return {0, file_.readError};
+  if (file_.whole) return {0, platform::FileError::None};
+  // A file larger than what was read ahead: the rest from the host, after the bytes already served.
+  if (!rest_) {
+    const platform::Opened opened = host_.openForReading(hostPath_);
+    if (opened.error != platform::FileError::None) return {0, opened.error};
+    rest_ = opened.handle;
+    std::vector<char> skip(READ_AHEAD_LIMIT);
+    std::size_t skipped = 0;
+    while (skipped < served_) {
+      const platform::BlockRead got = host_.read(*rest_, skip.data(), std::min(skip.size(), served_ - skipped));
+      if (got.error != platform::FileError::None) return {0, got.error};
+      if (got.count == 0) return {0, platform::FileError::None};
+      skipped += got.count;
+    }
+  }
+  return host_.read(*rest_, buffer, size);
+}
+
+void ReadAheadFiles::close(platform::FileHandle handle) {
+  if (handle.id != AHEAD_HANDLE) return;
+  open_ = false;
+  if (rest_) {
+    host_.close(*rest_);
+    rest_.reset();
+  }
+}
+
+}  // namespace batch

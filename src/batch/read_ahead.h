@@ -1,0 +1,92 @@
+#pragma once
+// Reading ahead in a directory: a second thread lists the directory in name
+// order and reads each file's bytes while the scoring works on the file before,
+// so that the waits of the file system overlap the reading of the numbers. A
+// fixed number of files wait at most, so memory stays flat. The scoring still
+// reads every file with the program's own reader, through a file system that
+// serves the bytes read ahead.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace batch {
+
+/// The bytes of a small file are read ahead whole; a larger file's first
+/// bytes, and the rest when the reader asks for it.
+inline constexpr std::size_t READ_AHEAD_LIMIT = 16 * 1024;
+/// How many files wait at most.
+inline constexpr std::size_t READ_AHEAD_FILES = 64;
+
+/// One file as it was read ahead.
+struct FileAhead {
+  std::string name;  ///< the file's name in the directory
+  platform::FileError openError = platform::FileError::None;  ///< why it could not be opened
+  std::string bytes;                                           ///< its first bytes
+  platform::FileError readError = platform::FileError::None;  ///< a read that failed after the bytes
+  bool whole = false;  ///< the end of the file came within the bytes
+};
+
+/// Lists and reads the files of one directory ahead, in name order.
+class DirectoryReadAhead {
+ public:
+  explicit DirectoryReadAhead(std::string directory);
+  ~DirectoryReadAhead();
+  DirectoryReadAhead(const DirectoryReadAhead&) = delete;
+  DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+  /// The next file; empty after the last one (then listingError() tells
+  /// whether the directory was read to its end).
+  std::optional<FileAhead> next();
+  platform::FileError listingError();
+
+ private:
+  void run();
+
+  std::string directory_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<FileAhead> ready_;
+  bool done_ = false;
+  bool stopping_ = false;
+  bool producerWaiting_ = false;  // the reading thread waits for room
+  bool consumerWaiting_ = false;  // the scoring waits for files
+  platform::FileError listingError_ = platform::FileError::None;
+  std::thread thread_;
+};
+
+/// A file system that serves one file read ahead under its path: the bytes
+/// read ahead, then, for a larger file, the rest from the host.
+class ReadAheadFiles final : public platform::FileSystem {
+ public:
+  ReadAheadFiles(platform::FileSystem& host, const FileAhead& file, std::string hostPath)
+      : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
+  ~ReadAheadFiles() override;
+
+  std::string currentDirectory() override { return host_.currentDirectory(); }
+  platform::Resolution resolve(bool, const std::vector<std::string>&) override {
+    return {"", false, platform::FileError::Refused};
+  }
+  platform::Opened openForReading(const std::string& hostPath) override;
+  platform::Opened beginReplacement(const std::string&) override { return {{}, platform::FileError::Refused}; }
+  platform::FileError write(platform::FileHandle, std::string_view) override { return platform::FileError::Refused; }
+  platform::FileError commit(platform::FileHandle) override { return platform::FileError::Refused; }
+  void discard(platform::FileHandle) override {}
+  platform::BlockRead read(platform::FileHandle handle, char* buffer, std::size_t size) override;
+  void close(platform::FileHandle handle) override;
+
+ private:
+  platform::FileSystem& host_;
+  const FileAhead& file_;
+  std::string hostPath_;
+  bool open_ = false;
+  std::size_t served_ = 0;
+  std::optional<platform::FileHandle> rest_;  // the host file, once the bytes ran out
+};
+
+}  // namespace batch

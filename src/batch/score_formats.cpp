@@ -1,0 +1,139 @@
+#include "batch/score_formats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "batch/html_report.h"
+#include "batch/text.h"
+
+namespace batch {
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+constexpr int BAR_WIDTH = 20;
+
+std::string csvRow(const SubjectScores& s, const FormatSettings& settings) {
+  std::string row = csvTextField(s.subject) + "," + csvTextField(s.source) + "," + std::to_string(s.answered);
+  for (const ScaleScore& scale : s.scales) {
+    row += "," + std::to_string(scale.answered) + "," + shortestNumber(scale.total) + "," + csvNumberField(scale.mean);
+    if (settings.withT) row += "," + csvNumberField(scale.t);
+  }
+  row += "," + csvNumberField(s.gsi);
+  if (settings.withT) row += "," + csvNumberField(s.gsiT);
+  row += "," + std::to_string(s.pst) + "," + csvNumberField(s.psdi) + "," + csvNumberField(s.item15);
+  return row + CRLF;
+}
+
+std::string jsonLine(const SubjectScores& s, const FormatSettings& settings) {
+  std::string line = "{\"subject\":" + jsonString(s.subject) + ",\"source\":" + jsonString(s.source) +
+                     ",\"answered\":" + std::to_string(s.answered) + ",\"scales\":{";
+  for (int i = 0; i < SCALE_COUNT; ++i) {
+    const ScaleScore& scale = s.scales[i];
+    if (i > 0) line += ",";
+    line += std::string("\"") + SCALE_SHORT_NAMES[i] + "\":{\"n\":" + std::to_string(scale.answered) +
+            ",\"items\":" + std::to_string(scale.items) + ",\"total\":" + jsonNumber(scale.total) +
+            ",\"mean\":" + jsonNumber(scale.mean);
+    if (settings.withT) line += ",\"T\":" + jsonNumber(scale.t);
+    line += "}";
+  }
+  line += "},\"GSI\":" + jsonNumber(s.gsi);
+  if (settings.withT) line += ",\"GSI_T\":" + jsonNumber(s.gsiT);
+  line += ",\"PST\":" + std::to_string(s.pst) + ",\"PSDI\":" + jsonNumber(s.psdi) +
+          ",\"item15\":" + jsonNumber(s.item15) + "}\n";
+  return line;
+}
+
+std::string padRight(std::string text, std::size_t width, std::size_t shown) {
+  if (shown < width) text.append(width - shown, ' ');
+  return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string optionalFixed(std::optional<float> value) { return value ? fixedNumber(*value, 2) : "n/a"; }
+
+std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
+  std::string out = "SUBJECT " + terminalText(s.subject) + "   (" + terminalText(s.source) + ")\n";
+  out += "  scale                              n     total   mean";
+  if (settings.withT) out += "      T";
+  out += "  0    1    2    3    4\n";
+  for (int i = 0; i < SCALE_COUNT; ++i) {
+    const ScaleScore& scale = s.scales[i];
+    std::string name = key.names[i];
+    if (name.size() > 25) name.resize(25);
+    std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5, std::string(SCALE_SHORT_NAMES[i]).size()) +
+                       padRight(name, 26, name.size());
+    line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2, std::to_string(scale.items).size());
+    line += padLeft(shortestNumber(scale.total), 8) + padLeft(optionalFixed(scale.mean), 7);
+    if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
+    line += "  ";
+    line += scale.mean ? blockBar(*scale.mean, 4, BAR_WIDTH) : "(no answers)";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  out += "  GSI " + optionalFixed(s.gsi);
+  if (settings.withT) out += " (T " + (s.gsiT ? fixedNumber(*s.gsiT, 1) : std::string("n/a")) + ")";
+  out += "   PST " + std::to_string(s.pst) + "   PSDI " + optionalFixed(s.psdi) + "   answered " +
+         std::to_string(s.answered) + " of 90\n";
+  if (!s.item15) {
+    out += "  item 15 (thoughts of ending one's life): unanswered\n";
+  } else if (*s.item15 > 0) {
+    out += "  item 15 (thoughts of ending one's life): " + shortestNumber(*s.item15) + "   <<< ENDORSED >>>\n";
+  } else {
+    out += "  item 15 (thoughts of ending one's life): 0\n";
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string blockBar(float value, float top, int width) {
+  static constexpr const char* EIGHTHS[] = {"", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"};
+  const double clamped = std::clamp(static_cast<double>(value), 0.0, static_cast<double>(top));
+  const long eighths = std::lround(clamped / top * width * 8);
+  std::string bar;
+  for (long i = 0; i < eighths / 8; ++i) bar += "\u2588";
+  bar += EIGHTHS[eighths % 8];
+  return bar;
+}
+
+std::string csvHeader(const FormatSettings& settings) {
+  std::string header = "subject,source,answered";
+  for (const char* name : SCALE_SHORT_NAMES) {
+    const std::string s(name);
+    header += "," + s + "_n," + s + "_total," + s + "_mean";
+    if (settings.withT) header += "," + s + "_T";
+  }
+  header += ",GSI";
+  if (settings.withT) header += ",GSI_T";
+  return header + ",PST,PSDI,item15" + CRLF;
+}
+
+std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {
+  switch (format) {
+    case Format::Csv: return csvHeader(settings);
+    case Format::Html: return htmlBegin(key, settings);
+    default: return {};
+  }
+}
+
+std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
+                          const FormatSettings& settings) {
+  switch (format) {
+    case Format::Csv: return csvRow(scores, settings);
+    case Format::Json: return jsonLine(scores, settings);
+    case Format::Html: return htmlSubject(scores, key, settings);
+    case Format::Table: return tableBlock(scores, key, settings);
+  }
+  return {};
+}
+
+std::string formatEnd(Format format, const FormatSettings& settings) {
+  if (format == Format::Html) return htmlEnd(settings);
+  return {};
+}
+
+}  // namespace batch

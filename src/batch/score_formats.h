@@ -1,0 +1,32 @@
+#pragma once
+// The output formats of the scores: CSV, JSON Lines and the table for people.
+// Each gives the text before the first subject, the text of one subject and
+// the text after the last, so that the scores stream subject by subject.
+
+#include <string>
+
+#include "batch/scores.h"
+
+namespace batch {
+
+/// The formats of --format.
+enum class Format { Table, Csv, Json, Html };
+
+/// What every format's text depends on besides the scores.
+struct FormatSettings {
+  bool withT = false;  ///< norms were given: the T-scores are shown
+  std::string normGroup;  ///< the norm group's name, when withT
+};
+
+std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
+std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
+                          const FormatSettings& settings);
+std::string formatEnd(Format format, const FormatSettings& settings);
+
+/// The CSV header row, CR LF included.
+std::string csvHeader(const FormatSettings& settings);
+
+/// A bar of a value on a 0 to top range, width cells of block characters (eighths).
+std::string blockBar(float value, float top, int width);
+
+}  // namespace batch

@@ -1,0 +1,72 @@
+#pragma once
+// The scores of one subject: the nine subscales of the program's key and the
+// additional items, each with its answered count, total and mean, and the
+// global indices over all 90 items.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workflow/run.h"
+
+namespace batch {
+
+/// The nine subscales and ADD, the items of no subscale.
+inline constexpr int SCALE_COUNT = workflow::SUBSCALE_COUNT + 1;
+/// The row of the additional items among the scales.
+inline constexpr int ADDITIONAL_SCALE = workflow::SUBSCALE_COUNT;
+/// The item about thoughts of ending one's life.
+inline constexpr int SUICIDAL_THOUGHTS_ITEM = 15;
+
+/// The short names, in key order, then ADD.
+inline constexpr std::array<const char*, SCALE_COUNT> SCALE_SHORT_NAMES = {
+    "SOM", "OC", "IS", "DEP", "ANX", "HOS", "PHOB", "PAR", "PSY", "ADD"};
+
+/// The key as the companion uses it: the program's nine subscales, read from
+/// its data list, and the items that none of them holds.
+struct ScoringKey {
+  workflow::ScaleKey subscales{};       ///< slots 1 to 9, as the interactive program reads them
+  workflow::ScaleKey additional{};      ///< slot 1 holds the additional items; the others are empty
+  std::array<std::string, SCALE_COUNT> names;  ///< the full names, "ADDITIONAL ITEMS" last
+  std::array<std::vector<int>, SCALE_COUNT> items;  ///< each scale's item numbers in key order
+};
+
+/// Reads the program's embedded key through its data list.
+ScoringKey loadScoringKey();
+
+/// One scale's scores.
+struct ScaleScore {
+  int items = 0;                  ///< how many items the scale has
+  int answered = 0;               ///< how many of them are answered
+  float total = 0;                ///< the sum of the answered values, in key order
+  std::optional<float> mean;      ///< total / answered; empty when too few are answered
+  std::optional<float> t;         ///< the T-score against a norm group, when one is given
+};
+
+/// Everything scored for one subject.
+struct SubjectScores {
+  std::string subject;  ///< the patient code: the file's name, the table's subject field, or "-"
+  std::string source;   ///< where the answers came from: the path as given, or TABLE.csv:LINE
+  int answered = 0;     ///< answered items of the 90
+  std::array<ScaleScore, SCALE_COUNT> scales{};
+  float total = 0;              ///< the sum of all answered values, in item order
+  std::optional<float> gsi;     ///< total / answered
+  int pst = 0;                  ///< answered items above 0
+  std::optional<float> psdi;    ///< total / PST
+  std::optional<float> gsiT;    ///< the GSI's T-score, when norms are given
+  std::optional<float> item15;  ///< the answer to item 15; empty when unanswered
+};
+
+/// How the means are given.
+struct ScoringRules {
+  /// A scale (and the GSI) with a smaller share of answered items, in
+  /// percent, gets no mean; at 0 only a scale without any answer goes without.
+  double minAnsweredPercent = 0;
+};
+
+/// Scores a checked sheet (answers 0 to 4 or NULL_SCORE in items 1 to 90)
+/// with the interactive program's own scoring.
+SubjectScores scoreSubject(const workflow::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules);
+
+}  // namespace batch

@@ -1,0 +1,42 @@
+#pragma once
+// The texts of the companion's output: numbers as the shortest decimal that
+// reads back as the same single, names as UTF-8, and the quoting of CSV and JSON.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace batch {
+
+/// The shortest decimal text that reads back as the same single-precision
+/// value: 2, 1.5, 1.3333334.
+std::string shortestNumber(float value);
+
+/// The value rounded to the given decimals ("2.00").
+std::string fixedNumber(float value, int decimals);
+
+/// A name as UTF-8: kept when it is valid UTF-8, else each byte read as code page 437.
+std::string utf8Text(std::string_view bytes);
+
+/// A name as it may reach a terminal: UTF-8 (as utf8Text) with every control
+/// character shown as its code page 437 glyph, so that no byte of it steers the terminal.
+std::string terminalText(std::string_view bytes);
+
+/// A CSV text field: UTF-8, a leading "'" when it begins with "=", "+", "-", "@",
+/// a tab or a CR (so that no spreadsheet runs it as a formula), and quoted
+/// when it holds a comma, a quote or a line end.
+std::string csvTextField(std::string_view bytes);
+
+/// A CSV number field: the shortest number, or empty for no value.
+std::string csvNumberField(std::optional<float> value);
+
+/// A JSON string of the name, as UTF-8, quoted and escaped.
+std::string jsonString(std::string_view bytes);
+
+/// A JSON number of the value, or null.
+std::string jsonNumber(std::optional<float> value);
+
+/// Text escaped for HTML: & < > " '.
+std::string htmlText(std::string_view bytes);
+
+}  // namespace batch

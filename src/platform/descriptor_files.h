@@ -1,0 +1,36 @@
+#pragma once
+// A file system of one file: a descriptor that is already open, such as
+// standard input, read from where it stands. The companion reads "-" through it.
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+/// Whether a descriptor is a terminal.
+bool isTerminal(int fd);
+
+/// Gives the open descriptor (not owned, never closed) as the one file it
+/// holds: openForReading of any path opens it, once at a time; everything
+/// that would find, create or write a file is refused.
+class DescriptorFileSystem final : public FileSystem {
+ public:
+  explicit DescriptorFileSystem(int fd) : fd_(fd) {}
+
+  std::string currentDirectory() override { return "/"; }
+  Resolution resolve(bool, const std::vector<std::string>&) override { return {"", false, FileError::Refused}; }
+  Opened openForReading(const std::string& hostPath) override;
+  Opened beginReplacement(const std::string&) override { return {{}, FileError::Refused}; }
+  FileError write(FileHandle, std::string_view) override { return FileError::Refused; }
+  FileError commit(FileHandle) override { return FileError::Refused; }
+  void discard(FileHandle) override {}
+  BlockRead read(FileHandle handle, char* buffer, std::size_t size) override;
+  void close(FileHandle handle) override;
+
+ private:
+  int fd_;
+  bool open_ = false;
+};
+
+}  // namespace platform

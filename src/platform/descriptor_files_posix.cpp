@@ -1,0 +1,37 @@
+#include <cerrno>
+
+#include <unistd.h>
+
+#include "platform/descriptor_files.h"
+#include "platform/files_posix.h"
+
+namespace platform {
+
+namespace {
+constexpr int DESCRIPTOR_HANDLE = 1;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+Opened DescriptorFileSystem::openForReading(const std::string&) {
+  if (open_) return {{}, FileError::Locked};
+  open_ = true;
+  return {FileHandle{DESCRIPTOR_HANDLE}, FileError::None};
+}
+
+BlockRead DescriptorFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+  if (!open_ || handle.id != DESCRIPTOR_HANDLE) return {0, FileError::Refused};
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), FileError::None};
+    if (errno == EINTR) continue;
+    const FileError error = fileErrorFromErrno(errno);
+    return {0, error == FileError::None ? FileError::Refused : error};
+  }
+}
+
+void DescriptorFileSystem::close(FileHandle handle) {
+  if (handle.id == DESCRIPTOR_HANDLE) open_ = false;
+}
+
+}  // namespace platform

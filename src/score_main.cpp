@@ -1,0 +1,95 @@
+// scl90-score: batch scoring of saved answers with scl90's own reader, key
+// and scoring. Reads the command line, sets up the output and runs the command.
+
+#include <new>
+#include <string>
+
+#include "batch/command_line.h"
+#include "batch/score_run.h"
+#include "platform/byte_sink.h"
+#include "platform/descriptor_files.h"
+#include "platform/files_posix.h"
+#include "platform/output_file.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "scl90-score";
+
+void writeError(std::string_view message) {
+  platform::writeAll(2, std::string(PROGRAM) + ": " + std::string(message) + "\n");
+}
+
+platform::FileError writeStandardOutput(std::string_view bytes) {
+  return platform::writeAll(1, bytes) ? platform::FileError::None : platform::FileError::DeviceError;
+}
+
+int usageError(const std::string& message) {
+  writeError(message);
+  platform::writeAll(2, std::string("Try '") + PROGRAM + " --help' for more information.\n");
+  return batch::EXIT_USAGE;
+}
+
+int run(int argc, char** argv) {
+  const batch::CommandLine line = batch::parseCommandLine(argc, argv);
+  const batch::Options& options = line.options;
+  if (!line.usageError.empty()) return usageError(line.usageError);
+  if (options.help) return writeStandardOutput(batch::helpText()) == platform::FileError::None ? 0 : 1;
+  if (options.version) return writeStandardOutput(batch::versionText()) == platform::FileError::None ? 0 : 1;
+  if (options.command == batch::Command::Key) {
+    return writeStandardOutput(batch::keyText(batch::loadScoringKey())) == platform::FileError::None ? 0 : 1;
+  }
+
+  platform::PosixFileSystem host;
+  platform::DescriptorFileSystem standardInput(0);
+  const batch::RunFiles files{host, standardInput};
+  // The norms are read first: a fault in them scores nothing.
+  const batch::NormsLoad norms = batch::loadNorms(options, files);
+  if (!norms.error.empty()) {
+    writeError(norms.error);
+    return batch::EXIT_USAGE;
+  }
+
+  const bool toFile = !options.outputPath.empty();
+  const batch::Format format =
+      options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  platform::ReplacementOutput file;
+  if (toFile) {
+    if (const platform::FileError error = file.begin(options.outputPath); error != platform::FileError::None) {
+      writeError(options.outputPath + ": " + batch::fileErrorText(error));
+      return batch::EXIT_SOME_FAILED;
+    }
+  }
+  batch::BufferedOutput output(toFile ? std::function<platform::FileError(std::string_view)>(
+                                            [&](std::string_view bytes) { return file.write(bytes); })
+                                      : writeStandardOutput);
+
+  int status = 0;
+  switch (options.command) {
+    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
+    case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
+    default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
+  }
+  // A verify or compare that could not read its files writes nothing.
+  if (status == batch::EXIT_USAGE) return status;
+  if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
+
+  const std::string target = toFile ? options.outputPath : "standard output";
+  platform::FileError error = output.flush();
+  if (toFile && error == platform::FileError::None) error = file.commit();
+  if (error != platform::FileError::None) {
+    writeError(target + ": " + batch::fileErrorText(error) + (toFile ? "; nothing written" : ""));
+    return batch::EXIT_SOME_FAILED;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    writeError("out of memory");
+    return batch::EXIT_SOME_FAILED;
+  }
+}

@@ -1,0 +1,59 @@
+#include "batch/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace batch {
+namespace {
+
+CommandLine parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "scl90-score");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return parseCommandLine(static_cast<int>(words.size()), argv.data());
+}
+
+TEST(ParseCommandLine, KeepsFilesAndTablesInTheOrderGivenWithOptionsAnywhere) {
+  const CommandLine line = parse({"a", "--csv", "t1.csv", "--format=json", "dir", "--csv=t2.csv", "-o", "out",
+                                  "--from-1-5", "--min-answered=50", "--missing=99,x", "-", "--", "--csv"});
+  ASSERT_EQ(line.usageError, "");
+  const Options& o = line.options;
+  std::vector<std::pair<bool, std::string>> sources;
+  for (const Source& s : o.sources) sources.emplace_back(s.table, s.path);
+  EXPECT_EQ(sources, (std::vector<std::pair<bool, std::string>>{
+                         {false, "a"}, {true, "t1.csv"}, {false, "dir"}, {true, "t2.csv"}, {false, "-"}, {false, "--csv"}}));
+  EXPECT_EQ(o.format, Format::Json);
+  EXPECT_EQ(o.outputPath, "out");
+  EXPECT_TRUE(o.coding.fromOneToFive);
+  EXPECT_EQ(o.rules.minAnsweredPercent, 50);
+  EXPECT_EQ(o.missing.extra, (std::vector<std::string>{"99", "x"}));
+}
+
+TEST(ParseCommandLine, Commands) {
+  EXPECT_EQ(parse({"key"}).options.command, Command::Key);
+  EXPECT_EQ(parse({"verify", "a", "b"}).options.command, Command::Verify);
+  EXPECT_EQ(parse({"compare", "a", "b", "c"}).options.command, Command::Compare);
+  EXPECT_EQ(parse({"./key"}).options.command, Command::Score) << "a file named key is scored as ./key";
+  EXPECT_TRUE(parse({"--help"}).options.help);
+  EXPECT_TRUE(parse({"--version"}).options.version);
+}
+
+TEST(ParseCommandLine, UsageErrors) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, "no response file, directory, '-' or --csv table to score"},
+      {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json or html)"},
+      {{"--min-answered=101", "a"}, "--min-answered takes a percentage from 0 to 100, not '101'"},
+      {{"--min-answered=x", "a"}, "--min-answered takes a percentage from 0 to 100, not 'x'"},
+      {{"--bogus", "a"}, "unknown option '--bogus'"},
+      {{"-x", "a"}, "unknown option '-x'"},
+      {{"a", "--csv"}, "option '--csv' needs an argument"},
+      {{"key", "a"}, "'key' takes no files"},
+      {{"verify", "a"}, "'verify' takes two response files"},
+      {{"compare", "a"}, "'compare' takes two or more response files"},
+      {{"--norms", "n.csv", "a"}, "--norms needs --group NAME"},
+  };
+  for (const auto& [words, error] : cases) EXPECT_EQ(parse(words).usageError, error);
+}
+
+}  // namespace
+}  // namespace batch

@@ -1,0 +1,117 @@
+#include "batch/norms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace batch {
+namespace {
+
+NormsReading readText(const std::string& text, std::string_view group) {
+  std::size_t position = 0;
+  CsvReader reader([&](char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, text.size() - position);
+    std::copy_n(text.data() + position, n, buffer);
+    position += n;
+    return platform::BlockRead{n, platform::FileError::None};
+  });
+  return readNorms(reader, group);
+}
+
+std::string fullGroup(const std::string& group, const std::string& extra = "") {
+  std::string text;
+  for (const char* scale : {"SOM", "OC", "IS", "DEP", "ANX", "HOS", "PHOB", "PAR", "PSY", "GSI"})
+    text += group + "," + scale + ",0.5,0.5" + extra + "\n";
+  return text;
+}
+
+TEST(TScore, IsLinearByHand) {
+  const Norm norm{0.5f, 0.5f, std::nullopt};
+  const std::pair<float, float> cases[] = {{0.5f, 50}, {1.0f, 60}, {1.5f, 70}, {0, 40}, {2.25f, 85}, {0.75f, 55}};
+  for (auto [mean, t] : cases) EXPECT_FLOAT_EQ(tScore(mean, norm), t) << mean;
+}
+
+TEST(ReliableChangeIndex, ByHand) {
+  // SD 0.5, r 0.875: the standard error of the difference is 0.5 * sqrt(2) * sqrt(0.125) = 0.25.
+  const Norm norm{0.5f, 0.5f, 0.875f};
+  const std::tuple<float, float, float> cases[] = {{2, 1.5f, -2}, {1, 1.25f, 1}, {1, 1.49f, 1.96f}, {3, 3, 0}};
+  for (auto [first, last, rci] : cases) EXPECT_NEAR(*reliableChangeIndex(first, last, norm), rci, 1e-5) << first << " " << last;
+  EXPECT_FALSE(reliableChangeIndex(1, 2, Norm{0.5f, 0.5f, std::nullopt}).has_value()) << "no reliability, no RCI";
+}
+
+TEST(ReadNorms, TakesTheGroupsRowsInAnyColumnOrder) {
+  const std::string text = "scale,sd,group,mean,reliability\r\n"
+                           "SOM,0.4,clinic,1.2,0.9\r\n" +
+                           [] {
+                             std::string rows;
+                             for (const char* s : {"oc", "IS", "DEP", "ANX", "HOS", "PHOB", "PAR", "PSY", "GSI"})
+                               rows += std::string(s) + ",0.5,clinic,1,\r\n";
+                             return rows;
+                           }() +
+                           "SOM,9,other,9,0.5\r\n";
+  const NormsReading reading = readText(text, "clinic");
+  ASSERT_TRUE(reading.table) << reading.error;
+  EXPECT_EQ(reading.table->scales[0]->mean, 1.2f);
+  EXPECT_EQ(reading.table->scales[0]->sd, 0.4f);
+  EXPECT_EQ(reading.table->scales[0]->reliability, 0.9f);
+  EXPECT_FALSE(reading.table->scales[1]->reliability.has_value()) << "an empty reliability is none";
+  EXPECT_FALSE(reading.table->scales[ADDITIONAL_SCALE].has_value()) << "ADD is optional";
+  EXPECT_TRUE(reading.table->scales[GSI_NORM].has_value());
+}
+
+TEST(ReadNorms, RefusesWithTheLineAtFault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    long line;
+    std::string error;
+  };
+  const std::string header = "group,scale,mean,sd,reliability\n";
+  const Case cases[] = {
+      {"no header columns", "group,scale,mean\nA,SOM,1\n", 1,
+       "the header must name the columns group,scale,mean,sd (and optionally reliability)"},
+      {"sd of 0", header + "A,SOM,1,0,\n", 2, "the sd 0 is not above 0"},
+      {"negative sd", header + "A,SOM,1,-1,\n", 2, "the sd -1 is not above 0"},
+      {"reliability above 1", header + "A,SOM,1,1,1.2\n", 2, "the reliability 1.2 is outside 0 to 1"},
+      {"negative reliability", header + "A,SOM,1,1,-0.1\n", 2, "the reliability -0.1 is outside 0 to 1"},
+      {"reliability of 1", header + "A,SOM,1,1,1\n", 2,
+       "a reliability of 1 leaves no room for error: no reliable change index"},
+      {"unknown scale", header + "A,SOM,1,1,\nA,XYZ,1,1,\n", 3,
+       "unknown scale \"XYZ\" (SOM OC IS DEP ANX HOS PHOB PAR PSY ADD or GSI)"},
+      {"doubled scale", header + "A,SOM,1,1,\nA,som,1,1,\n", 3, "a second norm for SOM in group \"A\""},
+      {"mean not a number", header + "A,SOM,x,1,\n", 2, "the mean \"x\" is not a number"},
+      {"short row", header + "A,SOM,1\n", 2, "3 fields where the header has 5"},
+      {"broken CSV", header + "A,\"SOM,1,1\n", 2, "not valid CSV: a quoted field is not closed before the end of the file"},
+      {"no such group", "group,scale,mean,sd\n" + fullGroup("A"), 0, "no group \"B\" (the file has \"A\")"},
+      {"scales missing", "group,scale,mean,sd\nB,SOM,1,1\nB,GSI,1,1\n", 0,
+       "group \"B\" has no norm for OC IS DEP ANX HOS PHOB PAR PSY"},
+      {"empty", "", 0, "the norms file is empty"},
+  };
+  for (const Case& c : cases) {
+    const NormsReading reading = readText(c.text, "B");
+    EXPECT_FALSE(reading.table) << c.name;
+    EXPECT_EQ(reading.error, c.error) << c.name;
+    EXPECT_EQ(reading.line, c.line) << c.name;
+  }
+  EXPECT_TRUE(readText("group,scale,mean,sd\n" + fullGroup("B"), "B").table);
+}
+
+TEST(ApplyNorms, GivesTheMeansAndTheGsiTheirTScores) {
+  NormTable table;
+  for (int i = 0; i <= GSI_NORM; ++i)
+    if (i != ADDITIONAL_SCALE) table.scales[i] = Norm{1, 0.5f, std::nullopt};
+  SubjectScores scores;
+  scores.scales[0].mean = 2;
+  scores.scales[1].mean = std::nullopt;
+  scores.gsi = 0.5f;
+  scores.scales[ADDITIONAL_SCALE].mean = 3;
+  applyNorms(scores, table);
+  EXPECT_EQ(scores.scales[0].t, 70.0f);
+  EXPECT_FALSE(scores.scales[1].t.has_value()) << "no mean, no T";
+  EXPECT_FALSE(scores.scales[ADDITIONAL_SCALE].t.has_value()) << "no norm, no T";
+  EXPECT_EQ(scores.gsiT, 40.0f);
+}
+
+}  // namespace
+}  // namespace batch

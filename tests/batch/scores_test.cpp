@@ -1,0 +1,123 @@
+#include "batch/scores.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace batch {
+namespace {
+
+using workflow::NULL_SCORE;
+using workflow::ScoreSheet;
+
+ScoreSheet sheetOf(float value) {
+  ScoreSheet sheet{};
+  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+  return sheet;
+}
+
+TEST(ScoringKey, HoldsTheNineSubscalesOfTheProgramAndSevenItemsLeftOver) {
+  const ScoringKey key = loadScoringKey();
+  const std::vector<std::size_t> counts = {12, 10, 9, 13, 10, 6, 7, 6, 10};
+  std::set<int> keyed;
+  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) {
+    EXPECT_EQ(key.items[i].size(), counts[i]) << SCALE_SHORT_NAMES[i];
+    EXPECT_TRUE(std::is_sorted(key.items[i].begin(), key.items[i].end())) << SCALE_SHORT_NAMES[i];
+    for (int item : key.items[i]) {
+      EXPECT_GE(item, 1);
+      EXPECT_LE(item, 90);
+      keyed.insert(item);
+    }
+  }
+  EXPECT_EQ(keyed.size(), 83u) << "the 83 keyed items are all different";
+  EXPECT_EQ(key.items[ADDITIONAL_SCALE], (std::vector<int>{19, 44, 59, 60, 64, 66, 89}));
+  for (int item : key.items[ADDITIONAL_SCALE]) EXPECT_EQ(keyed.count(item), 0u) << item;
+  EXPECT_EQ(key.names[0], "SOMATIZATION");
+  EXPECT_EQ(key.names[8], "PSYCHOTICISM");
+}
+
+TEST(ScoreSubject, TheGlobalIndicesByHand) {
+  const ScoringKey key = loadScoringKey();
+  struct Case {
+    const char* name;
+    ScoreSheet sheet;
+    int answered;
+    std::optional<float> gsi;
+    int pst;
+    std::optional<float> psdi;
+  };
+  ScoreSheet mixed = sheetOf(NULL_SCORE);
+  // Ten answered: four zeros, then 1 2 3 4 2.5 1.5 (total 14, PST 6).
+  const std::pair<int, float> answers[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 2},
+                                           {7, 3}, {8, 4}, {9, 2.5f}, {10, 1.5f}};
+  for (auto [item, value] : answers) mixed[item] = value;
+  const Case cases[] = {
+      {"all unanswered", sheetOf(NULL_SCORE), 0, std::nullopt, 0, std::nullopt},
+      {"all zero", sheetOf(0), 90, 0.0f, 0, std::nullopt},
+      {"all four", sheetOf(4), 90, 4.0f, 90, 4.0f},
+      {"mixed", mixed, 10, 1.4f, 6, 14.0f / 6.0f},
+  };
+  for (const Case& c : cases) {
+    const SubjectScores scores = scoreSubject(c.sheet, key, ScoringRules{});
+    EXPECT_EQ(scores.answered, c.answered) << c.name;
+    EXPECT_EQ(scores.gsi, c.gsi) << c.name;
+    EXPECT_EQ(scores.pst, c.pst) << c.name;
+    EXPECT_EQ(scores.psdi, c.psdi) << c.name;
+  }
+}
+
+TEST(ScoreSubject, ASubscaleWithoutAnswersHasNoMeanAndItem15IsKept) {
+  const ScoringKey key = loadScoringKey();
+  ScoreSheet sheet = sheetOf(2);
+  for (int item : key.items[5]) sheet[item] = NULL_SCORE;  // HOS
+  sheet[15] = 3;
+  const SubjectScores scores = scoreSubject(sheet, key, ScoringRules{});
+  EXPECT_EQ(scores.scales[5].answered, 0);
+  EXPECT_EQ(scores.scales[5].items, 6);
+  EXPECT_FALSE(scores.scales[5].mean.has_value());
+  EXPECT_EQ(scores.scales[0].mean, 2.0f);
+  EXPECT_EQ(scores.scales[ADDITIONAL_SCALE].answered, 7);
+  EXPECT_EQ(scores.item15, 3.0f);
+  sheet[15] = NULL_SCORE;
+  EXPECT_FALSE(scoreSubject(sheet, key, ScoringRules{}).item15.has_value());
+}
+
+TEST(ScoreSubject, MinAnsweredAtItsBoundary) {
+  const ScoringKey key = loadScoringKey();
+  // HOS has 6 items: 3 answered is exactly 50 %.
+  ScoreSheet sheet = sheetOf(NULL_SCORE);
+  const std::vector<int>& hostility = key.items[5];
+  for (int k = 0; k < 3; ++k) sheet[hostility[k]] = 1;
+  struct Case {
+    double percent;
+    bool hostilityMean;
+  };
+  const Case cases[] = {{0, true}, {50, true}, {50.001, false}, {100, false}};
+  for (const Case& c : cases) {
+    const SubjectScores scores = scoreSubject(sheet, key, ScoringRules{c.percent});
+    EXPECT_EQ(scores.scales[5].mean.has_value(), c.hostilityMean) << c.percent;
+    EXPECT_EQ(scores.scales[5].total, 3.0f);
+    EXPECT_EQ(scores.scales[5].answered, 3);
+    // 3 of 90 answered: the GSI needs at most 3.33 %.
+    EXPECT_EQ(scores.gsi.has_value(), c.percent <= 100.0 * 3 / 90) << c.percent;
+  }
+  // All 90 answered passes even 100 %.
+  EXPECT_TRUE(scoreSubject(sheetOf(1), key, ScoringRules{100}).gsi.has_value());
+}
+
+TEST(ScoreSubject, TotalsAreSinglePrecisionSumsInKeyOrder) {
+  const ScoringKey key = loadScoringKey();
+  ScoreSheet sheet = sheetOf(0.1f);
+  const SubjectScores scores = scoreSubject(sheet, key, ScoringRules{});
+  float expected = 0;
+  for (int k = 0; k < 12; ++k) expected += 0.1f;
+  EXPECT_EQ(scores.scales[0].total, expected);
+  float all = 0;
+  for (int k = 0; k < 90; ++k) all += 0.1f;
+  EXPECT_EQ(scores.total, all);
+  EXPECT_EQ(scores.gsi, all / 90.0f);
+}
+
+}  // namespace
+}  // namespace batch

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "batch/compare.h"
+#include "batch/html_report.h"
+#include "batch/verify.h"
+
+namespace batch {
+namespace {
+
+using workflow::NULL_SCORE;
+
+workflow::ScoreSheet sheetOf(float value) {
+  workflow::ScoreSheet sheet{};
+  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+  return sheet;
+}
+
+TEST(DifferingItems, ComparesAsStored) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, float>> first, second;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"same", {}, {}, "The entries agree on all 90 items.\n"},
+      {"one item", {}, {{12, 3}}, "  item 12: 2  |  3\nThe entries differ at 1 of 90 items.\n"},
+      {"unanswered against 0", {{5, NULL_SCORE}}, {{5, 0}}, "  item  5: unanswered  |  0\nThe entries differ at 1 of 90 items.\n"},
+      {"2 against 2.0", {{7, 2.0f}}, {{7, 2}}, "The entries agree on all 90 items.\n"},
+      {"both unanswered", {{9, NULL_SCORE}}, {{9, NULL_SCORE}}, "The entries agree on all 90 items.\n"},
+  };
+  for (const Case& c : cases) {
+    workflow::ScoreSheet a = sheetOf(2), b = sheetOf(2);
+    for (auto [item, value] : c.first) a[item] = value;
+    for (auto [item, value] : c.second) b[item] = value;
+    const std::string out = formatDifferences(Format::Table, differingItems(a, b), "A", "B");
+    EXPECT_EQ(out, "first:  A\nsecond: B\n" + c.table) << c.name;
+  }
+  workflow::ScoreSheet a = sheetOf(2), b = sheetOf(2);
+  a[5] = NULL_SCORE;
+  b[90] = 1.5f;
+  const auto differences = differingItems(a, b);
+  EXPECT_EQ(formatDifferences(Format::Csv, differences, "A", "B"), "item,first,second\r\n5,,2\r\n90,2,1.5\r\n");
+  EXPECT_EQ(formatDifferences(Format::Json, differences, "A", "B"),
+            "{\"item\":5,\"first\":null,\"second\":2}\n{\"item\":90,\"first\":2,\"second\":1.5}\n");
+}
+
+TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
+  const ScoringKey key = loadScoringKey();
+  std::vector<SubjectScores> administrations;
+  for (float value : {2.0f, 1.0f, 1.0f}) {
+    workflow::ScoreSheet sheet = sheetOf(value);
+    if (value == 1.0f) sheet[key.items[5][0]] = 4;  // HOS in the later ones: (4 + 5) / 6 = 1.5
+    administrations.push_back(scoreSubject(sheet, key, ScoringRules{}));
+  }
+  administrations[1].scales[1].mean.reset();  // OC missing in the middle
+  NormTable norms;
+  for (int i = 0; i <= GSI_NORM; ++i) norms.scales[i] = Norm{1, 0.5f, std::nullopt};
+  norms.scales[0]->reliability = 0.875f;  // SEdiff 0.25
+  norms.scales[5]->reliability = 0.875f;
+  const Progress p = compareAdministrations(administrations, key, norms);
+  ASSERT_EQ(p.scales.size(), 10u);
+  EXPECT_EQ(p.scales[0].name, "SOM");
+  EXPECT_EQ(p.scales[0].change, -1.0f);
+  EXPECT_EQ(directionOf(p.scales[0]), "down");
+  EXPECT_FLOAT_EQ(*p.scales[0].rci, -4.0f);
+  EXPECT_TRUE(isReliable(p.scales[0]));
+  EXPECT_FLOAT_EQ(*p.scales[5].change, -0.5f);
+  EXPECT_FLOAT_EQ(*p.scales[5].rci, -2.0f);
+  EXPECT_FALSE(p.scales[1].rci.has_value()) << "no reliability, no RCI";
+  EXPECT_FALSE(p.scales[1].means[1].has_value());
+  EXPECT_EQ(p.scales[9].name, "GSI");
+  EXPECT_EQ(p.scales[9].t[0], 70.0f);
+}
+
+TEST(HtmlReport, EscapesAHostileCode) {
+  const ScoringKey key = loadScoringKey();
+  SubjectScores scores = scoreSubject(sheetOf(1), key, ScoringRules{});
+  scores.subject = "<script>alert('x')</script>&amp;";
+  scores.source = "\"><img src=x onerror=alert(1)>";
+  const std::string html = htmlSubject(scores, key, FormatSettings{});
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<img"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;amp;"), std::string::npos);
+  EXPECT_NE(html.find("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+}
+
+TEST(HtmlReport, AMissingMeanIsAGapNeverZero) {
+  const ScoringKey key = loadScoringKey();
+  workflow::ScoreSheet sheet = sheetOf(2);
+  for (int item : key.items[3]) sheet[item] = NULL_SCORE;  // DEP
+  const std::string chart = profileChart(scoreSubject(sheet, key, ScoringRules{}), key);
+  EXPECT_NE(chart.find("<text class=\"gap\" data-scale=\"DEP\""), std::string::npos);
+  EXPECT_EQ(chart.find("class=\"mark\" data-scale=\"DEP\""), std::string::npos);
+  std::size_t marks = 0;
+  for (std::size_t at = chart.find("class=\"mark\""); at != std::string::npos; at = chart.find("class=\"mark\"", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 8u);
+}
+
+}  // namespace
+}  // namespace batch
