@@ -108,11 +108,23 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
       if (!peek(byte)) break;
       if (byte != ',' && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
     } else {
+      // An unquoted field: the bytes up to a comma or a line end, taken from
+      // the block a run at a time (a run holds no line feed).
       while (peek(byte) && byte != ',' && byte != '\r' && byte != '\n') {
         if (byte == '"') return malformed("a quote inside a field that does not begin with one");
-        take();
-        field += byte;
-        if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
+        const char* start = buffer_.data() + position_;
+        const char* const end = buffer_.data() + fill_;
+        const char* stop = start;
+        while (stop != end && *stop != ',' && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
+        const auto run = static_cast<std::size_t>(stop - start);
+        if (size + run > CSV_RECORD_LIMIT) {
+          // The byte past the limit is taken, and the rest of the line goes with the record.
+          position_ += CSV_RECORD_LIMIT + 1 - size;
+          return malformed("a record longer than 1 MiB");
+        }
+        field.append(start, run);
+        size += run;
+        position_ += run;
       }
       if (!peek(byte)) break;
     }

@@ -11,11 +11,25 @@ namespace batch {
 
 namespace {
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  const std::size_t end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
+  std::size_t start = 0, end = text.size();
+  while (start < end && isBlank(text[start])) ++start;
+  while (end > start && isBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+// The value of a trimmed field that holds a plain number; empty otherwise.
+std::optional<float> numberValue(std::string_view text) {
+  // The quick path for the commonest answer, one digit: its value is exact in
+  // single precision, as the number rule reads it.
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<float>(text[0] - '0');
+  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
+  if (!isPlainNumber(text)) return std::nullopt;
+  const textio::NumberReading reading = textio::textToNumber(text);
+  if (reading.failure || reading.end != text.size()) return std::nullopt;
+  return textio::toSingle(reading.value);
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
@@ -67,15 +81,8 @@ std::optional<double> simpleDecimal(std::string_view text) {
 
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 
-std::optional<float> plainNumberValue(std::string_view field) {
-  const std::string_view text = trimmed(field);
-  // A field holds a plain number, read by the program's own number rule.
-  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
-  if (!isPlainNumber(text)) return std::nullopt;
-  const textio::NumberReading reading = textio::textToNumber(text);
-  if (reading.failure || reading.end != text.size()) return std::nullopt;
-  return textio::toSingle(reading.value);
-}
+// A field holds a plain number, read by the program's own number rule.
+std::optional<float> plainNumberValue(std::string_view field) { return numberValue(trimmed(field)); }
 
 std::optional<int> itemOfHeader(std::string_view header) {
   header = trimmed(header);
@@ -150,7 +157,7 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
       row.sheet[item] = workflow::NULL_SCORE;
       continue;
     }
-    const std::optional<float> value = plainNumberValue(text);
+    const std::optional<float> value = numberValue(text);
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + terminalText(text) + "\" is not a number; not scored";
       return row;

@@ -124,5 +124,18 @@ TEST(SimpleDecimal, GivesWhatTheNumberRuleGives) {
     EXPECT_FALSE(simpleDecimal(other)) << other;
 }
 
+TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
+  // One digit takes a quick path, plain decimals another; both must agree with the rule.
+  for (const char* text : {"0", "1", "4", "5", "9", " 3 ", "\t2", "-0", "+1", "2.5", "-9999", "04", "1e0", "1E1",
+                           "0.30000000000000004", "123456789012345678", "3.4028236e38"}) {
+    const std::string_view trimmed = trimmedField(text);
+    const textio::NumberReading reading = textio::textToNumber(trimmed);
+    ASSERT_EQ(reading.end, trimmed.size()) << text;
+    const std::optional<float> value = plainNumberValue(text);
+    EXPECT_EQ(value, textio::toSingle(reading.value)) << text;
+  }
+  for (const char* other : {"", "X", "3X", "0x1", "inf", "NaN", "1,5", "--1"}) EXPECT_FALSE(plainNumberValue(other)) << other;
+}
+
 }  // namespace
 }  // namespace batch
