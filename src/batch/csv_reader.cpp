@@ -8,30 +8,22 @@ constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 
 CsvReader::CsvReader(BlockSource source) : source_(std::move(source)), buffer_(BLOCK_SIZE) {}
 
-bool CsvReader::peek(char& byte) {
-  if (position_ == fill_) {
-    if (atEnd_) return false;
-    const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
-    position_ = 0;
-    fill_ = 0;
-    if (block.error != platform::FileError::None) {
-      readError_ = block.error;
-      atEnd_ = true;
-      return false;
-    }
-    if (block.count == 0) {
-      atEnd_ = true;
-      return false;
-    }
-    fill_ = block.count;
+bool CsvReader::refill() {
+  if (atEnd_) return false;
+  const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
+  position_ = 0;
+  fill_ = 0;
+  if (block.error != platform::FileError::None) {
+    readError_ = block.error;
+    atEnd_ = true;
+    return false;
   }
-  byte = buffer_[position_];
+  if (block.count == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  fill_ = block.count;
   return true;
-}
-
-void CsvReader::take() {
-  if (buffer_[position_] == '\n') ++currentLine_;
-  ++position_;
 }
 
 CsvReader::Status CsvReader::malformed(std::string problem) {

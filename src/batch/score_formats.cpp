@@ -19,7 +19,7 @@ constexpr int BAR_WIDTH = 20;
 void appendInteger(std::string& out, int value) {
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 // A CSV number field: the shortest number, or nothing for no value.
@@ -27,8 +27,8 @@ void appendCsvNumber(std::string& out, std::optional<float> value) {
   if (value) appendShortest(out, *value);
 }
 
-std::string csvRow(const SubjectScores& s, const FormatSettings& settings) {
-  std::string row = csvTextField(s.subject);
+void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
+  row += csvTextField(s.subject);
   row += ',';
   row += csvTextField(s.source);
   row += ',';
@@ -57,11 +57,11 @@ std::string csvRow(const SubjectScores& s, const FormatSettings& settings) {
   appendCsvNumber(row, s.psdi);
   row += ',';
   appendCsvNumber(row, s.item15);
-  return row + CRLF;
+  row += CRLF;
 }
 
-std::string jsonLine(const SubjectScores& s, const FormatSettings& settings) {
-  std::string line = "{\"subject\":";
+void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
+  line += "{\"subject\":";
   line += jsonString(s.subject);
   line += ",\"source\":";
   line += jsonString(s.source);
@@ -100,7 +100,6 @@ std::string jsonLine(const SubjectScores& s, const FormatSettings& settings) {
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
   line += "}\n";
-  return line;
 }
 
 std::string padRight(std::string text, std::size_t width, std::size_t shown) {
@@ -179,15 +178,21 @@ std::string formatBegin(Format format, const ScoringKey& key, const FormatSettin
   }
 }
 
+void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
+                   const FormatSettings& settings) {
+  switch (format) {
+    case Format::Csv: appendCsvRow(out, scores, settings); return;
+    case Format::Json: appendJsonLine(out, scores, settings); return;
+    case Format::Html: out += htmlSubject(scores, key, settings); return;
+    case Format::Table: out += tableBlock(scores, key, settings); return;
+  }
+}
+
 std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
                           const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return csvRow(scores, settings);
-    case Format::Json: return jsonLine(scores, settings);
-    case Format::Html: return htmlSubject(scores, key, settings);
-    case Format::Table: return tableBlock(scores, key, settings);
-  }
-  return {};
+  std::string text;
+  appendSubject(text, format, scores, key, settings);
+  return text;
 }
 
 std::string formatEnd(Format format, const FormatSettings& settings) {

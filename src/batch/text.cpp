@@ -58,11 +58,11 @@ void appendShortest(std::string& out, float value) {
   // its digits, the text that the shortest form gives it too.
   if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
     return;
   }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 std::string shortestNumber(float value) {
