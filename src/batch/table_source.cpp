@@ -22,9 +22,6 @@ std::string_view trimmed(std::string_view text) {
 
 // The value of a trimmed field that holds a plain number; empty otherwise.
 std::optional<float> numberValue(std::string_view text) {
-  // The quick path for the commonest answer, one digit: its value is exact in
-  // single precision, as the number rule reads it.
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<float>(text[0] - '0');
   if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
   if (!isPlainNumber(text)) return std::nullopt;
   const textio::NumberReading reading = textio::textToNumber(text);
@@ -149,8 +146,16 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
     return row;
   }
   row.subject = fields[layout.subjectColumn];
+  // Without --missing, a field of one digit is that answer: no blank to trim,
+  // no mark of an unanswered item, the number rule's value.
+  const bool digitsAreAnswers = missing.extra.empty();
   for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
-    const std::string_view text = trimmed(fields[layout.itemColumns[item]]);
+    const std::string& field = fields[layout.itemColumns[item]];
+    if (digitsAreAnswers && field.size() == 1 && field[0] >= '0' && field[0] <= '9') {
+      row.sheet[item] = static_cast<float>(field[0] - '0');
+      continue;
+    }
+    const std::string_view text = trimmed(field);
     const bool isMissing = text.empty() || text == "NA" || text == "." ||
                            std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
     if (isMissing) {

@@ -97,6 +97,21 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   EXPECT_EQ(readTableRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
 }
 
+TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
+  const TableLayout layout = *readTableLayout(headerOf("id", "q")).layout;
+  Fields row(91, "2");
+  for (int digit = 0; digit <= 9; ++digit) row[static_cast<std::size_t>(digit) + 1] = std::to_string(digit);
+  RowReading reading = readTableRow(layout, row, MissingMarkers{});
+  ASSERT_EQ(reading.error, "");
+  for (int digit = 0; digit <= 9; ++digit) EXPECT_EQ(reading.sheet[digit + 1], static_cast<float>(digit)) << digit;
+  reading = readTableRow(layout, row, MissingMarkers{{"9", "0"}});
+  ASSERT_EQ(reading.error, "");
+  EXPECT_EQ(reading.sheet[1], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[2], 1.0f);
+  EXPECT_EQ(reading.sheet[10], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[11], 2.0f);
+}
+
 }  // namespace
 }  // namespace batch
 
