@@ -44,14 +44,6 @@ CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
   return status;
 }
 
-std::string& CsvReader::nextField(std::vector<std::string>& fields) {
-  // The strings of the last record are reused, so that a record costs no allocation.
-  if (used_ == fields.size()) fields.emplace_back();
-  std::string& field = fields[used_++];
-  field.clear();
-  return field;
-}
-
 CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
   used_ = 0;
   char byte = 0;

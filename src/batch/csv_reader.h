@@ -43,7 +43,14 @@ class CsvReader {
 
  private:
   Status readRecord(std::vector<std::string>& fields);
-  std::string& nextField(std::vector<std::string>& fields);
+  // The next field of the record, empty. The strings of the last record are
+  // reused, so that a record costs no allocation.
+  std::string& nextField(std::vector<std::string>& fields) {
+    if (used_ == fields.size()) fields.emplace_back();
+    std::string& field = fields[used_++];
+    field.clear();
+    return field;
+  }
   // The next byte without taking it; false at the end (or a read error).
   // Inline, as it runs for every byte; refill() reads the next block.
   bool peek(char& byte) {
