@@ -9,6 +9,8 @@
 # alternating, after one warm-up run of each (the files are in the page cache).
 #
 #   bash bench/score_bench.sh [path/to/scl90-score]
+#   BENCH_BEFORE=path/to/an/older/scl90-score bash bench/score_bench.sh ...
+#     also times the older build on the same table, alternating with the others.
 # Not part of make test. Exit status 0 whatever the figures.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,7 @@ if [ ! -x "$PROGRAM" ]; then
 fi
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
-export PROGRAM TMP RUNS=${BENCH_RUNS:-5}
+export PROGRAM TMP RUNS=${BENCH_RUNS:-5} BEFORE=${BENCH_BEFORE:-}
 
 python3 - <<'PY'
 import os, random, statistics, subprocess, sys, time
@@ -58,13 +60,20 @@ def measure(argv):
         print("FAILED:", argv, status); sys.exit(0)
     return wall, int(open(report).read().split()[-1])
 
-def side_by_side(program_argv, floor_argv):
-    measure(program_argv); measure(floor_argv)
-    p, f = [], []
+def alternating(argvs):
+    """The median wall seconds and the peak RSS of each command, the commands
+    run in turn, after one warm-up run of each."""
+    for argv in argvs:
+        measure(argv)
+    results = [[] for _ in argvs]
     for _ in range(runs):
-        p.append(measure(program_argv)); f.append(measure(floor_argv))
-    return (statistics.median(w for w, _ in p), max(r for _, r in p),
-            statistics.median(w for w, _ in f))
+        for result, argv in zip(results, argvs):
+            result.append(measure(argv))
+    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in results]
+
+def side_by_side(program_argv, floor_argv):
+    (wall, peak), (floor, _) = alternating([program_argv, floor_argv])
+    return wall, peak, floor
 
 print("scl90-score benchmark, %d runs each, medians" % runs)
 print()
@@ -82,10 +91,19 @@ with open(table, "w", newline="") as f:
     f.write("id," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
     for i in range(100000):
         f.write("S%06d," % i + ",".join(rng.choice(["0", "1", "2", "3", "4", "1.5", "NA"]) for _ in range(90)) + "\r\n")
-wall, peak, floor = side_by_side([program, "--format=csv", "--csv", table], ["wc", "-l", table])
+before = os.environ["BEFORE"]
+argvs = [[program, "--format=csv", "--csv", table], ["wc", "-l", table]]
+if before:
+    argvs.append([before, "--format=csv", "--csv", table])
+results = alternating(argvs)
+(wall, peak), (floor, _) = results[0], results[1]
 print()
 print("  table of 100000 rows (%.1f MB): scl90-score %.3f s, wc -l %.3f s, ratio %.2f, peak RSS %d KiB"
       % (os.path.getsize(table) / 1e6, wall, floor, wall / floor, peak))
+if before:
+    wall_before, peak_before = results[2]
+    print("  the same table, %s: %.3f s, ratio %.2f, peak RSS %d KiB"
+          % (before, wall_before, wall_before / floor, peak_before))
 print()
 print("targets: files ratio <= 1.2, table ratio <= 1.5, RSS flat and < 8192 KiB (%d and %d KiB)"
       % (rss[1000], rss[100000]))

@@ -8,30 +8,22 @@ constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 
 CsvReader::CsvReader(BlockSource source) : source_(std::move(source)), buffer_(BLOCK_SIZE) {}
 
-bool CsvReader::peek(char& byte) {
-  if (position_ == fill_) {
-    if (atEnd_) return false;
-    const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
-    position_ = 0;
-    fill_ = 0;
-    if (block.error != platform::FileError::None) {
-      readError_ = block.error;
-      atEnd_ = true;
-      return false;
-    }
-    if (block.count == 0) {
-      atEnd_ = true;
-      return false;
-    }
-    fill_ = block.count;
+bool CsvReader::refill() {
+  if (atEnd_) return false;
+  const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
+  position_ = 0;
+  fill_ = 0;
+  if (block.error != platform::FileError::None) {
+    readError_ = block.error;
+    atEnd_ = true;
+    return false;
   }
-  byte = buffer_[position_];
+  if (block.count == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  fill_ = block.count;
   return true;
-}
-
-void CsvReader::take() {
-  if (buffer_[position_] == '\n') ++currentLine_;
-  ++position_;
 }
 
 CsvReader::Status CsvReader::malformed(std::string problem) {
@@ -50,14 +42,6 @@ CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
   const Status status = readRecord(fields);
   fields.resize(status == Status::Record ? used_ : 0);
   return status;
-}
-
-std::string& CsvReader::nextField(std::vector<std::string>& fields) {
-  // The strings of the last record are reused, so that a record costs no allocation.
-  if (used_ == fields.size()) fields.emplace_back();
-  std::string& field = fields[used_++];
-  field.clear();
-  return field;
 }
 
 CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
@@ -108,11 +92,23 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
       if (!peek(byte)) break;
       if (byte != ',' && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
     } else {
+      // An unquoted field: the bytes up to a comma or a line end, taken from
+      // the block a run at a time (a run holds no line feed).
       while (peek(byte) && byte != ',' && byte != '\r' && byte != '\n') {
         if (byte == '"') return malformed("a quote inside a field that does not begin with one");
-        take();
-        field += byte;
-        if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
+        const char* start = buffer_.data() + position_;
+        const char* const end = buffer_.data() + fill_;
+        const char* stop = start;
+        while (stop != end && *stop != ',' && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
+        const auto run = static_cast<std::size_t>(stop - start);
+        if (size + run > CSV_RECORD_LIMIT) {
+          // The byte past the limit is taken, and the rest of the line goes with the record.
+          position_ += CSV_RECORD_LIMIT + 1 - size;
+          return malformed("a record longer than 1 MiB");
+        }
+        field.append(start, run);
+        size += run;
+        position_ += run;
       }
       if (!peek(byte)) break;
     }

@@ -43,9 +43,27 @@ class CsvReader {
 
  private:
   Status readRecord(std::vector<std::string>& fields);
-  std::string& nextField(std::vector<std::string>& fields);
-  bool peek(char& byte);
-  void take();
+  // The next field of the record, empty. The strings of the last record are
+  // reused, so that a record costs no allocation.
+  std::string& nextField(std::vector<std::string>& fields) {
+    if (used_ == fields.size()) fields.emplace_back();
+    std::string& field = fields[used_++];
+    field.clear();
+    return field;
+  }
+  // The next byte without taking it; false at the end (or a read error).
+  // Inline, as it runs for every byte; refill() reads the next block.
+  bool peek(char& byte) {
+    if (position_ == fill_ && !refill()) return false;
+    byte = buffer_[position_];
+    return true;
+  }
+  bool refill();
+  // Takes the byte that peek gave, counting the lines.
+  void take() {
+    if (buffer_[position_] == '\n') ++currentLine_;
+    ++position_;
+  }
   Status malformed(std::string problem);
 
   BlockSource source_;

@@ -1,6 +1,7 @@
 #include "batch/score_formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "batch/html_report.h"
@@ -13,35 +14,92 @@ namespace {
 constexpr const char* CRLF = "\r\n";
 constexpr int BAR_WIDTH = 20;
 
-std::string csvRow(const SubjectScores& s, const FormatSettings& settings) {
-  std::string row = csvTextField(s.subject) + "," + csvTextField(s.source) + "," + std::to_string(s.answered);
-  for (const ScaleScore& scale : s.scales) {
-    row += "," + std::to_string(scale.answered) + "," + shortestNumber(scale.total) + "," + csvNumberField(scale.mean);
-    if (settings.withT) row += "," + csvNumberField(scale.t);
-  }
-  row += "," + csvNumberField(s.gsi);
-  if (settings.withT) row += "," + csvNumberField(s.gsiT);
-  row += "," + std::to_string(s.pst) + "," + csvNumberField(s.psdi) + "," + csvNumberField(s.item15);
-  return row + CRLF;
+// The rows are appended piece by piece into one string, without a
+// temporary string per field.
+void appendInteger(std::string& out, int value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-std::string jsonLine(const SubjectScores& s, const FormatSettings& settings) {
-  std::string line = "{\"subject\":" + jsonString(s.subject) + ",\"source\":" + jsonString(s.source) +
-                     ",\"answered\":" + std::to_string(s.answered) + ",\"scales\":{";
+// A CSV number field: the shortest number, or nothing for no value.
+void appendCsvNumber(std::string& out, std::optional<float> value) {
+  if (value) appendShortest(out, *value);
+}
+
+void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
+  row += csvTextField(s.subject);
+  row += ',';
+  row += csvTextField(s.source);
+  row += ',';
+  appendInteger(row, s.answered);
+  for (const ScaleScore& scale : s.scales) {
+    row += ',';
+    appendInteger(row, scale.answered);
+    row += ',';
+    appendShortest(row, scale.total);
+    row += ',';
+    appendCsvNumber(row, scale.mean);
+    if (settings.withT) {
+      row += ',';
+      appendCsvNumber(row, scale.t);
+    }
+  }
+  row += ',';
+  appendCsvNumber(row, s.gsi);
+  if (settings.withT) {
+    row += ',';
+    appendCsvNumber(row, s.gsiT);
+  }
+  row += ',';
+  appendInteger(row, s.pst);
+  row += ',';
+  appendCsvNumber(row, s.psdi);
+  row += ',';
+  appendCsvNumber(row, s.item15);
+  row += CRLF;
+}
+
+void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
+  line += "{\"subject\":";
+  line += jsonString(s.subject);
+  line += ",\"source\":";
+  line += jsonString(s.source);
+  line += ",\"answered\":";
+  appendInteger(line, s.answered);
+  line += ",\"scales\":{";
   for (int i = 0; i < SCALE_COUNT; ++i) {
     const ScaleScore& scale = s.scales[i];
-    if (i > 0) line += ",";
-    line += std::string("\"") + SCALE_SHORT_NAMES[i] + "\":{\"n\":" + std::to_string(scale.answered) +
-            ",\"items\":" + std::to_string(scale.items) + ",\"total\":" + jsonNumber(scale.total) +
-            ",\"mean\":" + jsonNumber(scale.mean);
-    if (settings.withT) line += ",\"T\":" + jsonNumber(scale.t);
-    line += "}";
+    if (i > 0) line += ',';
+    line += '"';
+    line += SCALE_SHORT_NAMES[i];
+    line += "\":{\"n\":";
+    appendInteger(line, scale.answered);
+    line += ",\"items\":";
+    appendInteger(line, scale.items);
+    line += ",\"total\":";
+    appendJsonNumber(line, scale.total);
+    line += ",\"mean\":";
+    appendJsonNumber(line, scale.mean);
+    if (settings.withT) {
+      line += ",\"T\":";
+      appendJsonNumber(line, scale.t);
+    }
+    line += '}';
   }
-  line += "},\"GSI\":" + jsonNumber(s.gsi);
-  if (settings.withT) line += ",\"GSI_T\":" + jsonNumber(s.gsiT);
-  line += ",\"PST\":" + std::to_string(s.pst) + ",\"PSDI\":" + jsonNumber(s.psdi) +
-          ",\"item15\":" + jsonNumber(s.item15) + "}\n";
-  return line;
+  line += "},\"GSI\":";
+  appendJsonNumber(line, s.gsi);
+  if (settings.withT) {
+    line += ",\"GSI_T\":";
+    appendJsonNumber(line, s.gsiT);
+  }
+  line += ",\"PST\":";
+  appendInteger(line, s.pst);
+  line += ",\"PSDI\":";
+  appendJsonNumber(line, s.psdi);
+  line += ",\"item15\":";
+  appendJsonNumber(line, s.item15);
+  line += "}\n";
 }
 
 std::string padRight(std::string text, std::size_t width, std::size_t shown) {
@@ -120,15 +178,21 @@ std::string formatBegin(Format format, const ScoringKey& key, const FormatSettin
   }
 }
 
+void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
+                   const FormatSettings& settings) {
+  switch (format) {
+    case Format::Csv: appendCsvRow(out, scores, settings); return;
+    case Format::Json: appendJsonLine(out, scores, settings); return;
+    case Format::Html: out += htmlSubject(scores, key, settings); return;
+    case Format::Table: out += tableBlock(scores, key, settings); return;
+  }
+}
+
 std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
                           const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return csvRow(scores, settings);
-    case Format::Json: return jsonLine(scores, settings);
-    case Format::Html: return htmlSubject(scores, key, settings);
-    case Format::Table: return tableBlock(scores, key, settings);
-  }
-  return {};
+  std::string text;
+  appendSubject(text, format, scores, key, settings);
+  return text;
 }
 
 std::string formatEnd(Format format, const FormatSettings& settings) {

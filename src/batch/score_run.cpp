@@ -36,6 +36,7 @@ struct Scoring {
   ScoringKey key = loadScoringKey();
   FormatSettings settings;
   bool failed = false;
+  std::string subjectText;  // one subject's output, its room kept from subject to subject
 
   void report(const std::string& source, const std::string& text) { message(terminalText(source) + ": " + text); }
   void fail(const std::string& source, const std::string& text) {
@@ -61,8 +62,11 @@ struct Scoring {
   // Checks and scores one subject's raw answers and writes its scores.
   void score(workflow::ScoreSheet& sheet, const std::string& subject, const std::string& source,
              const std::string& where) {
-    if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where))
-      output.write(formatSubject(format, *scores, key, settings));
+    if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where)) {
+      subjectText.clear();
+      appendSubject(subjectText, format, *scores, key, settings);
+      output.write(subjectText);
+    }
   }
 
   // Reads one response file; empty when it cannot be read (reported).
@@ -191,7 +195,7 @@ namespace {
 
 Scoring startScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
                      BufferedOutput& output, const std::function<void(std::string_view)>& message) {
-  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false};
+  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}};
   scoring.settings.withT = norms.has_value();
   if (norms) scoring.settings.normGroup = norms->group;
   return scoring;

@@ -11,11 +11,22 @@ namespace batch {
 
 namespace {
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  const std::size_t end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
+  std::size_t start = 0, end = text.size();
+  while (start < end && isBlank(text[start])) ++start;
+  while (end > start && isBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+// The value of a trimmed field that holds a plain number; empty otherwise.
+std::optional<float> numberValue(std::string_view text) {
+  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
+  if (!isPlainNumber(text)) return std::nullopt;
+  const textio::NumberReading reading = textio::textToNumber(text);
+  if (reading.failure || reading.end != text.size()) return std::nullopt;
+  return textio::toSingle(reading.value);
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
@@ -67,15 +78,8 @@ std::optional<double> simpleDecimal(std::string_view text) {
 
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 
-std::optional<float> plainNumberValue(std::string_view field) {
-  const std::string_view text = trimmed(field);
-  // A field holds a plain number, read by the program's own number rule.
-  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
-  if (!isPlainNumber(text)) return std::nullopt;
-  const textio::NumberReading reading = textio::textToNumber(text);
-  if (reading.failure || reading.end != text.size()) return std::nullopt;
-  return textio::toSingle(reading.value);
-}
+// A field holds a plain number, read by the program's own number rule.
+std::optional<float> plainNumberValue(std::string_view field) { return numberValue(trimmed(field)); }
 
 std::optional<int> itemOfHeader(std::string_view header) {
   header = trimmed(header);
@@ -142,15 +146,23 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
     return row;
   }
   row.subject = fields[layout.subjectColumn];
+  // Without --missing, a field of one digit is that answer: no blank to trim,
+  // no mark of an unanswered item, the number rule's value.
+  const bool digitsAreAnswers = missing.extra.empty();
   for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
-    const std::string_view text = trimmed(fields[layout.itemColumns[item]]);
+    const std::string& field = fields[layout.itemColumns[item]];
+    if (digitsAreAnswers && field.size() == 1 && field[0] >= '0' && field[0] <= '9') {
+      row.sheet[item] = static_cast<float>(field[0] - '0');
+      continue;
+    }
+    const std::string_view text = trimmed(field);
     const bool isMissing = text.empty() || text == "NA" || text == "." ||
                            std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
     if (isMissing) {
       row.sheet[item] = workflow::NULL_SCORE;
       continue;
     }
-    const std::optional<float> value = plainNumberValue(text);
+    const std::optional<float> value = numberValue(text);
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + terminalText(text) + "\" is not a number; not scored";
       return row;

@@ -1,5 +1,6 @@
 #include "batch/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -51,10 +52,23 @@ bool isControl(char32_t point) { return point < 0x20 || point == 0x7F || (point 
 
 }  // namespace
 
-std::string shortestNumber(float value) {
+void appendShortest(std::string& out, float value) {
   char buffer[32];
+  // The quick path for a whole number 0 to 999 (every count, most totals):
+  // its digits, the text that the shortest form gives it too.
+  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return;
+  }
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+std::string shortestNumber(float value) {
+  std::string text;
+  appendShortest(text, value);
+  return text;
 }
 
 std::string fixedNumber(float value, int decimals) {
@@ -65,6 +79,9 @@ std::string fixedNumber(float value, int decimals) {
 }
 
 std::string utf8Text(std::string_view bytes) {
+  // ASCII is the same bytes in UTF-8 (the usual patient code and path).
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(bytes);
   std::string out;
   for (char32_t point : codePoints(bytes)) platform::appendUtf8(point, out);
   return out;
@@ -124,8 +141,14 @@ std::string jsonString(std::string_view bytes) {
 }
 
 std::string jsonNumber(std::optional<float> value) {
-  if (!value || !std::isfinite(*value)) return "null";
-  return shortestNumber(*value);
+  std::string text;
+  appendJsonNumber(text, value);
+  return text;
+}
+
+void appendJsonNumber(std::string& out, std::optional<float> value) {
+  if (!value || !std::isfinite(*value)) out += "null";
+  else appendShortest(out, *value);
 }
 
 std::string htmlText(std::string_view bytes) {

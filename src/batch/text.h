@@ -11,6 +11,8 @@ namespace batch {
 /// The shortest decimal text that reads back as the same single-precision
 /// value: 2, 1.5, 1.3333334.
 std::string shortestNumber(float value);
+/// shortestNumber appended to out.
+void appendShortest(std::string& out, float value);
 
 /// The value rounded to the given decimals ("2.00").
 std::string fixedNumber(float value, int decimals);
@@ -35,6 +37,8 @@ std::string jsonString(std::string_view bytes);
 
 /// A JSON number of the value, or null.
 std::string jsonNumber(std::optional<float> value);
+/// jsonNumber appended to out.
+void appendJsonNumber(std::string& out, std::optional<float> value);
 
 /// Text escaped for HTML: & < > " '.
 std::string htmlText(std::string_view bytes);

@@ -96,6 +96,17 @@ TEST(CsvReader, TellsTheLineOfEachRecord) {
 TEST(CsvReader, ARecordBeyondTheLimitIsMalformed) {
   const std::string text = std::string(CSV_RECORD_LIMIT + 10, 'x') + "\nok\n";
   EXPECT_EQ(readAll(text), (std::vector<Fields>{{"!1:a record longer than 1 MiB"}, {"ok"}}));
+  // The limit counts the bytes of every field, however the blocks split them.
+  const std::string half(CSV_RECORD_LIMIT / 2, 'x');
+  for (const std::size_t block : {std::size_t{1} << 16, std::size_t{4093}}) {
+    EXPECT_EQ(readAll(half + "," + half + "\nok\n", block), (std::vector<Fields>{{half, half}, {"ok"}})) << block;
+    EXPECT_EQ(readAll(half + "," + half + "y,z\nok\n", block),
+              (std::vector<Fields>{{"!1:a record longer than 1 MiB"}, {"ok"}}))
+        << block;
+    EXPECT_EQ(readAll(half + "," + half + "\"\nok\n", block),
+              (std::vector<Fields>{{"!1:a quote inside a field that does not begin with one"}, {"ok"}}))
+        << block;
+  }
 }
 
 TEST(CsvReader, AReadErrorEndsTheReading) {

@@ -97,6 +97,21 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   EXPECT_EQ(readTableRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
 }
 
+TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
+  const TableLayout layout = *readTableLayout(headerOf("id", "q")).layout;
+  Fields row(91, "2");
+  for (int digit = 0; digit <= 9; ++digit) row[static_cast<std::size_t>(digit) + 1] = std::to_string(digit);
+  RowReading reading = readTableRow(layout, row, MissingMarkers{});
+  ASSERT_EQ(reading.error, "");
+  for (int digit = 0; digit <= 9; ++digit) EXPECT_EQ(reading.sheet[digit + 1], static_cast<float>(digit)) << digit;
+  reading = readTableRow(layout, row, MissingMarkers{{"9", "0"}});
+  ASSERT_EQ(reading.error, "");
+  EXPECT_EQ(reading.sheet[1], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[2], 1.0f);
+  EXPECT_EQ(reading.sheet[10], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[11], 2.0f);
+}
+
 }  // namespace
 }  // namespace batch
 
@@ -122,6 +137,19 @@ TEST(SimpleDecimal, GivesWhatTheNumberRuleGives) {
   }
   for (const char* other : {"", ".", "-", "1e5", "1.2.3", "1234567890123456", "3X", " 3"})
     EXPECT_FALSE(simpleDecimal(other)) << other;
+}
+
+TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
+  // One digit takes a quick path, plain decimals another; both must agree with the rule.
+  for (const char* text : {"0", "1", "4", "5", "9", " 3 ", "\t2", "-0", "+1", "2.5", "-9999", "04", "1e0", "1E1",
+                           "0.30000000000000004", "123456789012345678", "3.4028236e38"}) {
+    const std::string_view trimmed = trimmedField(text);
+    const textio::NumberReading reading = textio::textToNumber(trimmed);
+    ASSERT_EQ(reading.end, trimmed.size()) << text;
+    const std::optional<float> value = plainNumberValue(text);
+    EXPECT_EQ(value, textio::toSingle(reading.value)) << text;
+  }
+  for (const char* other : {"", "X", "3X", "0x1", "inf", "NaN", "1,5", "--1"}) EXPECT_FALSE(plainNumberValue(other)) << other;
 }
 
 }  // namespace
