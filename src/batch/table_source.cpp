@@ -73,7 +73,7 @@ std::optional<double> simpleDecimal(std::string_view text) {
   if (!seen || decimals > 22) return std::nullopt;
   // Both operands are exact doubles, so the one division rounds correctly.
   const double value = static_cast<double>(digits) / POWERS[decimals];
-  return negative && digits != 0 ? -value : value;
+  return negative ? -value : value;  // "-0" is -0, as the number rule reads it
 }
 
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "textio/text_rules.h"
 
 namespace batch {
@@ -134,6 +136,7 @@ TEST(SimpleDecimal, GivesWhatTheNumberRuleGives) {
     ASSERT_TRUE(simple) << text;
     const textio::NumberReading reading = textio::textToNumber(text);
     EXPECT_EQ(*simple, reading.value) << text;
+    EXPECT_EQ(std::signbit(*simple), std::signbit(reading.value)) << text;  // "-0" is -0 in both
   }
   for (const char* other : {"", ".", "-", "1e5", "1.2.3", "1234567890123456", "3X", " 3"})
     EXPECT_FALSE(simpleDecimal(other)) << other;
@@ -148,6 +151,9 @@ TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
     ASSERT_EQ(reading.end, trimmed.size()) << text;
     const std::optional<float> value = plainNumberValue(text);
     EXPECT_EQ(value, textio::toSingle(reading.value)) << text;
+    if (value) {
+      EXPECT_EQ(std::signbit(*value), std::signbit(reading.value)) << text;  // "-0" is -0
+    }
   }
   for (const char* other : {"", "X", "3X", "0x1", "inf", "NaN", "1,5", "--1"}) EXPECT_FALSE(plainNumberValue(other)) << other;
 }
