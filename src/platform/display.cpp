@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -13,10 +14,12 @@ std::string Display::rowText(int row) const {
 }
 
 void Display::scrollUp(int lastRow) {
-  auto first = cells.begin();
-  auto last = cells.begin() + lastRow * columns;
-  std::move(first + columns, last, first);
-  std::fill(last - columns, last, ' ');
+  if (lastRow <= 0) return;
+  uint8_t* first = cells.data();
+  const std::size_t width = static_cast<std::size_t>(columns);
+  const std::size_t moved = static_cast<std::size_t>(lastRow - 1) * width;
+  std::memmove(first, first + width, moved);
+  std::memset(first + moved, ' ', width);
 }
 
 void Display::blank() { std::fill(cells.begin(), cells.end(), ' '); }
