@@ -82,6 +82,9 @@ for r in $(seq 1 "$REPS"); do
   done
 done
 
+# BENCH_RAW=DIR keeps each run's figures there (seconds of wall, user and system time per run).
+if [ -n "${BENCH_RAW:-}" ]; then mkdir -p "$BENCH_RAW" && cp "$TMP"/prog.* "$TMP"/floor.* "$BENCH_RAW"/; fi
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 per_set() { awk -v n="$SETS" -v f="$2" '{ print $f / n * 1e6 }' "$1" | median; }
 

@@ -28,6 +28,17 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
 
+/// Whether a character after a number's digits can still belong to it: a blank that
+/// the reading passes over, the point, an exponent letter or a type mark.
+bool continuesNumber(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '.':
+    case 'E': case 'e': case 'D': case 'd':
+    case '!': case '#': case '%': case '&': return true;
+    default: return false;
+  }
+}
+
 /// A cursor over the text that passes over the characters a decimal number may hold anywhere.
 struct Scanner {
   std::string_view text;
@@ -213,6 +224,15 @@ NumberReading textToNumber(std::string_view text) {
   Scanner s{text};
   while (!s.atEnd() && (s.peek() == ' ' || s.peek() == '\t' || s.peek() == '\n')) ++s.pos;
   if (s.peek() == '&') return readPrefixed(s);
+  // Plain digits followed by nothing that could go on with the number (an answer, a
+  // count, an item number) are that whole number, as the general reading gives it.
+  if (std::size_t end = s.pos; isDigit(s.peek())) {
+    uint64_t whole = 0;
+    while (end < text.size() && isDigit(text[end]) && end - s.pos < EXACT_DIGITS)
+      whole = whole * 10 + static_cast<uint64_t>(text[end++] - '0');
+    const char next = end < text.size() ? text[end] : '\0';
+    if (!isDigit(next) && !continuesNumber(next)) return NumberReading{static_cast<double>(whole), end, true, std::nullopt};
+  }
   return readDecimal(s);
 }
 
