@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <deque>
@@ -295,6 +296,9 @@ void DirectoryIndex::applyEvents() {
       if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && it == same.end()) same.push_back(name);
       if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && it != same.end()) same.erase(it);
     }
+    // A read gives every queued event that fits: with room left for one more of the
+    // longest, the queue was empty, and another read would only find that out again.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
 }
 
