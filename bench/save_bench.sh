@@ -15,7 +15,8 @@
 #   same, short  as same, but each set ends its entry with "$" at item 1 (90 answers of 0 are
 #                saved): the save with little else around it
 # Wall time from fork to wait4, user and system time from the child's rusage; each figure the
-# median of BENCH_REPS (9) runs, program and floor alternating, each in a fresh directory. The
+# median of BENCH_REPS (9) runs, program and floor one right after the other (the program first
+# in odd rounds, the floor first in even ones), each in a fresh directory. The
 # ratios are medians of the ratios of runs made one right after the other (the program to the
 # floor beside it; 10,000 others to 10 others in the same round), as the shared disk's speed
 # drifts from minute to minute.
@@ -62,6 +63,19 @@ fresh() { # fresh OTHERS: an empty run directory with that many other files
   [ "$1" -gt 0 ] && "$HELPER" fill "$TMP/run" "$1"
   sync -f "$TMP/run" 2>/dev/null
 }
+run_program() { # run_program CASE INPUT OTHERS
+  fresh "$3"
+  result=$(cd "$TMP/run" && "$HELPER" run "$TMP/input.$2" -- "$PROGRAM")
+  read -r secs rss code user sys <<< "$result"
+  [ "$code" = 0 ] || echo "note: program ended with status $code ($1)" >> "$NOTES"
+  echo "$secs $user $sys" >> "$TMP/prog.$1"
+}
+run_floor() { # run_floor CASE CODES OTHERS
+  fresh "$3"
+  result=$("$HELPER" run /dev/null -- "$HELPER" floor "$TMP/run" "$SETS" CASE "$2")
+  read -r secs rss code user sys <<< "$result"
+  echo "$secs $user $sys" >> "$TMP/floor.$1"
+}
 for r in $(seq 1 "$REPS"); do
   for c in "${CASES[@]}"; do
     case $c in
@@ -70,17 +84,18 @@ for r in $(seq 1 "$REPS"); do
       distinct) input=distinct codes=distinct others=0 ;;
       *) input=distinct codes=distinct others=$c ;;
     esac
-    fresh "$others"
-    result=$(cd "$TMP/run" && "$HELPER" run "$TMP/input.$input" -- "$PROGRAM")
-    read -r secs rss code user sys <<< "$result"
-    [ "$code" = 0 ] || echo "note: program ended with status $code ($c)" >> "$NOTES"
-    echo "$secs $user $sys" >> "$TMP/prog.$c"
-    fresh "$others"
-    result=$("$HELPER" run /dev/null -- "$HELPER" floor "$TMP/run" "$SETS" CASE "$codes")
-    read -r secs rss code user sys <<< "$result"
-    echo "$secs $user $sys" >> "$TMP/floor.$c"
+    # Which of the two goes first changes from round to round, so that neither
+    # always follows the other's traces on the disk.
+    if [ $((r % 2)) = 1 ]; then
+      run_program "$c" "$input" "$others"; run_floor "$c" "$codes" "$others"
+    else
+      run_floor "$c" "$codes" "$others"; run_program "$c" "$input" "$others"
+    fi
   done
 done
+
+# BENCH_RAW=DIR keeps each run's figures there (seconds of wall, user and system time per run).
+if [ -n "${BENCH_RAW:-}" ]; then mkdir -p "$BENCH_RAW" && cp "$TMP"/prog.* "$TMP"/floor.* "$BENCH_RAW"/; fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 per_set() { awk -v n="$SETS" -v f="$2" '{ print $f / n * 1e6 }' "$1" | median; }

@@ -195,7 +195,7 @@ class FuzzedKeys : public platform::KeySource {
                 scrolls() == scrollsBefore_ + (scrolled ? 1 : 0),
             "after a full row the line starts on the next row");
     }
-    snapshot_ = display.cells;
+    snapshot_ = display.cellsInOrder();
     if (!roomy()) return;
     for (long r = startRow_; r <= console_.textWindowRows(); ++r) {
       for (long c = r == startRow_ ? startColumn_ : 1; c <= display.columns; ++c)

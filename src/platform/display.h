@@ -19,7 +19,6 @@ struct Display {
 
   int rows;                    ///< whole screen, bottom row included
   int columns;                 ///< width of every row
-  std::vector<uint8_t> cells;  ///< rows * columns character codes; 32 is a blank
 
   int cursorRow = 1;           ///< row of the visible cursor, 1-based
   int cursorColumn = 1;        ///< column of the visible cursor, 1 to columns
@@ -34,10 +33,12 @@ struct Display {
   std::string transcript;
 
   /// The code at a cell; rows and columns are 1-based.
-  uint8_t& at(int row, int column) { return cells[index(row, column)]; }
-  uint8_t at(int row, int column) const { return cells[index(row, column)]; }
+  uint8_t& at(int row, int column) { return cells_[index(row, column)]; }
+  uint8_t at(int row, int column) const { return cells_[index(row, column)]; }
   /// The text of one row, trailing blanks included.
   std::string rowText(int row) const;
+  /// Every cell, row after row from the top: rows * columns codes.
+  std::vector<uint8_t> cellsInOrder() const;
   /// Rows 1 to lastRow move up by one; lastRow becomes blank.
   void scrollUp(int lastRow);
   /// Every cell becomes a blank.
@@ -46,12 +47,18 @@ struct Display {
  private:
   // A cell outside the grid would land silently on another row: the fuzz
   // build (SCL90_CHECK_CELLS) stops there instead.
-  int index(int row, int column) const {
+  std::size_t index(int row, int column) const {
 #ifdef SCL90_CHECK_CELLS
     if (row < 1 || row > rows || column < 1 || column > columns) std::abort();
 #endif
-    return (row - 1) * columns + (column - 1);
+    return rowStart_[static_cast<std::size_t>(row - 1)] + static_cast<std::size_t>(column - 1);
   }
+
+  /// rows * columns character codes; 32 is a blank. The rows stand in it in any order:
+  /// a scroll moves only the starts of the rows, not their cells.
+  std::vector<uint8_t> cells_;
+  /// Where each row, from the top, starts in cells_.
+  std::vector<std::size_t> rowStart_;
 };
 
 /// Shows a Display on a real output. One present is one write.

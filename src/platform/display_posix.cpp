@@ -23,6 +23,8 @@
 #include "platform/display_posix.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -316,6 +318,37 @@ std::string TtyRenderer::leaveBelow(int lastOutputRow, int cursorRow) const {
   return out;
 }
 
+namespace {
+
+bool isPlainByte(unsigned char code) { return code == '\n' || code == '\f' || (code >= 32 && code < 127); }
+
+// The high bit of every byte of a word that is zero, and of no other.
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+uint64_t zeroBytes(uint64_t word) { return ~(((word & kLow7) + kLow7) | word) & kHigh; }
+
+// Whether every byte is ASCII text, a row move or a clear: no byte becomes a glyph.
+// Eight bytes at a time, each byte tested exactly in its own lane.
+bool isPlainTranscript(std::string_view transcript) {
+  constexpr uint64_t kEach = 0x0101010101010101ull;
+  const char* at = transcript.data();
+  std::size_t left = transcript.size();
+  uint64_t odd = 0;
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const uint64_t low = word & kLow7;  // below 0x80: the sums below carry into no other byte
+    const uint64_t control = ~(low + 0x60 * kEach) & kHigh;  // below 32
+    const uint64_t rowMove = zeroBytes(word ^ ('\n' * kEach)) | zeroBytes(word ^ ('\f' * kEach));
+    odd |= (word & kHigh) | (control & ~rowMove) | ((low + kEach) & kHigh);  // 128 up, controls, 127
+  }
+  for (; left > 0; ++at, --left)
+    if (!isPlainByte(static_cast<unsigned char>(*at))) return false;
+  return odd == 0;
+}
+
+}  // namespace
+
 std::string transcriptBytes(std::string_view transcript) {
   std::string out;
   out.reserve(transcript.size());
@@ -333,12 +366,16 @@ std::string transcriptBytes(std::string_view transcript) {
 }
 
 void TranscriptSink::present(Display& display) {
-  std::string out = transcriptBytes(display.transcript);
-  display.transcript.clear();
   display.pendingBells = 0;
   display.pendingClear = false;
   display.pendingScrolls = 0;
-  if (!out.empty()) out_.write(out);
+  if (display.transcript.empty()) return;
+  // Plain text, the usual case, goes out as it is, without a copy made first.
+  if (isPlainTranscript(display.transcript))
+    out_.write(display.transcript);
+  else
+    out_.write(transcriptBytes(display.transcript));
+  display.transcript.clear();
 }
 
 }  // namespace platform

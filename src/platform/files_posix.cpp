@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <deque>
@@ -24,6 +25,10 @@ constexpr int LINK_LIMIT = 40;
 constexpr unsigned TEMP_ATTEMPTS = 100;
 /// The most directories whose names are kept.
 constexpr std::size_t INDEXED_DIRECTORIES = 8;
+/// A directory no larger than this (one block on ext4) with fewer names than this is read
+/// at each look-up instead of being watched.
+constexpr std::size_t SMALL_DIRECTORY_BYTES = 4096;
+constexpr std::size_t SMALL_DIRECTORY_NAMES = 32;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -295,7 +300,29 @@ void DirectoryIndex::applyEvents() {
       if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && it == same.end()) same.push_back(name);
       if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && it != same.end()) same.erase(it);
     }
+    // A read gives every queued event that fits: with room left for one more of the
+    // longest, the queue was empty, and another read would only find that out again.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
+}
+
+FileError DirectoryIndex::readNames(int directory, Names& names, std::size_t& count) {
+  count = 0;
+  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    FileError error = fileErrorFromErrno(errno);
+    if (fd >= 0) ::close(fd);
+    return error;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    names.byLowerCase[lowerCase(entryName)].push_back(entryName);
+    ++count;
+  }
+  ::closedir(dir);
+  return FileError::None;
 }
 
 FileError DirectoryIndex::find(int directory, const std::string& name, std::string& found) {
@@ -317,10 +344,19 @@ FileError DirectoryIndex::find(int directory, const std::string& name, std::stri
   };
   if (auto it = indexed(); it != directories_.end()) return pick(*it);
 
-  // Not kept yet: watch it first, so that no change made while it is read is missed.
+  // Not kept yet. A directory of one block is first read without a watch: while it holds only a
+  // few names, reading it again at the next look-up costs about what the events would, and the
+  // program ends without taking a watch down (which waits for the kernel, up to some 20 ms).
+  // Otherwise it is watched first, so that no change made while it is read is missed.
   Names names;
   names.device = status.st_dev;
   names.inode = status.st_ino;
+  const bool oneBlock = status.st_size <= static_cast<off_t>(SMALL_DIRECTORY_BYTES);
+  if (oneBlock) {
+    std::size_t count = 0;
+    if (FileError error = readNames(directory, names, count); error != FileError::None) return error;
+    if (count < SMALL_DIRECTORY_NAMES) return pick(names);  // read, but not kept
+  }
   if (inotify_ < 0 && !unavailable_) {
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     unavailable_ = inotify_ < 0;
@@ -330,19 +366,10 @@ FileError DirectoryIndex::find(int directory, const std::string& name, std::stri
     names.watch = ::inotify_add_watch(inotify_, self.c_str(),
                                       IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
   }
-  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (dir == nullptr) {
-    FileError error = fileErrorFromErrno(errno);
-    if (fd >= 0) ::close(fd);
-    return error;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    names.byLowerCase[lowerCase(entryName)].push_back(entryName);
-  }
-  ::closedir(dir);
+  if (oneBlock && names.watch < 0) return pick(names);  // read, but not kept
+  if (oneBlock) names.byLowerCase.clear();  // read again under the watch
+  std::size_t count = 0;
+  if (FileError error = readNames(directory, names, count); error != FileError::None) return error;
   if (names.watch < 0) return pick(names);  // read, but not kept
   if (directories_.size() >= INDEXED_DIRECTORIES) {
     ::inotify_rm_watch(inotify_, directories_.front().watch);

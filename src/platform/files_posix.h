@@ -61,6 +61,8 @@ class DirectoryIndex {
 
   void applyEvents();
   void forgetAll();
+  /// Adds the names of a directory (but "." and "..") to names; count is how many.
+  static FileError readNames(int directory, Names& names, std::size_t& count);
 
   int inotify_ = -1;
   bool unavailable_ = false;

@@ -214,10 +214,14 @@ KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 
 std::vector<KeyEvent> KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
   std::vector<KeyEvent> out;
+  feedInto(byte, nowMs, out);
+  return out;
+}
+
+void KeyDecoder::feedInto(uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
   if (pending() && nowMs - lastByteMs_ >= ESCAPE_WAIT_MS) giveHeld(out);
   lastByteMs_ = nowMs;
   take(byte, out);
-  return out;
 }
 
 std::vector<KeyEvent> KeyDecoder::timeout(int64_t nowMs) {

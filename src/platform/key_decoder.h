@@ -29,6 +29,8 @@ class KeyDecoder {
   /// Takes one byte that arrived at nowMs; returns the keys it completes. A
   /// pending sequence older than the wait is first given as its own keys.
   std::vector<KeyEvent> feed(uint8_t byte, int64_t nowMs);
+  /// As feed, adding the keys to the end of out.
+  void feedInto(uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out);
   /// Gives a pending sequence as keys when the wait has passed at nowMs.
   std::vector<KeyEvent> timeout(int64_t nowMs);
   /// Gives a pending sequence as keys now (the input has ended).

@@ -113,7 +113,10 @@ bool PosixKeySource::readAvailable(int64_t timeoutMs) {
   ssize_t n = ::read(fd_, buffer, sizeof buffer);
   if (n > 0) {
     int64_t now = nowMs();
-    for (ssize_t i = 0; i < n; ++i) append(decoder_.feed(static_cast<uint8_t>(buffer[i]), now));
+    std::vector<KeyEvent> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (ssize_t i = 0; i < n; ++i) decoder_.feedInto(static_cast<uint8_t>(buffer[i]), now, keys);
+    append(keys);
     return false;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;

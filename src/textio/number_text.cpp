@@ -55,15 +55,19 @@ std::string twoDigitExponent(int e) {
 }  // namespace
 
 std::string formatNumberText(float value) {
-  std::string text = value < 0 ? "-" : " ";
-  if (std::isnan(value)) return text + "NaN ";  // never stored; shown rather than hidden
-  if (std::isinf(value)) return text + "INF ";
-  if (value == 0) return text + "0 ";
   // Whole numbers of up to seven digits, the answers and counts of every
   // sheet, are their own digits: the general path would give the same text.
   if (const float magnitude = std::fabs(value); magnitude < 1e7f && magnitude == std::floor(magnitude)) {
-    return text + std::to_string(static_cast<long>(magnitude)) + ' ';
+    char buffer[16];
+    buffer[0] = value < 0 ? '-' : ' ';
+    // Room is left for the blank after the digits.
+    char* end = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, static_cast<long>(magnitude)).ptr;
+    *end++ = ' ';
+    return std::string(buffer, end);
   }
+  std::string text = value < 0 ? "-" : " ";
+  if (std::isnan(value)) return text + "NaN ";  // never stored; shown rather than hidden
+  if (std::isinf(value)) return text + "INF ";
 
   // Round the 16-digit string, not the value, to seven digits: a value just
   // below ...5 at the eighth digit whose 16-digit form reads ...50 rounds up.

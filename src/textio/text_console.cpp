@@ -1,6 +1,7 @@
 #include "textio/text_console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace textio {
@@ -15,7 +16,7 @@ void TextConsole::writeText(std::string_view text) {
   while (!text.empty()) {
     if (column_ > lineWidth()) nextRow();
     const std::string_view part = text.substr(0, static_cast<std::size_t>(lineWidth() - column_ + 1));
-    std::copy(part.begin(), part.end(), &display_.at(row_, column_));
+    std::memcpy(&display_.at(row_, column_), part.data(), part.size());
     if (transcribing_) display_.transcript.append(part);
     column_ += static_cast<int>(part.size());
     text.remove_prefix(part.size());

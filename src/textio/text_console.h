@@ -13,7 +13,7 @@ namespace textio {
 /// The screen as an output channel. Rows 1 to textWindowRows() take all
 /// output and scroll; the last row stays blank unless the function-key line
 /// is switched on.
-class TextConsole : public OutputChannel {
+class TextConsole final : public OutputChannel {
  public:
   TextConsole(platform::Display& display, platform::DisplaySink& sink);
 

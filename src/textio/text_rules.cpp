@@ -16,10 +16,28 @@ constexpr long EXPONENT_LIMIT = 32767;
 /// The power of ten applied to the 18-digit mantissa is held within these.
 constexpr long POWER_MIN = -346;
 constexpr long POWER_MAX = 314;
+/// A mantissa of at most this many digits is an exact double (below 2^53), and so
+/// is every power of ten up to 10^EXACT_POWER.
+constexpr std::size_t EXACT_DIGITS = 15;
+constexpr long EXACT_POWER = 22;
+constexpr double kExactPowers[EXACT_POWER + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
+
+/// Whether a character after a number's digits can still belong to it: a blank that
+/// the reading passes over, the point, an exponent letter or a type mark.
+bool continuesNumber(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '.':
+    case 'E': case 'e': case 'D': case 'd':
+    case '!': case '#': case '%': case '&': return true;
+    default: return false;
+  }
+}
 
 /// A cursor over the text that passes over the characters a decimal number may hold anywhere.
 struct Scanner {
@@ -109,8 +127,10 @@ NumberReading readDecimal(Scanner s) {
     take();
   }
 
-  std::string significant;  // at most 18 digits, the first not zero
-  long power = 0;           // the mantissa is significant * 10^power
+  char significant[MANTISSA_DIGITS];  // at most 18 digits, the first not zero
+  std::size_t digitCount = 0;
+  uint64_t mantissa = 0;  // the same digits as a whole number
+  long power = 0;         // the mantissa is significant * 10^power
   bool hasDigits = false, hasPoint = false, hasExponent = false;
   for (;;) {
     char c = s.peekPastBlanks();
@@ -118,10 +138,11 @@ NumberReading readDecimal(Scanner s) {
       hasPoint = true;
     } else if (isDigit(c)) {
       hasDigits = true;
-      if (significant.empty() && c == '0') {
+      if (digitCount == 0 && c == '0') {
         if (hasPoint) --power;  // a leading zero after the point
-      } else if (significant.size() < MANTISSA_DIGITS) {
-        significant.push_back(c);
+      } else if (digitCount < MANTISSA_DIGITS) {
+        significant[digitCount++] = c;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
         if (hasPoint) --power;
       } else if (!hasPoint) {
         ++power;  // an uncounted digit before the point still scales the value
@@ -160,14 +181,26 @@ NumberReading readDecimal(Scanner s) {
   }
 
   double value = 0;
-  if (!significant.empty()) {
+  if (digitCount > 0 && digitCount <= EXACT_DIGITS && power + exponent >= -EXACT_POWER &&
+      power + exponent <= EXACT_POWER) {
+    // The mantissa and the power of ten are both exact doubles: one multiplication
+    // or division rounds correctly, as from_chars would.
+    const long scale = power + exponent;
+    value = static_cast<double>(mantissa);
+    if (scale > 0) value *= kExactPowers[static_cast<std::size_t>(scale)];
+    else if (scale < 0) value /= kExactPowers[static_cast<std::size_t>(-scale)];
+  } else if (digitCount > 0) {
     // Scale as an 18-digit mantissa, hold the power, and let from_chars give
     // the correctly rounded double.
-    const long padding = static_cast<long>(MANTISSA_DIGITS - significant.size());
+    const long padding = static_cast<long>(MANTISSA_DIGITS - digitCount);
     long applied = std::clamp(power + exponent - padding, POWER_MIN, POWER_MAX);
-    std::string normal = significant + std::string(static_cast<std::size_t>(padding), '0') + "e" +
-                         std::to_string(applied);
-    auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    char normal[MANTISSA_DIGITS + 8];
+    std::copy(significant, significant + digitCount, normal);
+    std::fill(normal + digitCount, normal + MANTISSA_DIGITS, '0');
+    normal[MANTISSA_DIGITS] = 'e';
+    auto [last, written] = std::to_chars(normal + MANTISSA_DIGITS + 1, normal + sizeof normal, applied);
+    (void)written;
+    auto [ptr, ec] = std::from_chars(normal, last, value);
     (void)ptr;
     if (ec == std::errc::result_out_of_range) {
       // Out of range is either below the smallest subnormal or beyond the largest double.
@@ -191,6 +224,15 @@ NumberReading textToNumber(std::string_view text) {
   Scanner s{text};
   while (!s.atEnd() && (s.peek() == ' ' || s.peek() == '\t' || s.peek() == '\n')) ++s.pos;
   if (s.peek() == '&') return readPrefixed(s);
+  // Plain digits followed by nothing that could go on with the number (an answer, a
+  // count, an item number) are that whole number, as the general reading gives it.
+  if (std::size_t end = s.pos; isDigit(s.peek())) {
+    uint64_t whole = 0;
+    while (end < text.size() && isDigit(text[end]) && end - s.pos < EXACT_DIGITS)
+      whole = whole * 10 + static_cast<uint64_t>(text[end++] - '0');
+    const char next = end < text.size() ? text[end] : '\0';
+    if (!isDigit(next) && !continuesNumber(next)) return NumberReading{static_cast<double>(whole), end, true, std::nullopt};
+  }
   return readDecimal(s);
 }
 

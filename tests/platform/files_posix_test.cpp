@@ -70,24 +70,34 @@ TEST(PosixResolve, PrefersTheExactNameThenTheFirstInByteOrder) {
 }
 
 // The names of a directory are kept between look-ups and follow its changes, whoever makes them.
+// In a directory of a few names (read again at each look-up), of 31 other names (it passes
+// 32 during the test and is watched from then on), of 40 and of 400 (watched from the first
+// look-up, one block and several).
 TEST(PosixResolve, FindsNamesMadeAndRemovedSinceTheLastLookUp) {
-  TempDir dir;
-  PosixFileSystem files;
-  writeFile("smith", "");
-  EXPECT_EQ(files.resolve(false, {"SMITH"}).hostPath, "smith");
-  EXPECT_EQ(files.resolve(false, {"JONES"}).hostPath, "JONES");
-  writeFile("jones", "");
-  std::filesystem::rename("smith", "Smyth");
-  Resolution jones = files.resolve(false, {"JONES"});
-  EXPECT_TRUE(jones.exists);
-  EXPECT_EQ(jones.hostPath, "jones");
-  EXPECT_FALSE(files.resolve(false, {"SMITH"}).exists);
-  EXPECT_EQ(files.resolve(false, {"SMYTH"}).hostPath, "Smyth");
-  std::filesystem::remove("jones");
-  EXPECT_FALSE(files.resolve(false, {"JONES"}).exists);
-  std::filesystem::create_directory("sub");
-  writeFile("sub/case7", "");
-  EXPECT_EQ(files.resolve(false, {"SUB", "CASE7"}).hostPath, "sub/case7");
+  for (int others : {0, 31, 40, 400}) {
+    SCOPED_TRACE(std::to_string(others) + " other names");
+    TempDir dir;
+    PosixFileSystem files;
+    for (int i = 1; i <= others; ++i) writeFile("other" + std::to_string(i), "");
+    writeFile("smith", "");
+    EXPECT_EQ(files.resolve(false, {"SMITH"}).hostPath, "smith");
+    EXPECT_EQ(files.resolve(false, {"JONES"}).hostPath, "JONES");
+    writeFile("jones", "");
+    std::filesystem::rename("smith", "Smyth");
+    Resolution jones = files.resolve(false, {"JONES"});
+    EXPECT_TRUE(jones.exists);
+    EXPECT_EQ(jones.hostPath, "jones");
+    EXPECT_FALSE(files.resolve(false, {"SMITH"}).exists);
+    EXPECT_EQ(files.resolve(false, {"SMYTH"}).hostPath, "Smyth");
+    std::filesystem::remove("jones");
+    EXPECT_FALSE(files.resolve(false, {"JONES"}).exists);
+    writeFile("Brown", "");
+    EXPECT_EQ(files.resolve(false, {"BROWN"}).hostPath, "Brown");
+    EXPECT_EQ(files.resolve(false, {"OTHER1"}).hostPath, others > 0 ? "other1" : "OTHER1");
+    std::filesystem::create_directory("sub");
+    writeFile("sub/case7", "");
+    EXPECT_EQ(files.resolve(false, {"SUB", "CASE7"}).hostPath, "sub/case7");
+  }
 }
 
 TEST(PosixFiles, ReadsBlocksToTheEnd) {
