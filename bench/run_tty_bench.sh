@@ -16,11 +16,8 @@ BASELINE=${2:-}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-if [ ! -x "$PROGRAM" ]; then
-  echo "building $PROGRAM" >&2
-  make -C "$ROOT" >/dev/null || { echo "build failed" >&2; exit 0; }
-fi
-PROGRAM=$(readlink -f "$PROGRAM")
+source "$ROOT/bench/lib.sh"
+PROGRAM=$(built_program "$PROGRAM") || exit 0
 [ -z "$BASELINE" ] || BASELINE=$(readlink -f "$BASELINE")
 
 g++ -O2 -std=c++20 -o "$TMP/tty_bytes" "$ROOT/bench/tty_bytes.cpp" -lutil || { echo "helper build failed" >&2; exit 0; }

@@ -31,11 +31,8 @@ REPS=${BENCH_REPS:-9}
 TMP=$(mktemp -d "${BENCH_DIR:-/tmp}/scl90-save-bench.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 
-if [ ! -x "$PROGRAM" ]; then
-  echo "building $PROGRAM" >&2
-  make -C "$ROOT" >/dev/null || { echo "build failed" >&2; exit 0; }
-fi
-PROGRAM=$(readlink -f "$PROGRAM")
+source "$ROOT/bench/lib.sh"
+PROGRAM=$(built_program "$PROGRAM") || exit 0
 HELPER=$TMP/bench_helper
 g++ -O2 -std=c++20 -o "$HELPER" "$ROOT/bench/bench_helper.cpp" || { echo "helper build failed" >&2; exit 0; }
 

@@ -15,10 +15,8 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM=${1:-$ROOT/build/scl90-score}
-if [ ! -x "$PROGRAM" ]; then
-  echo "building $PROGRAM" >&2
-  make -C "$ROOT" >/dev/null || { echo "build failed" >&2; exit 0; }
-fi
+source "$ROOT/bench/lib.sh"
+PROGRAM=$(built_program "$PROGRAM") || exit 0
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 export PROGRAM TMP RUNS=${BENCH_RUNS:-5} BEFORE=${BENCH_BEFORE:-}
