@@ -157,6 +157,15 @@ std::function<void()> installSignalRecorders() {
   };
 }
 
+namespace {
+// Whether a handler set the flag since the last take; clears it.
+bool takeFlag(volatile std::sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
+}
+}  // namespace
+
 int signalWakeDescriptor() { return gWakeRead; }
 
 void drainSignalWake() {
@@ -170,31 +179,15 @@ int recordedStopSignal() { return gStopSignal; }
 
 bool breakRecorded() { return gBreak != 0; }
 
-bool takeRecordedBreak() {
-  if (gBreak == 0) return false;
-  gBreak = 0;
-  return true;
-}
+bool takeRecordedBreak() { return takeFlag(gBreak); }
 
-bool takeRecordedResize() {
-  if (gResize == 0) return false;
-  gResize = 0;
-  return true;
-}
+bool takeRecordedResize() { return takeFlag(gResize); }
 
 bool suspendRecorded() { return gSuspend != 0; }
 
-bool takeRecordedSuspend() {
-  if (gSuspend == 0) return false;
-  gSuspend = 0;
-  return true;
-}
+bool takeRecordedSuspend() { return takeFlag(gSuspend); }
 
-bool takeRecordedContinue() {
-  if (gContinue == 0) return false;
-  gContinue = 0;
-  return true;
-}
+bool takeRecordedContinue() { return takeFlag(gContinue); }
 
 void clearRecordedSignals() {
   gStopSignal = 0;
