@@ -34,23 +34,40 @@ class RecordingFiles final : public platform::FileSystem {
     if (block.error == platform::FileError::None) {
       recorded_.append(buffer, block.count);
       delivered_ += block.count;
+      // Only the newest bytes are kept, so that an item of any length costs bounded memory;
+      // the reader holds at most one block ahead of what it consumed, well within the window.
+      if (recorded_.size() > 2 * RECORD_WINDOW) {
+        const std::size_t dropped = recorded_.size() - RECORD_WINDOW;
+        recorded_.erase(0, dropped);
+        base_ += dropped;
+      }
     }
     return block;
   }
   void close(platform::FileHandle handle) override { host_.close(handle); }
 
+  /// The bytes of one item taken by the reader.
+  struct Taken {
+    std::string_view bytes;  ///< from the last taken position to the reader's; valid until the next read
+    std::size_t length = 0;  ///< how many bytes that is; more than bytes holds when the item outgrew the window
+  };
+
   /// The bytes from the last taken position to the reader's position now,
-  /// given the bytes that the reader holds but has not consumed; valid until the next read.
-  std::string_view take(std::size_t unconsumed) {
+  /// given the bytes that the reader holds but has not consumed.
+  Taken take(std::size_t unconsumed) {
     const std::size_t end = delivered_ - unconsumed;
-    const std::string_view bytes = std::string_view(recorded_).substr(taken_, end - taken_);
+    Taken taken{{}, end - taken_};
+    if (taken_ >= base_) taken.bytes = std::string_view(recorded_).substr(taken_ - base_, end - taken_);
     taken_ = end;
-    return bytes;
+    return taken;
   }
 
  private:
+  static constexpr std::size_t RECORD_WINDOW = 64 * 1024;
+
   platform::FileSystem& host_;
-  std::string recorded_;       // the bytes read so far: the reader reads no more than 90 items need
+  std::string recorded_;       // the newest bytes read, from offset base_ on
+  std::size_t base_ = 0;       // the offset of recorded_'s first byte
   std::size_t taken_ = 0;      // the offset after the last item taken
   std::size_t delivered_ = 0;  // the bytes read so far
 };
@@ -97,9 +114,12 @@ SheetReading readResponseFile(platform::FileSystem& files, const std::string& ho
       const float value = table.readNumberItem(CHANNEL);
       reading.sheet[item] = value;
       const textio::TextFile* file = table.file(CHANNEL);
-      const std::string_view bytes = recording.take(file ? file->fill - file->position : 0);
-      const std::string_view text = itemText(bytes);
-      if (!isPlainNumber(text) || bytes.find('\0') != std::string_view::npos) {
+      const RecordingFiles::Taken taken = recording.take(file ? file->fill - file->position : 0);
+      const std::string_view text = itemText(taken.bytes);
+      if (taken.bytes.size() < taken.length) {
+        reading.warnings.push_back("item " + std::to_string(item) + ": an item of " + std::to_string(taken.length) +
+                                   " bytes; read as " + shortestNumber(value) + ", as LOAD reads it");
+      } else if (!isPlainNumber(text) || taken.bytes.find('\0') != std::string_view::npos) {
         reading.warnings.push_back("item " + std::to_string(item) + ": " +
                                    (text.empty() ? std::string("an empty item") : "\"" + terminalText(text) + "\"") +
                                    " is not a plain number; read as " + shortestNumber(value) + ", as LOAD reads it");

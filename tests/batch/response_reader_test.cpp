@@ -38,6 +38,8 @@ TEST(ReadResponseFile, ReadsAsLoadReadsAndWarnsOfDamagedItems) {
   for (int item = 1; item <= 90; ++item) lf += "1\n";
   std::string damaged = "3X\r\nX\r\n\r\n" + savedFile().substr(3 * 5);
   std::string longer = savedFile() + " 4 \r\n 4 \r\n";
+  // An item longer than anything kept of it: named by its length, not copied into the warning.
+  std::string huge = "3" + std::string(300000, 'X') + "\r\n" + savedFile().substr(5);
   std::string commas = "1,2,3\r\n";
   for (int item = 4; item <= 90; ++item) commas += "0,";
   const Case cases[] = {
@@ -55,6 +57,8 @@ TEST(ReadResponseFile, ReadsAsLoadReadsAndWarnsOfDamagedItems) {
         "item 2: \"X\" is not a plain number; read as 0, as LOAD reads it",
         "item 3: an empty item is not a plain number; read as 0, as LOAD reads it"},
        ""},
+      {"an item of 300,000 bytes", huge, 3, 2, 2,
+       {"item 1: an item of 300003 bytes; read as 3, as LOAD reads it"}, ""},
       {"short", savedFile().substr(0, 89 * 5), 2, 2, 0, {},
        "Input past end of file: the file ends after 89 of 90 items"},
       {"overflow", " 1 \r\n 1E99 \r\n" + savedFile(), 1, 0, 0, {}, "Overflow at item 2"},
