@@ -54,11 +54,6 @@ bool writeAll(int fd, std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) {
-      // A signal that asks the program to stop cut a blocked write short: no restart.
-      if (recordedStopSignal() != 0) {
-        errno = ECANCELED;
-        return false;
-      }
       // A write to the terminal from the background (with tostop set): stop
       // here, as the default action would; the key wait takes the terminal
       // again and draws the whole screen when the program is brought back.
