@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
@@ -15,7 +15,7 @@ namespace batch {
 struct TableLayout {
   std::size_t columns = 0;  ///< the fields of the header, which every row must have
   std::size_t subjectColumn = 0;
-  std::array<std::size_t, workflow::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
+  std::array<std::size_t, core::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
 };
 
 /// The layout, or why the header cannot be used.
@@ -41,14 +41,9 @@ struct MissingMarkers {
 /// One row as a subject's raw answers, or why not.
 struct RowReading {
   std::string subject;
-  workflow::ScoreSheet sheet{};  ///< NULL_SCORE for unanswered items
+  core::ScoreSheet sheet{};  ///< NULL_SCORE for unanswered items
   std::string error;             ///< empty when every item field was read
 };
-
-/// The value of a plain number of at most 15 digits without an exponent, the
-/// same as the number rule gives it, found without the general rule's work;
-/// empty for any other text.
-std::optional<double> simpleDecimal(std::string_view text);
 
 /// The value of a field that holds a plain number (blanks around it allowed),
 /// read by the program's number rule and rounded to single precision; empty otherwise.
