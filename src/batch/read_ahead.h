@@ -68,7 +68,6 @@ class ReadAheadFiles final : public platform::FileSystem {
       : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
   ~ReadAheadFiles() override;
 
-  std::string currentDirectory() override { return host_.currentDirectory(); }
   platform::Resolution resolve(bool, const std::vector<std::string>&) override {
     return {"", false, platform::FileError::Refused};
   }
