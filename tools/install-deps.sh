@@ -15,6 +15,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
 [ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
 [ -f /usr/include/qrencode.h ] || need+=(libqrencode-dev)
+# scl90-score reads and writes SPSS, Stata and SAS files with ReadStat.
+[ -f /usr/include/readstat.h ] || need+=(libreadstat-dev)
 for option in "$@"; do
   case "$option" in
     --tests)
@@ -33,10 +35,14 @@ for option in "$@"; do
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)
       # scl90-form's pages are driven in Chromium through its WebDriver; axe-core, from the
-      # npm registry, checks their accessibility (tools/axe-core.sh fetches it).
+      # npm registry, checks their accessibility (installed below).
       command -v chromedriver >/dev/null || need+=(chromium-driver)
       [ -d /usr/lib/python3/dist-packages/selenium ] || need+=(python3-selenium)
       command -v npm >/dev/null || need+=(npm)
+      # SPSS and Stata files written by scl90-score are read back by R's haven and by
+      # ReadStat's own tool, and files that haven writes are scored.
+      command -v readstat >/dev/null || need+=(readstat)
+      { command -v Rscript >/dev/null && [ -d /usr/lib/R/site-library/haven ]; } || need+=(r-cran-haven)
       ;;
     --package)
       # dpkg-shlibdeps works out the package's Depends from the programs' libraries.

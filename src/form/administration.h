@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sheet.h"
+
 namespace form {
 
 inline constexpr int ITEMS_PER_PAGE = 10;
@@ -17,7 +19,7 @@ inline constexpr int ITEMS_PER_PAGE = 10;
 inline constexpr int PAGE_COUNT = 9;
 inline constexpr int REVIEW_PAGE = PAGE_COUNT + 1;
 /// The value of an item without an answer, as the response file holds it.
-inline constexpr float UNANSWERED = -9999;
+inline constexpr float UNANSWERED = core::NULL_SCORE;
 
 /// One administration.
 struct Administration {

@@ -8,17 +8,17 @@
 #include "batch/html_report.h"
 #include "batch/score_run.h"
 #include "batch/scores.h"
-#include "platform/output_file.h"
 #include "textio/failure.h"
 #include "textio/text_file.h"
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace form {
 
 namespace {
 
 constexpr std::string_view DRAFT_PREFIX = ".scl90-form+";
-constexpr int CHANNEL = workflow::RESPONSE_CHANNEL;
+/// The channel that scl90 saves and loads its response files on.
+constexpr int CHANNEL = 1;
 
 std::string failureOf(const textio::FatalFailure& failure) {
   return std::string(textio::failureText(failure.failure));
@@ -65,11 +65,11 @@ std::string Folder::writeResponse(const Administration& administration) {
 
 Folder::Profile Folder::profile(std::string_view code) {
   Profile profile;
-  workflow::ScoreSheet sheet{};
+  core::ScoreSheet sheet{};
   textio::TextFiles files(files_);
   try {
     files.openForInput(code, CHANNEL);
-    for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = files.readNumberItem(CHANNEL);
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = files.readNumberItem(CHANNEL);
     files.closeAll();
   } catch (const textio::FatalFailure& failure) {
     profile.failure = failureOf(failure);
@@ -85,10 +85,17 @@ Folder::Profile Folder::profile(std::string_view code) {
 }
 
 std::string Folder::saveDraft(const Administration& administration) {
-  platform::ReplacementOutput output;
-  platform::FileError error = output.begin(draftName(administration.id));
-  if (error == platform::FileError::None) error = output.write(draftText(administration));
-  if (error == platform::FileError::None) error = output.commit();
+  // The save that the response files get: confined to the folder, flushed, renamed into place.
+  const platform::Resolution found = files_.resolve(false, {draftName(administration.id)});
+  if (found.error != platform::FileError::None) return batch::fileErrorText(found.error);
+  const platform::Opened opened = files_.beginReplacement(found.hostPath);
+  if (opened.error != platform::FileError::None) return batch::fileErrorText(opened.error);
+  platform::FileError error = files_.write(opened.handle, draftText(administration));
+  if (error != platform::FileError::None) {
+    files_.discard(opened.handle);
+    return batch::fileErrorText(error);
+  }
+  error = files_.commit(opened.handle);
   return error == platform::FileError::None ? "" : batch::fileErrorText(error);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -56,6 +57,13 @@ void record(int signal) {
   } else if (gStopSignal == 0) {
     gStopSignal = signal;
   }
+  wake();
+  errno = savedErrno;
+}
+
+void recordStop(int signal) {
+  int savedErrno = errno;
+  if (gStopSignal == 0) gStopSignal = signal;
   wake();
   errno = savedErrno;
 }
@@ -138,12 +146,15 @@ std::function<void()> installSignalRecorders() {
     struct sigaction old {};
     if (sigaction(signal, &action, &old) == 0) former->emplace_back(signal, old);
   };
-  // Other system calls carry on after the handler; the waits use poll, which
-  // the pipe wakes whatever this flag says.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
+  // Other system calls carry on after these handlers; the waits use poll,
+  // which the pipe wakes whatever this flag says.
+  for (int signal : {SIGINT, SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
+  // A signal that ends the program interrupts a call that blocks (a write to
+  // a full pipe whose reader has stopped) instead of letting it go on.
+  for (int signal : {SIGTERM, SIGHUP}) install(signal, record, 0);
   // A program started with one of these ignored (nohup, a background job) keeps it ignored.
   for (int signal : stopSignals())
-    if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, SA_RESTART);
+    if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, 0);
   // A read, write or setting of the terminal from the background returns at
   // once (no restart, which would raise the signal again and again), so that
   // the program can stop.
@@ -152,6 +163,23 @@ std::function<void()> installSignalRecorders() {
     if (!ignoredNow(signal)) install(signal, record, 0);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     install(signal, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  return [former] {
+    for (auto it = former->rbegin(); it != former->rend(); ++it) sigaction(it->first, &it->second, nullptr);
+  };
+}
+
+std::function<void()> installStopRecorders(std::initializer_list<int> signals) {
+  openWakePipe();
+  auto former = std::make_shared<std::vector<std::pair<int, struct sigaction>>>();
+  for (int signal : signals) {
+    if (ignoredNow(signal)) continue;
+    struct sigaction action {};
+    action.sa_handler = recordStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) == 0) former->emplace_back(signal, old);
+  }
   return [former] {
     for (auto it = former->rbegin(); it != former->rend(); ++it) sigaction(it->first, &it->second, nullptr);
   };
@@ -173,6 +201,16 @@ void drainSignalWake() {
   char buffer[64];
   while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
   }
+}
+
+Readiness waitReady(int fd, short events, int timeoutMs) {
+  pollfd fds[2] = {{fd, events, 0}, {gWakeRead, POLLIN, 0}};
+  const int ready = ::poll(fds, gWakeRead >= 0 ? 2 : 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? Readiness::Signalled : Readiness::Failed;
+  if (ready == 0) return Readiness::TimedOut;
+  if (fds[0].revents != 0) return Readiness::Ready;
+  drainSignalWake();
+  return Readiness::Signalled;
 }
 
 int recordedStopSignal() { return gStopSignal; }

@@ -9,6 +9,7 @@
 // beforehand, and then end the program as their default action does.
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include <termios.h>
@@ -19,12 +20,35 @@ namespace platform {
 /// A stop or job-control signal that the program was started with ignored stays ignored.
 std::function<void()> installSignalRecorders();
 
+/// Installs, for a program without a terminal of its own (the companion),
+/// handlers that record each of the given signals as a request to stop
+/// (recordedStopSignal gives it, SIGINT included); a signal that the program
+/// was started with ignored stays ignored. A system call that a signal
+/// interrupts is not restarted, so that a wait notices it. Returns the action
+/// that puts the former handlers back.
+std::function<void()> installStopRecorders(std::initializer_list<int> signals);
+
 /// A descriptor that becomes readable when a signal is recorded, so that a
 /// wait wakes; -1 before the recorders are installed.
 int signalWakeDescriptor();
 
 /// Empties the wake descriptor.
 void drainSignalWake();
+
+/// What waitReady found.
+enum class Readiness {
+  Ready,     ///< the descriptor is ready (or has an error that the next call tells)
+  Signalled, ///< a signal was recorded first: the caller looks at the recorded ones
+  TimedOut,
+  Failed,    ///< poll failed; errno tells why
+};
+
+/// Waits up to timeoutMs (-1 for ever, 0 to look only) until fd is ready for
+/// events (POLLIN, POLLOUT), waking for any signal recorded meanwhile. The one
+/// wait of every read or write that could block: none keeps an ending's signal
+/// waiting. A signal already recorded when it is called counts only through
+/// the wake descriptor; callers look at the flags before they wait.
+Readiness waitReady(int fd, short events, int timeoutMs);
 
 /// The recorded signal that asks the program to stop (SIGTERM, SIGHUP,
 /// SIGPIPE, ...), 0 when none came.
