@@ -6,7 +6,8 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 }
 
-CsvReader::CsvReader(BlockSource source) : source_(std::move(source)), buffer_(BLOCK_SIZE) {}
+CsvReader::CsvReader(BlockSource source, char separator)
+    : source_(std::move(source)), separator_(separator), buffer_(BLOCK_SIZE) {}
 
 bool CsvReader::refill() {
   if (atEnd_) return false;
@@ -57,7 +58,7 @@ CsvReader::Status CsvReader::skipRecord(bool inQuotes) {
       }
       inQuotes = false;
       if (!peek(byte)) continue;
-      if (byte != ',' && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
+      if (byte != separator_ && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
       continue;
     }
     if (byte == '\n') return malformed(TOO_LONG);
@@ -68,7 +69,7 @@ CsvReader::Status CsvReader::skipRecord(bool inQuotes) {
     }
     if (byte == '"') {
       // A quote opens a field only at the field's start.
-      const bool fieldStart = lastSkipped_ == ',';
+      const bool fieldStart = lastSkipped_ == separator_;
       if (!fieldStart) return broken("a quote inside a field that does not begin with one");
       inQuotes = true;
     }
@@ -127,16 +128,16 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
         if (++size > CSV_RECORD_LIMIT) return skipRecord(true);
       }
       if (!peek(byte)) break;
-      if (byte != ',' && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
+      if (byte != separator_ && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
     } else {
-      // An unquoted field: the bytes up to a comma or a line end, taken from
+      // An unquoted field: the bytes up to a separator or a line end, taken from
       // the block a run at a time (a run holds no line feed).
-      while (peek(byte) && byte != ',' && byte != '\r' && byte != '\n') {
+      while (peek(byte) && byte != separator_ && byte != '\r' && byte != '\n') {
         if (byte == '"') return broken("a quote inside a field that does not begin with one");
         const char* start = buffer_.data() + position_;
         const char* const end = buffer_.data() + fill_;
         const char* stop = start;
-        while (stop != end && *stop != ',' && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
+        while (stop != end && *stop != separator_ && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
         const auto run = static_cast<std::size_t>(stop - start);
         if (size + run > CSV_RECORD_LIMIT) {
           // The bytes up to the limit are passed over, and the rest of the record follows.
@@ -150,9 +151,9 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
       }
       if (!peek(byte)) break;
     }
-    // The byte after a field: a comma, or the record's end.
+    // The byte after a field: a separator, or the record's end.
     take();
-    if (byte == ',') continue;
+    if (byte == separator_) continue;
     if (byte == '\r') {
       if (!peek(byte) || byte != '\n') return broken("a carriage return without a line feed");
       take();

@@ -1,5 +1,6 @@
 #pragma once
-// A strict RFC 4180 reader, record by record: fields separated by commas,
+// A strict RFC 4180 reader, record by record: fields separated by commas (or
+// another separator),
 // records by CR LF or LF, quoted fields with doubled quotes, commas and line
 // ends inside; a UTF-8 byte order mark at the start is passed over. A record
 // longer than the limit is reported with its line and skipped up to its true
@@ -26,7 +27,7 @@ class CsvReader {
   /// Fills the buffer with up to size bytes; none at the end.
   using BlockSource = std::function<platform::BlockRead(char* buffer, std::size_t size)>;
 
-  explicit CsvReader(BlockSource source);
+  explicit CsvReader(BlockSource source, char separator = ',');
 
   enum class Status {
     Record,     ///< fields holds the next record
@@ -76,6 +77,7 @@ class CsvReader {
   Status skipRecord(bool inQuotes);
 
   BlockSource source_;
+  char separator_;
   std::vector<char> buffer_;
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
