@@ -106,7 +106,7 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
     // A T-score is linear in the mean: its extremes are those of means 0 and 4.
     if (!withinScoreLimit(tScoreWide(ANSWER_TOP, norm)) || !withinScoreLimit(tScoreWide(0, norm)))
       return fail(line, "the mean " + shortestNumber(*mean) + " and sd " + shortestNumber(*sd) +
-                            " give T-scores beyond the limit of +-1000000");
+                            " give T-scores beyond the limit of +-10000000");
     if (column[4] && !trimmedField(fields[*column[4]]).empty()) {
       const std::optional<float> r = plainNumberValue(fields[*column[4]]);
       if (!r) return fail(line, "the reliability \"" + excerpt(fields[*column[4]]) + "\" is not a number");
@@ -116,7 +116,7 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
       // The largest change is from 0 to 4.
       if (!withinScoreLimit(rciWide(0, ANSWER_TOP, norm)))
         return fail(line, "the sd " + shortestNumber(*sd) + " and reliability " + shortestNumber(*r) +
-                              " give reliable change indices beyond the limit of +-1000000");
+                              " give reliable change indices beyond the limit of +-10000000");
     }
     if (groups.find("\"" + excerpt(rowGroup) + "\"") == std::string::npos)
       groups += (groups.empty() ? "" : ", ") + ("\"" + excerpt(rowGroup) + "\"");

@@ -41,7 +41,7 @@ NormsReading readNorms(CsvReader& reader, std::string_view group);
 
 /// The largest magnitude of a T-score or a reliable change index; a norm that
 /// would give more for any mean of 0 to 4 (or change between them) is refused.
-inline constexpr double SCORE_LIMIT = 1e6;
+inline constexpr double SCORE_LIMIT = 1e7;
 
 /// The linear T-score of a value.
 float tScore(float value, const Norm& norm);

@@ -89,12 +89,12 @@ TEST(ReadNorms, RefusesWithTheLineAtFault) {
       {"empty", "", 0, "the norms file is empty"},
       // Norms that cannot give finite scores of a sensible size.
       {"sd too small", header + "A,SOM,0.5,1e-45,\n", 2,
-       "the mean 0.5 and sd 1e-45 give T-scores beyond the limit of +-1000000"},
+       "the mean 0.5 and sd 1e-45 give T-scores beyond the limit of +-10000000"},
       {"mean too large", header + "A,SOM,-1e30,1,\n", 2,
-       "the mean -1e+30 and sd 1 give T-scores beyond the limit of +-1000000"},
+       "the mean -1e+30 and sd 1 give T-scores beyond the limit of +-10000000"},
       {"sd beyond single precision", header + "A,SOM,1,1e39,\n", 2, "the sd \"1e39\" is not a number"},
-      {"RCI beyond the limit", header + "A,SOM,0.5,0.001,0.9999999\n", 2,
-       "the sd 0.001 and reliability 0.9999999 give reliable change indices beyond the limit of +-1000000"},
+      {"RCI beyond the limit", header + "A,SOM,0.5,0.0001,0.9999999\n", 2,
+       "the sd 1e-04 and reliability 0.9999999 give reliable change indices beyond the limit of +-10000000"},
       {"a long field quoted short", header + "A,SOM,1," + std::string(5000, 'x') + "\x1B,\n", 2,
        "the sd \"" + std::string(40, 'x') + "...\" is not a number"},
   };

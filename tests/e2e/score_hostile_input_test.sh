@@ -89,7 +89,7 @@ def norms(name, som):
 norms("tiny_sd.csv", "0.5,1e-45,0.8")
 norms("huge_mean.csv", "1e30,0.5,0.8")
 norms("infinite_sd.csv", "0.5,1e39,0.8")
-norms("rci.csv", "0.5,0.001,0.9999999")
+norms("rci.csv", "0.5,0.0001,0.9999999")
 PY
 while IFS='|' read -r file message; do
   "$SCORE" --norms "$file" --group G single > out.txt 2> err.txt; status=$?
@@ -97,10 +97,10 @@ while IFS='|' read -r file message; do
   [ "$(cat err.txt)" = "scl90-score: $file:2: $message" ] || fail "$file: $(cat err.txt)"
   [ -s out.txt ] && fail "$file: something was scored"
 done <<'CASES'
-tiny_sd.csv|the mean 0.5 and sd 1e-45 give T-scores beyond the limit of +-1000000
-huge_mean.csv|the mean 1e+30 and sd 0.5 give T-scores beyond the limit of +-1000000
+tiny_sd.csv|the mean 0.5 and sd 1e-45 give T-scores beyond the limit of +-10000000
+huge_mean.csv|the mean 1e+30 and sd 0.5 give T-scores beyond the limit of +-10000000
 infinite_sd.csv|the sd "1e39" is not a number
-rci.csv|the sd 0.001 and reliability 0.9999999 give reliable change indices beyond the limit of +-1000000
+rci.csv|the sd 1e-04 and reliability 0.9999999 give reliable change indices beyond the limit of +-10000000
 CASES
 NORMS="$HERE/../../docs/example-norms-made-up.csv"
 sheet 0 > low; sheet 4 > high
