@@ -2,6 +2,7 @@
 // and scoring. Reads the command line, sets up the output and runs the command.
 
 #include <cerrno>
+#include <csignal>
 #include <new>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/files_posix.h"
-#include "platform/output_file.h"
+#include "platform/replace_file.h"
+#include "platform/signals_posix.h"
+#include "textio/failure.h"
 
 namespace {
 
@@ -57,8 +60,11 @@ int run(int argc, char** argv) {
   // An output that is also an input would be lost: refused before anything is read.
   if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
 
-  platform::PosixFileSystem host;
-  platform::DescriptorFileSystem standardInput(0);
+  // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
+  // its new file is dropped, and the old one stays as it was.
+  platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
+  platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
+  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
   const batch::NormsLoad norms = batch::loadNorms(options, files);
@@ -70,9 +76,12 @@ int run(int argc, char** argv) {
   const bool toFile = !options.outputPath.empty();
   const batch::Format format =
       options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
-  platform::ReplacementOutput file;
+  platform::PathPlace place;
+  platform::FileReplacement file;
   if (toFile) {
-    if (const platform::FileError error = file.begin(options.outputPath); error != platform::FileError::None) {
+    platform::FileError error = platform::placeOfPath(options.outputPath, place);
+    if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    if (error != platform::FileError::None) {
       writeError(options.outputPath + ": " + batch::fileErrorText(error));
       return batch::EXIT_SOME_FAILED;
     }
@@ -90,12 +99,14 @@ int run(int argc, char** argv) {
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
     default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
   }
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A verify or compare that could not read its files writes nothing.
   if (status == batch::EXIT_USAGE) return status;
   if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
   batch::OutputFault fault = output.flush();
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   if (toFile && !fault.any())
     if (const platform::FileError error = file.commit(); error != platform::FileError::None)
       fault = {batch::outputErrorText(error)};
@@ -108,6 +119,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const textio::TerminationRequest&) {
+    // A read cut short by a signal; the output file in the making went with the unwinding.
+    return 128 + platform::recordedStopSignal();
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
     return batch::EXIT_SOME_FAILED;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/sorted_directory.h"
+#include "platform/signals_posix.h"
 
 namespace batch {
 
@@ -27,7 +28,7 @@ DirectoryReadAhead::~DirectoryReadAhead() {
 void DirectoryReadAhead::run() {
   platform::FileError error = platform::FileError::None;
   try {
-    const platform::OpenDirectory folder(directory_);
+    const platform::OpenDirectory folder(directory_, platform::recordedStopSignal);
     std::vector<char> block(READ_AHEAD_LIMIT);
     error = folder.error() != platform::FileError::None ? folder.error() : forEachFileInNameOrder(directory_, [&](const std::string& name) {
       {

@@ -40,19 +40,21 @@ std::optional<FileIdentity> identityOfDescriptor(int fd);
 class EntryFile {
  public:
   EntryFile() = default;
-  explicit EntryFile(int fd) : fd_(fd) {}
-  EntryFile(EntryFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  /// stopSignal as PosixFileOptions has it: checked before every read.
+  EntryFile(int fd, int (*stopSignal)()) : fd_(fd), stopSignal_(stopSignal) {}
+  EntryFile(EntryFile&& other) noexcept : fd_(other.fd_), stopSignal_(other.stopSignal_) { other.fd_ = -1; }
   EntryFile& operator=(EntryFile&& other) noexcept;
   EntryFile(const EntryFile&) = delete;
   EntryFile& operator=(const EntryFile&) = delete;
   ~EntryFile();
 
   bool isOpen() const { return fd_ >= 0; }
-  /// Up to size bytes; none at the end.
+  /// Up to size bytes; none at the end; Interrupted once a stop signal came.
   BlockRead read(char* buffer, std::size_t size);
 
  private:
   int fd_ = -1;
+  int (*stopSignal_)() = nullptr;
 };
 
 /// A regular file of a directory as opened, or why not.
@@ -65,7 +67,8 @@ struct EntryOpened {
 /// A directory held open, so that its files are opened below it.
 class OpenDirectory {
  public:
-  explicit OpenDirectory(const std::string& path);
+  /// stopSignal: given to every file opened (null: reads are not interrupted).
+  explicit OpenDirectory(const std::string& path, int (*stopSignal)() = nullptr);
   OpenDirectory(const OpenDirectory&) = delete;
   OpenDirectory& operator=(const OpenDirectory&) = delete;
   ~OpenDirectory();
@@ -80,6 +83,7 @@ class OpenDirectory {
  private:
   int fd_ = -1;
   std::string path_;
+  int (*stopSignal_)() = nullptr;
   FileError error_ = FileError::None;
 };
 

@@ -43,6 +43,7 @@ EntryFile& EntryFile::operator=(EntryFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    stopSignal_ = other.stopSignal_;
     other.fd_ = -1;
   }
   return *this;
@@ -54,6 +55,8 @@ EntryFile::~EntryFile() {
 
 BlockRead EntryFile::read(char* buffer, std::size_t size) {
   if (fd_ < 0) return {0, FileError::Refused};
+  if (stopSignal_ != nullptr)
+    if (const int signal = stopSignal_(); signal != 0) return {0, FileError::Interrupted, signal};
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), FileError::None};
@@ -61,7 +64,7 @@ BlockRead EntryFile::read(char* buffer, std::size_t size) {
   }
 }
 
-OpenDirectory::OpenDirectory(const std::string& path) : path_(path) {
+OpenDirectory::OpenDirectory(const std::string& path, int (*stopSignal)()) : path_(path), stopSignal_(stopSignal) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) error_ = fileErrorFromErrno(errno);
 }
@@ -102,7 +105,7 @@ EntryOpened OpenDirectory::open(const std::string& name, bool followOutside) con
     opened.error = errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno);
     return opened;
   }
-  opened.file = EntryFile(fd);
+  opened.file = EntryFile(fd, stopSignal_);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     opened.file = EntryFile();
