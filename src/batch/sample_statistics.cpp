@@ -77,9 +77,9 @@ std::string summaryRowName(int row) {
 SampleStatistics startSample(const ScoringKey& key) {
   SampleStatistics sample;
   for (RowSample& row : sample.rows) row.histogram = {0, 4, std::vector<long>(8)};
-  sample.rows[SUMMARY_PST].histogram = {0, workflow::ITEM_COUNT, std::vector<long>(9)};
+  sample.rows[SUMMARY_PST].histogram = {0, core::ITEM_COUNT, std::vector<long>(9)};
   for (int scale = 0; scale < SCALE_COUNT; ++scale) sample.rows[scale].items = key.items[scale];
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sample.rows[SUMMARY_GSI].items.push_back(item);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sample.rows[SUMMARY_GSI].items.push_back(item);
   return sample;
 }
 
@@ -93,7 +93,7 @@ void addToRow(RowSample& row, std::optional<float> value) {
 
 }  // namespace
 
-void addSubject(SampleStatistics& sample, const SubjectScores& scores, const workflow::ScoreSheet& sheet) {
+void addSubject(SampleStatistics& sample, const SubjectScores& scores, const core::ScoreSheet& sheet) {
   for (int scale = 0; scale < SCALE_COUNT; ++scale) addToRow(sample.rows[scale], scores.scales[scale].mean);
   addToRow(sample.rows[SUMMARY_GSI], scores.gsi);
   addToRow(sample.rows[SUMMARY_PST], static_cast<float>(scores.pst));
@@ -104,7 +104,7 @@ void addSubject(SampleStatistics& sample, const SubjectScores& scores, const wor
     if (row.items.empty()) continue;
     answers.clear();
     for (int item : row.items) {
-      if (sheet[item] == workflow::NULL_SCORE) break;
+      if (sheet[item] == core::NULL_SCORE) break;
       answers.push_back(sheet[item]);
     }
     if (answers.size() == row.items.size()) addCase(row.complete, answers);

@@ -9,9 +9,9 @@ namespace {
 std::vector<SummaryLine> threeSubjects(const ScoringKey& key) {
   SampleStatistics sample = startSample(key);
   for (float value : {1.0f, 2.0f, 4.0f}) {
-    workflow::ScoreSheet sheet{};
-    for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
-    if (value == 4) sheet[1] = workflow::NULL_SCORE;
+    core::ScoreSheet sheet{};
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
+    if (value == 4) sheet[1] = core::NULL_SCORE;
     addSubject(sample, scoreSubject(sheet, key, {}), sheet);
   }
   return summarize(sample);
