@@ -8,6 +8,7 @@
 #include "batch/verify.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
+#include "textio/file_failures.h"
 
 namespace batch {
 
@@ -23,6 +24,15 @@ std::string baseName(const std::string& path) {
 
 std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+/// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
+CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
 }
 
 /// The state of one scoring run.
@@ -45,7 +55,7 @@ struct Scoring {
   }
 
   // Checks and scores one subject's raw answers; empty when they fail the check.
-  std::optional<SubjectScores> scoreChecked(workflow::ScoreSheet& sheet, const std::string& subject,
+  std::optional<SubjectScores> scoreChecked(core::ScoreSheet& sheet, const std::string& subject,
                                             const std::string& source, const std::string& where) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
@@ -60,7 +70,7 @@ struct Scoring {
   }
 
   // Checks and scores one subject's raw answers and writes its scores.
-  void score(workflow::ScoreSheet& sheet, const std::string& subject, const std::string& source,
+  void score(core::ScoreSheet& sheet, const std::string& subject, const std::string& source,
              const std::string& where) {
     if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where)) {
       subjectText.clear();
@@ -70,10 +80,10 @@ struct Scoring {
   }
 
   // Reads one response file; empty when it cannot be read (reported).
-  std::optional<workflow::ScoreSheet> readFile(const std::string& path) {
+  std::optional<core::ScoreSheet> readFile(const std::string& path) {
     return readFile(path, path == STANDARD_INPUT ? files.standardInput : files.host);
   }
-  std::optional<workflow::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
+  std::optional<core::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
     const bool standardInput = path == STANDARD_INPUT;
     SheetReading reading = readResponseFile(fs, path);
     const std::string shown = standardInput ? "standard input" : path;
@@ -86,7 +96,7 @@ struct Scoring {
   }
 
   void scoreFile(const std::string& path, const std::string& subject) {
-    if (std::optional<workflow::ScoreSheet> sheet = readFile(path))
+    if (std::optional<core::ScoreSheet> sheet = readFile(path))
       score(*sheet, subject, path, path == STANDARD_INPUT ? "standard input" : path);
   }
 
@@ -98,7 +108,7 @@ struct Scoring {
       while (std::optional<FileAhead> file = ahead.next()) {
         const std::string filePath = joinPath(path, file->name);
         ReadAheadFiles served(files.host, *file, filePath);
-        if (std::optional<workflow::ScoreSheet> sheet = readFile(filePath, served))
+        if (std::optional<core::ScoreSheet> sheet = readFile(filePath, served))
           score(*sheet, file->name, filePath, filePath);
       }
       if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
@@ -117,7 +127,7 @@ struct Scoring {
       fail(shown, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error));
       return;
     }
-    CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+    CsvReader reader(stoppingSource(fs, opened.handle));
     std::vector<std::string> fields;
     std::optional<TableLayout> layout;
     for (;;) {
@@ -174,21 +184,8 @@ platform::FileError BufferedOutput::flush() {
 }
 
 std::string fileErrorText(platform::FileError error) {
-  using platform::FileError;
-  using textio::Failure;
-  switch (error) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return std::string(textio::failureText(Failure::FileNotFound));
-    case FileError::PathNotFound: return std::string(textio::failureText(Failure::PathNotFound));
-    case FileError::AccessDenied: return std::string(textio::failureText(Failure::PathFileAccessError));
-    case FileError::Locked:
-    case FileError::ReadOnly: return std::string(textio::failureText(Failure::PermissionDenied));
-    case FileError::NoMoreFiles: return std::string(textio::failureText(Failure::TooManyFiles));
-    case FileError::NoSpace: return std::string(textio::failureText(Failure::DiskFull));
-    case FileError::DeviceError: return std::string(textio::failureText(Failure::DeviceIoError));
-    case FileError::Refused: return std::string(textio::failureText(Failure::PathFileAccessError));
-  }
-  return std::string(textio::failureText(Failure::DeviceIoError));
+  if (error == platform::FileError::None) return "no error";
+  return std::string(textio::failureText(textio::fileFailure(error, textio::FileOperation::Any)));
 }
 
 namespace {
@@ -212,7 +209,7 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   std::vector<SubjectScores> administrations;
   for (const Source& source : options.sources) {
-    std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path);
+    std::optional<core::ScoreSheet> sheet = scoring.readFile(source.path);
     if (!sheet) continue;
     const std::string shown = source.path == STANDARD_INPUT ? "standard input" : source.path;
     if (std::optional<SubjectScores> scores = scoring.scoreChecked(*sheet, subjectOf(source.path), source.path, shown))
@@ -230,9 +227,9 @@ int runVerify(const Options& options, Format format, RunFiles files, BufferedOut
               const std::function<void(std::string_view)>& message) {
   const std::optional<NormTable> none;
   Scoring scoring = startScoring(options, format, files, none, output, message);
-  std::vector<workflow::ScoreSheet> entries;
+  std::vector<core::ScoreSheet> entries;
   for (const Source& source : options.sources)
-    if (std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path)) entries.push_back(*sheet);
+    if (std::optional<core::ScoreSheet> sheet = scoring.readFile(source.path)) entries.push_back(*sheet);
   if (entries.size() != 2) return EXIT_USAGE;
   const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
   output.write(formatDifferences(format == Format::Html ? Format::Table : format, differences,
@@ -251,7 +248,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
     load.error = shown + ": " + fileErrorText(opened.error);
     return load;
   }
-  CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+  CsvReader reader(stoppingSource(fs, opened.handle));
   NormsReading reading = readNorms(reader, options.normGroup);
   fs.close(opened.handle);
   if (!reading.table) {
