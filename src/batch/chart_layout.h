@@ -25,9 +25,10 @@ bool contains(const Box& outer, const Box& inner);
 enum class Anchor { Start, Middle, End };
 
 /// A line of text above its baseline and below it, in ems of its font size:
-/// a little more than the report's fonts (DejaVu Sans, Liberation Sans) take.
-inline constexpr double TEXT_ASCENT = 0.95;
-inline constexpr double TEXT_DESCENT = 0.25;
+/// more than the report's fonts (DejaVu Sans, Liberation Sans) take (0.93 and 0.24), for
+/// the rounding of a browser that draws them at a few pixels.
+inline constexpr double TEXT_ASCENT = 1.0;
+inline constexpr double TEXT_DESCENT = 0.3;
 
 /// The width of a text (UTF-8) at a font size, never less than the report's
 /// fonts give it: their widest advance of each ASCII character, a whole em

@@ -20,8 +20,8 @@ TEST(TextBox, StandsOnItsAnchor) {
   const Box start = textBox(30, 10, 100, 50, Anchor::Start);
   EXPECT_DOUBLE_EQ(start.left, 100);
   EXPECT_DOUBLE_EQ(start.right, 130);
-  EXPECT_DOUBLE_EQ(start.top, 40.5);
-  EXPECT_DOUBLE_EQ(start.bottom, 52.5);
+  EXPECT_DOUBLE_EQ(start.top, 40);
+  EXPECT_DOUBLE_EQ(start.bottom, 53);
   EXPECT_DOUBLE_EQ(textBox(30, 10, 100, 50, Anchor::Middle).left, 85);
   EXPECT_DOUBLE_EQ(textBox(30, 10, 100, 50, Anchor::End).right, 100);
 }
