@@ -60,7 +60,8 @@ uninstall:
 	@test -f $(INSTALLED) || { echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
 	@while IFS= read -r file || [ -n "$$file" ]; do \
 	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "removing $$file"; rm -f -- "$$file"; fi; \
-	  case "$$file" in */doc/scl90/*) rmdir -- "$$(dirname -- "$$file")" 2>/dev/null || true ;; esac; \
+	  case "$$file" in */doc/scl90/*) dir=$$(dirname -- "$$file"); \
+	    rmdir -- "$$dir" 2>/dev/null && case "$$dir" in */doc/scl90/*) rmdir -- "$$(dirname -- "$$dir")" 2>/dev/null ;; esac; true ;; esac; \
 	done < $(INSTALLED)
 	rm -f $(INSTALLED)
 

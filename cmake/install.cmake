@@ -43,6 +43,10 @@ add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 set(SCL90_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/scl90)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
         ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${SCL90_DOC_DIR})
+# The notes that the README links (docs/*.md) and their pictures, in docs/ beside it, so that
+# the README's links hold in the installed copy too.
+file(GLOB SCL90_DOC_NOTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.png)
+install(FILES ${SCL90_DOC_NOTES} DESTINATION ${SCL90_DOC_DIR}/docs)
 file(GLOB SCL90_EXAMPLE_NORMS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/*example*.csv
   ${CMAKE_SOURCE_DIR}/examples/*example*.csv

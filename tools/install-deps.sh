@@ -9,6 +9,8 @@ need=()
 command -v g++ >/dev/null || need+=(g++)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
+# scl90-score reads and writes SPSS, Stata and SAS files with ReadStat.
+[ -f /usr/include/readstat.h ] || need+=(libreadstat-dev)
 for option in "$@"; do
   case "$option" in
     --tests)
@@ -29,6 +31,10 @@ for option in "$@"; do
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)
+      # SPSS and Stata files written by scl90-score are read back by R's haven and by
+      # ReadStat's own tool, and files that haven writes are scored.
+      command -v readstat >/dev/null || need+=(readstat)
+      { command -v Rscript >/dev/null && [ -d /usr/lib/R/site-library/haven ]; } || need+=(r-cran-haven)
       ;;
     --package)
       # dpkg-shlibdeps works out the package's Depends from the programs' libraries.

@@ -6,7 +6,8 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 }
 
-CsvReader::CsvReader(BlockSource source) : source_(std::move(source)), buffer_(BLOCK_SIZE) {}
+CsvReader::CsvReader(BlockSource source, char separator)
+    : source_(std::move(source)), separator_(separator), buffer_(BLOCK_SIZE) {}
 
 bool CsvReader::refill() {
   if (atEnd_) return false;
@@ -90,16 +91,16 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
         if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
       }
       if (!peek(byte)) break;
-      if (byte != ',' && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
+      if (byte != separator_ && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
     } else {
-      // An unquoted field: the bytes up to a comma or a line end, taken from
+      // An unquoted field: the bytes up to a separator or a line end, taken from
       // the block a run at a time (a run holds no line feed).
-      while (peek(byte) && byte != ',' && byte != '\r' && byte != '\n') {
+      while (peek(byte) && byte != separator_ && byte != '\r' && byte != '\n') {
         if (byte == '"') return malformed("a quote inside a field that does not begin with one");
         const char* start = buffer_.data() + position_;
         const char* const end = buffer_.data() + fill_;
         const char* stop = start;
-        while (stop != end && *stop != ',' && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
+        while (stop != end && *stop != separator_ && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
         const auto run = static_cast<std::size_t>(stop - start);
         if (size + run > CSV_RECORD_LIMIT) {
           // The byte past the limit is taken, and the rest of the line goes with the record.
@@ -112,9 +113,9 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
       }
       if (!peek(byte)) break;
     }
-    // The byte after a field: a comma, or the record's end.
+    // The byte after a field: a separator, or the record's end.
     take();
-    if (byte == ',') continue;
+    if (byte == separator_) continue;
     if (byte == '\r') {
       if (!peek(byte) || byte != '\n') return malformed("a carriage return without a line feed");
       take();

@@ -1,5 +1,6 @@
 #pragma once
-// A strict RFC 4180 reader, record by record: fields separated by commas,
+// A strict RFC 4180 reader, record by record: fields separated by commas (or
+// another separator),
 // records by CR LF or LF, quoted fields with doubled quotes, commas and line
 // ends inside; a UTF-8 byte order mark at the start is passed over. A
 // malformed record is reported with its line and skipped, and reading goes on.
@@ -22,7 +23,7 @@ class CsvReader {
   /// Fills the buffer with up to size bytes; none at the end.
   using BlockSource = std::function<platform::BlockRead(char* buffer, std::size_t size)>;
 
-  explicit CsvReader(BlockSource source);
+  explicit CsvReader(BlockSource source, char separator = ',');
 
   enum class Status {
     Record,     ///< fields holds the next record
@@ -67,6 +68,7 @@ class CsvReader {
   Status malformed(std::string problem);
 
   BlockSource source_;
+  char separator_;
   std::vector<char> buffer_;
   std::size_t fill_ = 0;
   std::size_t position_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "batch/response_reader.h"
+#include "batch/table_bytes.h"
 #include "batch/text.h"
 #include "textio/text_rules.h"
 
@@ -81,7 +82,7 @@ std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 // A field holds a plain number, read by the program's own number rule.
 std::optional<float> plainNumberValue(std::string_view field) { return numberValue(trimmed(field)); }
 
-std::optional<int> itemOfHeader(std::string_view header) {
+std::optional<ItemName> itemName(std::string_view header) {
   header = trimmed(header);
   std::size_t start = header.size();
   while (start > 0 && header[start - 1] >= '0' && header[start - 1] <= '9') --start;
@@ -93,44 +94,158 @@ std::optional<int> itemOfHeader(std::string_view header) {
     if (number > workflow::ITEM_COUNT) return std::nullopt;
   }
   if (number < 1) return std::nullopt;
-  return number;
+  return ItemName{itemPrefixOf(header.substr(0, start)), number};
 }
 
-LayoutReading readTableLayout(const std::vector<std::string>& header) {
+std::string itemPrefixOf(std::string_view prefix) {
+  prefix = trimmed(prefix);
+  if (!prefix.empty() && (prefix.back() == '_' || prefix.back() == '.' || prefix.back() == '-'))
+    prefix.remove_suffix(1);
+  std::string lower(prefix);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+namespace {
+
+// The columns that one prefix gives each item.
+struct PrefixColumns {
+  std::string prefix;
+  std::array<std::vector<std::size_t>, workflow::ITEM_COUNT + 1> columns;
+  int distinct = 0;  // items with at least one column
+  bool complete() const {
+    for (int item = 1; item <= workflow::ITEM_COUNT; ++item)
+      if (columns[item].size() != 1) return false;
+    return true;
+  }
+};
+
+std::string shownPrefix(const std::string& prefix) {
+  return prefix.empty() ? "the bare numbers" : "\"" + terminalText(prefix) + "\"";
+}
+
+// The column of a name given on the command line: exact, else in any case.
+std::optional<std::size_t> columnNamed(const std::vector<std::string>& header, std::string_view name) {
+  for (std::size_t column = 0; column < header.size(); ++column)
+    if (trimmed(header[column]) == name) return column;
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t column = 0; column < header.size(); ++column)
+    if (equalsIgnoringCase(trimmed(header[column]), lower)) return column;
+  return std::nullopt;
+}
+
+std::string namesSeen(const std::vector<std::string>& header) {
+  constexpr std::size_t SHOWN = 8;
+  std::string text;
+  for (std::size_t column = 0; column < header.size() && column < SHOWN; ++column) {
+    std::string name = terminalText(header[column]);
+    if (name.size() > 40) name = name.substr(0, 40) + "...";
+    text += (column == 0 ? "\"" : ", \"") + name + "\"";
+  }
+  if (header.size() > SHOWN) text += " and " + std::to_string(header.size() - SHOWN) + " more";
+  return text;
+}
+
+}  // namespace
+
+LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice, char separator) {
   LayoutReading reading;
   TableLayout layout;
   layout.columns = header.size();
-  std::optional<std::size_t> named;
-  for (std::size_t column = 0; column < header.size() && !named; ++column) {
-    const std::string_view name = trimmed(header[column]);
-    if (equalsIgnoringCase(name, "id") || equalsIgnoringCase(name, "subject") || equalsIgnoringCase(name, "code"))
-      named = column;
-  }
-  layout.subjectColumn = named.value_or(0);
+  layout.separator = separator;
+  auto fail = [&](std::string error) {
+    reading.error = std::move(error) + "; table not read";
+    return reading;
+  };
 
-  std::array<std::vector<std::size_t>, workflow::ITEM_COUNT + 1> found;
-  for (std::size_t column = 0; column < header.size(); ++column) {
-    if (column == layout.subjectColumn) continue;
-    if (std::optional<int> item = itemOfHeader(header[column])) found[*item].push_back(column);
+  std::optional<std::size_t> subject;
+  if (!choice.idColumn.empty()) {
+    subject = columnNamed(header, choice.idColumn);
+    if (!subject) return fail("no column \"" + terminalText(choice.idColumn) + "\" for --id");
+  } else {
+    for (std::size_t column = 0; column < header.size() && !subject; ++column) {
+      const std::string_view name = trimmed(header[column]);
+      if (equalsIgnoringCase(name, "id") || equalsIgnoringCase(name, "subject") || equalsIgnoringCase(name, "code"))
+        subject = column;
+    }
   }
+
+  // The candidates, in the order of their first column.
+  std::vector<PrefixColumns> prefixes;
+  for (std::size_t column = 0; column < header.size(); ++column) {
+    if (subject && column == *subject) continue;
+    const std::optional<ItemName> name = itemName(header[column]);
+    if (!name) continue;
+    auto found = std::find_if(prefixes.begin(), prefixes.end(),
+                              [&](const PrefixColumns& p) { return p.prefix == name->prefix; });
+    if (found == prefixes.end()) {
+      prefixes.emplace_back();
+      prefixes.back().prefix = name->prefix;
+      found = prefixes.end() - 1;
+    }
+    if (found->columns[name->item].empty()) ++found->distinct;
+    found->columns[name->item].push_back(column);
+  }
+
+  const PrefixColumns* chosen = nullptr;
+  if (choice.itemPrefix) {
+    const std::string wanted = itemPrefixOf(*choice.itemPrefix);
+    for (const PrefixColumns& p : prefixes)
+      if (p.prefix == wanted) chosen = &p;
+    if (!chosen) return fail("no item columns named " + shownPrefix(wanted) + " for --items");
+  } else {
+    std::vector<const PrefixColumns*> complete;
+    for (const PrefixColumns& p : prefixes)
+      if (p.complete()) complete.push_back(&p);
+    if (complete.size() > 1)
+      return fail("both " + shownPrefix(complete[0]->prefix) + " and " + shownPrefix(complete[1]->prefix) +
+                  " name all 90 items; choose one with --items=PREFIX");
+    if (complete.size() == 1) chosen = complete[0];
+    for (const PrefixColumns& p : prefixes)
+      if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
+    if (!chosen)
+      return fail("no columns name the 90 items (separator " + separatorName(separator) +
+                  "; the names seen: " + namesSeen(header) + ")");
+  }
+
   std::vector<int> missing;
   std::string doubled;
   for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
-    if (found[item].empty()) missing.push_back(item);
-    if (found[item].size() > 1) {
+    const std::vector<std::size_t>& columns = chosen->columns[item];
+    if (columns.empty()) missing.push_back(item);
+    if (columns.size() > 1) {
       doubled += doubled.empty() ? "" : "; ";
       doubled += "item " + std::to_string(item) + " is in more than one column:";
-      for (std::size_t column : found[item])
+      for (std::size_t column : columns)
         doubled += " \"" + terminalText(header[column]) + "\" (column " + std::to_string(column + 1) + ")";
     }
-    if (!found[item].empty()) layout.itemColumns[item] = found[item].front();
+    if (!columns.empty()) layout.itemColumns[item] = columns.front();
   }
   if (!missing.empty() || !doubled.empty()) {
     std::string error = "the header does not name each of the 90 items once";
+    if (!chosen->prefix.empty()) error += " (columns " + shownPrefix(chosen->prefix) + ")";
     if (!missing.empty()) error += "; no column for item" + std::string(missing.size() > 1 ? "s " : " ") + numberList(missing);
     if (!doubled.empty()) error += "; " + doubled;
-    reading.error = error + "; table not read";
-    return reading;
+    return fail(error);
+  }
+
+  std::vector<bool> isItem(header.size(), false);
+  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) isItem[layout.itemColumns[item]] = true;
+  for (std::size_t column = 0; column < header.size() && !subject; ++column)
+    if (!isItem[column]) subject = column;
+  layout.subjectColumn = subject;
+
+  for (const std::string& name : choice.keep) {
+    const std::optional<std::size_t> column = columnNamed(header, name);
+    if (!column) return fail("no column \"" + terminalText(name) + "\" for --keep");
+    layout.keptColumns.push_back(*column);
+  }
+  if (!choice.groupColumn.empty()) {
+    layout.groupColumn = columnNamed(header, choice.groupColumn);
+    if (!layout.groupColumn) return fail("no column \"" + terminalText(choice.groupColumn) + "\" for --group-by");
   }
   reading.layout = layout;
   return reading;
@@ -140,12 +255,13 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
                         const MissingMarkers& missing) {
   RowReading row;
   if (fields.size() != layout.columns) {
-    row.subject = fields.size() > layout.subjectColumn ? fields[layout.subjectColumn] : std::string();
+    if (layout.subjectColumn && fields.size() > *layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
     row.error = std::to_string(fields.size()) + " fields where the header has " + std::to_string(layout.columns) +
                 "; not scored";
     return row;
   }
-  row.subject = fields[layout.subjectColumn];
+  if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+  const bool decimalComma = layout.separator != ',';
   // Without --missing, a field of one digit is that answer: no blank to trim,
   // no mark of an unanswered item, the number rule's value.
   const bool digitsAreAnswers = missing.extra.empty();
@@ -162,7 +278,15 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
       row.sheet[item] = workflow::NULL_SCORE;
       continue;
     }
-    const std::optional<float> value = numberValue(text);
+    std::optional<float> value;
+    if (decimalComma && text.find(',') != std::string_view::npos) {
+      // "2,5" from a spreadsheet that writes decimal commas.
+      std::string pointed(text);
+      std::replace(pointed.begin(), pointed.end(), ',', '.');
+      value = numberValue(pointed);
+    } else {
+      value = numberValue(text);
+    }
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + terminalText(text) + "\" is not a number; not scored";
       return row;

@@ -11,11 +11,22 @@
 
 namespace batch {
 
-/// Where the subject and each item stand in a table's rows.
+/// How the command line chooses a table's columns.
+struct ColumnChoice {
+  std::optional<std::string> itemPrefix;  ///< --items: the prefix of the item columns ("" for bare numbers)
+  std::string idColumn;                   ///< --id; empty: id, subject or code, else the first other column
+  std::vector<std::string> keep;          ///< --keep: copied into the output, in this order
+  std::string groupColumn;                ///< --group-by: each subject's norm group
+};
+
+/// Where the subject, each item and the other columns used stand in a table's rows.
 struct TableLayout {
   std::size_t columns = 0;  ///< the fields of the header, which every row must have
-  std::size_t subjectColumn = 0;
+  std::optional<std::size_t> subjectColumn;  ///< empty: no column left for it; the subject is the row's line
   std::array<std::size_t, workflow::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
+  std::vector<std::size_t> keptColumns;  ///< --keep, in its order
+  std::optional<std::size_t> groupColumn;  ///< --group-by
+  char separator = ',';  ///< with any other, a decimal comma is read as a point
 };
 
 /// The layout, or why the header cannot be used.
@@ -24,13 +35,26 @@ struct LayoutReading {
   std::string error;
 };
 
-/// The item number that a header names by the digits at its end (1 to 90:
-/// "1", "scl1", "SCL90_01", "item_12", "q90"); empty for any other header.
-std::optional<int> itemOfHeader(std::string_view header);
+/// A header that names an item: a prefix, an optional separator (_ . -) and
+/// the item's number 1 to 90, zero padding allowed ("1", "scl1", "SCL90_01",
+/// "item_12", "q90").
+struct ItemName {
+  std::string prefix;  ///< in lower case, without the separator
+  int item = 0;
+};
 
-/// Reads the header row: the subject is the column named id, subject or code
-/// (in any case), else the first; each of the 90 items must have one column.
-LayoutReading readTableLayout(const std::vector<std::string>& header);
+/// The item that a header names, or empty.
+std::optional<ItemName> itemName(std::string_view header);
+
+/// The prefix as --items gives it, in the form itemName gives it.
+std::string itemPrefixOf(std::string_view prefix);
+
+/// Reads the header row. The items are the columns of the one prefix that
+/// names each of the 90 once (or of --items); every other column is data. The
+/// subject is --id, else the column named id, subject or code (in any case),
+/// else the first column that is not an item.
+LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice = {},
+                              char separator = ',');
 
 /// The texts that stand for an unanswered item: the empty field, NA, ".",
 /// -9999 (as a number) and the ones that --missing adds.

@@ -114,6 +114,13 @@ std::string csvTextField(std::string_view bytes) {
   return quoted + '"';
 }
 
+std::string_view unguardedField(std::string_view field) {
+  if (field.size() >= 2 && field[0] == '\'' &&
+      (field[1] == '=' || field[1] == '+' || field[1] == '-' || field[1] == '@' || field[1] == '\t' || field[1] == '\r'))
+    field.remove_prefix(1);
+  return field;
+}
+
 std::string csvNumberField(std::optional<float> value) { return value ? shortestNumber(*value) : std::string(); }
 
 std::string jsonString(std::string_view bytes) {

@@ -29,6 +29,10 @@ std::string terminalText(std::string_view bytes);
 /// when it holds a comma, a quote or a line end.
 std::string csvTextField(std::string_view bytes);
 
+/// A text field as csvTextField guarded it, with the leading "'" before "=",
+/// "+", "-", "@", a tab or a CR taken off again.
+std::string_view unguardedField(std::string_view field);
+
 /// A CSV number field: the shortest number, or empty for no value.
 std::string csvNumberField(std::optional<float> value);
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include <poll.h>
@@ -36,7 +38,17 @@ void FdByteSink::send(std::string_view bytes) {
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    std::size_t chunk = bytes.size();
+    if (recordedStopSignal() != 0) {
+      // The program is ending: only what the output takes now goes out, in
+      // pieces that a pipe with room takes without blocking.
+      if (waitReady(fd, POLLOUT, 0) != Readiness::Ready) {
+        errno = ECANCELED;
+        return false;
+      }
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+    }
+    ssize_t n = ::write(fd, bytes.data(), chunk);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
@@ -49,20 +61,14 @@ bool writeAll(int fd, std::string_view bytes) {
         takeRecordedSuspend();
         ::raise(SIGSTOP);
       }
-      continue;
+      continue;  // a signal that ends the program is seen at the top
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    // Full: wait until the reader takes some, waking for the signals.
-    for (;;) {
-      if (recordedStopSignal() != 0) {
-        errno = ECANCELED;
-        return false;
-      }
-      pollfd fds[2] = {{fd, POLLOUT, 0}, {signalWakeDescriptor(), POLLIN, 0}};
-      const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
-      if (ready < 0 && errno != EINTR) return false;
-      if (ready > 0 && fds[1].fd >= 0 && fds[1].revents != 0) drainSignalWake();
-      if (ready > 0 && fds[0].revents != 0) break;  // writable, or an error the write will tell
+    // A non-blocking output that is full: wait until the reader takes some.
+    while (recordedStopSignal() == 0) {
+      const Readiness ready = waitReady(fd, POLLOUT, -1);
+      if (ready == Readiness::Ready) break;
+      if (ready == Readiness::Failed) return false;
     }
   }
   return true;

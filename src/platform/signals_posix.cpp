@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
@@ -138,12 +139,15 @@ std::function<void()> installSignalRecorders() {
     struct sigaction old {};
     if (sigaction(signal, &action, &old) == 0) former->emplace_back(signal, old);
   };
-  // Other system calls carry on after the handler; the waits use poll, which
-  // the pipe wakes whatever this flag says.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
+  // Other system calls carry on after these handlers; the waits use poll,
+  // which the pipe wakes whatever this flag says.
+  for (int signal : {SIGINT, SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
+  // A signal that ends the program interrupts a call that blocks (a write to
+  // a full pipe whose reader has stopped) instead of letting it go on.
+  for (int signal : {SIGTERM, SIGHUP}) install(signal, record, 0);
   // A program started with one of these ignored (nohup, a background job) keeps it ignored.
   for (int signal : stopSignals())
-    if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, SA_RESTART);
+    if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, 0);
   // A read, write or setting of the terminal from the background returns at
   // once (no restart, which would raise the signal again and again), so that
   // the program can stop.
@@ -173,6 +177,16 @@ void drainSignalWake() {
   char buffer[64];
   while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
   }
+}
+
+Readiness waitReady(int fd, short events, int timeoutMs) {
+  pollfd fds[2] = {{fd, events, 0}, {gWakeRead, POLLIN, 0}};
+  const int ready = ::poll(fds, gWakeRead >= 0 ? 2 : 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? Readiness::Signalled : Readiness::Failed;
+  if (ready == 0) return Readiness::TimedOut;
+  if (fds[0].revents != 0) return Readiness::Ready;
+  drainSignalWake();
+  return Readiness::Signalled;
 }
 
 int recordedStopSignal() { return gStopSignal; }

@@ -26,6 +26,21 @@ int signalWakeDescriptor();
 /// Empties the wake descriptor.
 void drainSignalWake();
 
+/// What waitReady found.
+enum class Readiness {
+  Ready,     ///< the descriptor is ready (or has an error that the next call tells)
+  Signalled, ///< a signal was recorded first: the caller looks at the recorded ones
+  TimedOut,
+  Failed,    ///< poll failed; errno tells why
+};
+
+/// Waits up to timeoutMs (-1 for ever, 0 to look only) until fd is ready for
+/// events (POLLIN, POLLOUT), waking for any signal recorded meanwhile. The one
+/// wait of every read or write that could block: none keeps an ending's signal
+/// waiting. A signal already recorded when it is called counts only through
+/// the wake descriptor; callers look at the flags before they wait.
+Readiness waitReady(int fd, short events, int timeoutMs);
+
 /// The recorded signal that asks the program to stop (SIGTERM, SIGHUP,
 /// SIGPIPE, ...), 0 when none came.
 int recordedStopSignal();

@@ -18,40 +18,103 @@ Fields headerOf(const std::string& subject, const std::string& prefix, int from 
   return header;
 }
 
-TEST(ItemOfHeader, TakesTheNumberAtTheEnd) {
-  const std::pair<const char*, std::optional<int>> cases[] = {
-      {"1", 1},         {"scl1", 1},         {"SCL90_01", 1}, {"item_12", 12},  {"q90", 90},   {" q7 ", 7},
-      {"Item 045", 45}, {"id", std::nullopt}, {"q0", std::nullopt}, {"q91", std::nullopt},
-      {"year2020", std::nullopt}, {"", std::nullopt}, {"x100000000000000000001", std::nullopt}, {"x0001", 1},
-  };
-  for (const auto& [header, item] : cases) EXPECT_EQ(itemOfHeader(header), item) << header;
+std::optional<std::pair<std::string, int>> named(std::string_view header) {
+  const std::optional<ItemName> name = itemName(header);
+  if (!name) return std::nullopt;
+  return std::make_pair(name->prefix, name->item);
 }
 
-TEST(ReadTableLayout, FindsTheSubjectAndTheItemColumns) {
+TEST(ItemName, APrefixASeparatorAndTheNumber) {
+  using Named = std::optional<std::pair<std::string, int>>;
+  const std::pair<const char*, Named> cases[] = {
+      {"", std::nullopt},
+      {"id", std::nullopt},
+      {"q0", std::nullopt},
+      {"q91", std::nullopt},
+      {"year2020", std::nullopt},
+      {"x100000000000000000001", std::nullopt},
+      {"1", Named{{"", 1}}},
+      {"scl1", Named{{"scl", 1}}},
+      {"SCL90_01", Named{{"scl90", 1}}},
+      {"scl90", Named{{"scl", 90}}},
+      {"item_12", Named{{"item", 12}}},
+      {"Item.12", Named{{"item", 12}}},
+      {"ITEM-012", Named{{"item", 12}}},
+      {" q7 ", Named{{"q", 7}}},
+      {"x0001", Named{{"x", 1}}},
+      {"phq9", Named{{"phq", 9}}},
+  };
+  for (const auto& [header, expected] : cases) EXPECT_EQ(named(header), expected) << header;
+}
+
+// The column names of a header, and where the layout finds items, subject and kept columns.
+Fields words(std::initializer_list<const char*> names) { return Fields(names.begin(), names.end()); }
+Fields withItems(Fields header, const std::string& prefix, bool pad = false) {
+  for (int item = 1; item <= 90; ++item)
+    header.push_back(prefix + (pad && item < 10 ? "0" : "") + std::to_string(item));
+  return header;
+}
+
+TEST(ReadTableLayout, FindsTheSubjectAndTheItemColumnsAmongOtherColumns) {
   struct Case {
     const char* name;
     Fields header;
     std::size_t subject;
+    std::size_t firstItem;  // the column of item 1
   };
   Fields trailing = headerOf("", "q");
   trailing.push_back("Code");
   Fields middle = headerOf("", "SCL90_0", 1, 9);
   middle.push_back("SUBJECT");
   for (int item = 10; item <= 90; ++item) middle.push_back("SCL90_" + std::to_string(item));
+  Fields itemsFirst = withItems({}, "scl");
+  itemsFirst.push_back("patient");
   const Case cases[] = {
-      {"id first", headerOf("id", "scl"), 0},
-      {"no subject name: the first column", headerOf("patient", "item_"), 0},
-      {"code last", trailing, 90},
-      {"subject in the middle", middle, 9},
+      {"id first", headerOf("id", "scl"), 0, 1},
+      {"no subject name: the first column", headerOf("patient", "item_"), 0, 1},
+      {"code last", trailing, 90, 0},
+      {"subject in the middle", middle, 9, 0},
+      {"no subject name, items first: the first other column", itemsFirst, 90, 0},
+      {"covariates that end in digits", withItems(words({"id", "phq9", "visit2", "age", "gad7"}), "scl"), 0, 5},
+      {"zero padding and mixed case", withItems(words({"ID", "Visit2"}), "SCL90_", true), 0, 2},
+      {"bare numbers", withItems(words({"code", "phq9"}), ""), 0, 2},
+      {"an incomplete second prefix", withItems(words({"id", "q1", "q2", "q3"}), "item."), 0, 4},
   };
   for (const Case& c : cases) {
     const LayoutReading reading = readTableLayout(c.header);
     ASSERT_TRUE(reading.layout) << c.name << ": " << reading.error;
     EXPECT_EQ(reading.layout->subjectColumn, c.subject) << c.name;
     EXPECT_EQ(reading.layout->columns, c.header.size()) << c.name;
+    EXPECT_EQ(reading.layout->itemColumns[1], c.firstItem) << c.name;
     for (int item = 1; item <= 90; ++item)
-      EXPECT_EQ(itemOfHeader(c.header[reading.layout->itemColumns[item]]), item) << c.name;
+      EXPECT_EQ(itemName(c.header[reading.layout->itemColumns[item]])->item, item) << c.name;
   }
+}
+
+TEST(ReadTableLayout, TheCommandLineChoosesPrefixSubjectAndKeptColumns) {
+  const Fields twice = withItems(withItems(words({"id", "Site", "sex"}), "scl"), "t2_q");
+  EXPECT_EQ(readTableLayout(twice).error,
+            "both \"scl\" and \"t2_q\" name all 90 items; choose one with --items=PREFIX; table not read");
+  ColumnChoice choice;
+  choice.itemPrefix = "T2_Q";
+  choice.idColumn = "site";
+  choice.keep = {"sex", "id"};
+  choice.groupColumn = "SEX";
+  const LayoutReading reading = readTableLayout(twice, choice);
+  ASSERT_TRUE(reading.layout) << reading.error;
+  EXPECT_EQ(reading.layout->itemColumns[1], 93u);
+  EXPECT_EQ(reading.layout->subjectColumn, 1u);
+  EXPECT_EQ(reading.layout->keptColumns, (std::vector<std::size_t>{2, 0}));
+  EXPECT_EQ(reading.layout->groupColumn, 2u);
+
+  const std::pair<ColumnChoice, const char*> refusals[] = {
+      {ColumnChoice{std::string("x"), "", {}, ""}, "no item columns named \"x\" for --items; table not read"},
+      {ColumnChoice{std::nullopt, "pid", {}, ""}, "no column \"pid\" for --id; table not read"},
+      {ColumnChoice{std::nullopt, "", {"sex", "age"}, ""}, "no column \"age\" for --keep; table not read"},
+      {ColumnChoice{std::nullopt, "", {}, "group"}, "no column \"group\" for --group-by; table not read"},
+  };
+  const Fields once = withItems(words({"id", "sex"}), "scl");
+  for (const auto& [refused, error] : refusals) EXPECT_EQ(readTableLayout(once, refused).error, error);
 }
 
 TEST(ReadTableLayout, NamesTheMissingAndTheDoubledItems) {
@@ -59,13 +122,23 @@ TEST(ReadTableLayout, NamesTheMissingAndTheDoubledItems) {
   missing.erase(missing.begin() + 17);  // q17
   missing.erase(missing.begin() + 2);   // q2
   EXPECT_EQ(readTableLayout(missing).error,
-            "the header does not name each of the 90 items once; no column for items 2 17; table not read");
+            "the header does not name each of the 90 items once (columns \"q\"); no column for items 2 17; "
+            "table not read");
 
   Fields doubled = headerOf("id", "q");
-  doubled.push_back("PHQ9");
+  doubled.push_back("Q_9");
   EXPECT_EQ(readTableLayout(doubled).error,
-            "the header does not name each of the 90 items once; item 9 is in more than one column: "
-            "\"q9\" (column 10) \"PHQ9\" (column 92); table not read");
+            "the header does not name each of the 90 items once (columns \"q\"); item 9 is in more than one "
+            "column: \"q9\" (column 10) \"Q_9\" (column 92); table not read");
+}
+
+TEST(ReadTableLayout, AHeaderWithoutItemsNamesItsSeparatorAndNames) {
+  // A semicolon export read with commas: one long name.
+  EXPECT_EQ(readTableLayout(words({"id;scl1;scl2"})).error,
+            "no columns name the 90 items (separator ','; the names seen: \"id;scl1;scl2\"); table not read");
+  EXPECT_EQ(readTableLayout(words({"id", "a", "b", "c", "d", "e", "f", "g", "h", "phq9"}), {}, ';').error,
+            "no columns name the 90 items (separator ';'; the names seen: \"id\", \"a\", \"b\", \"c\", \"d\", "
+            "\"e\", \"f\", \"g\" and 2 more); table not read");
 }
 
 TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
@@ -97,6 +170,22 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   }
   row.pop_back();
   EXPECT_EQ(readTableRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
+}
+
+TEST(ReadTableRow, ADecimalCommaWhereCommasDoNotSeparate) {
+  TableLayout layout = *readTableLayout(headerOf("id", "q"), {}, ';').layout;
+  Fields row(91, "2");
+  row[1] = "2,5";
+  row[2] = " 0,25 ";
+  RowReading reading = readTableRow(layout, row, MissingMarkers{});
+  ASSERT_EQ(reading.error, "");
+  EXPECT_EQ(reading.sheet[1], 2.5f);
+  EXPECT_EQ(reading.sheet[2], 0.25f);
+  row[2] = "1,5,3";
+  EXPECT_EQ(readTableRow(layout, row, MissingMarkers{}).error, "item 2: \"1,5,3\" is not a number; not scored");
+  layout.separator = ',';
+  row[2] = "1";
+  EXPECT_EQ(readTableRow(layout, row, MissingMarkers{}).error, "item 1: \"2,5\" is not a number; not scored");
 }
 
 TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {

@@ -23,6 +23,10 @@ $STAGE$where/share/doc/scl90/README.md
 $STAGE$where/share/doc/scl90/changelog.gz
 $STAGE$where/share/doc/scl90/copyright
 $STAGE$where/share/man/man1/scl90.1.gz"
+  for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png; do
+    [ -e "$note" ] && expected+="
+$STAGE$where/share/doc/scl90/docs/$(basename "$note")"
+  done
   [ -x "$BUILD_DIR/scl90-score" ] && expected+="
 $STAGE$where/bin/scl90-score
 $STAGE$where/share/man/man1/scl90-score.1.gz"
@@ -34,6 +38,12 @@ $STAGE$where/share/man/man1/scl90-score.1.gz"
   [ "$("$STAGE$where/bin/scl90" --version)" = "scl90 $VERSION" ] || fail "$where: the installed scl90 does not run"
   zcat "$STAGE$where/share/man/man1/scl90.1.gz" | cmp -s - "$BUILD_DIR/man/scl90.1" \
     || fail "$where: the installed manual page is not the built one"
+  # Every link of the installed documentation to a file of its own leads to an installed file.
+  for page in "$STAGE$where"/share/doc/scl90/README.md "$STAGE$where"/share/doc/scl90/docs/*.md; do
+    for link in $(grep -oE '\]\([^)#: ]+[)#]' "$page" | sed 's/^](//; s/.$//' | sort -u); do
+      [ -e "$(dirname "$page")/$link" ] || fail "$where: $(basename "$page") links $link, which is not installed"
+    done
+  done
 
   installed uninstall || fail "$where: make uninstall failed: $(cat "$WORK/make.log")"
   left=$(find "$STAGE" -type f ! -path "$STAGE/keep/*")

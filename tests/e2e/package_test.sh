@@ -43,6 +43,10 @@ expected="./usr/bin/scl90
 ./usr/share/doc/scl90/changelog.gz
 ./usr/share/doc/scl90/copyright
 ./usr/share/man/man1/scl90.1.gz"
+for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png; do
+  [ -e "$note" ] && expected+="
+./usr/share/doc/scl90/docs/$(basename "$note")"
+done
 [ "$WITH_SCORE" = yes ] && expected+="
 ./usr/bin/scl90-score
 ./usr/share/man/man1/scl90-score.1.gz"

@@ -117,7 +117,7 @@ assert [r["subject"] for r in rows] == ["P1", "P2"] and rows[0]["GSI"] == "2" an
 
 "$SCORE" --csv broken.csv > /dev/null 2> err.txt; status=$?
 [ "$status" = 1 ] || fail "broken header: status $status"
-grep -qxF 'scl90-score: broken.csv: the header does not name each of the 90 items once; no column for item 90; item 5 is in more than one column: "q5" (column 6) "q5" (column 91); table not read' err.txt \
+grep -qxF 'scl90-score: broken.csv: the header does not name each of the 90 items once (columns "q"); no column for item 90; item 5 is in more than one column: "q5" (column 6) "q5" (column 91); table not read' err.txt \
   || fail "broken header: $(cat err.txt)"
 
 # -o: the file appears whole; an output that cannot be made leaves nothing.

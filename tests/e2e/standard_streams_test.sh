@@ -9,6 +9,8 @@
 #    for a line that has not been typed.
 #  - An lp that never ends: SIGTERM, SIGINT and SIGHUP end the program while it waits,
 #    with their usual statuses, and the lp is not left running.
+#  - A reader of the transcript that stops reading: the program waits in its write, and
+#    SIGTERM or SIGHUP still end it at once with their usual statuses.
 source "$(dirname "$0")/lib.sh" "$1"
 cd "$WORK"
 
@@ -70,6 +72,30 @@ wait "$pid"
 got=$?
 [ "$got" = 0 ] || fail "waiting: exit status $got"
 grep -qF "Do you wish to enter another set of data? n" transcript.txt || fail "waiting: the transcript lacks its end"
+
+# --- a reader that stops reading --------------------------------------------------
+# Instructions shown again and again: far more transcript than a pipe and a block hold.
+{ printf '\n\n\n\n'; for _ in $(seq 1 60); do printf 'INST\n\n\n\n\n'; done; } > many_screens.txt
+for signal in TERM:143 HUP:129; do
+  name=${signal%:*} status=${signal#*:}
+  rm -f fifo && mkfifo fifo
+  exec 4<> fifo   # the test holds the reading end and never reads it
+  "$PROGRAM" < many_screens.txt > fifo 2>err.txt &
+  pid=$!
+  sleep 1.5
+  kill -0 "$pid" 2>/dev/null || fail "stalled reader, SIG$name: the program did not wait for its reader"
+  kill -"$name" "$pid"
+  for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "stalled reader, SIG$name: the program still waits in its write"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  got=$?
+  exec 4<&-
+  [ "$got" = "$status" ] || fail "stalled reader, SIG$name: exit status $got, expected $status"
+  [ -s err.txt ] && fail "stalled reader, SIG$name: standard error is [$(cat err.txt)]"
+done
 
 # --- an lp that never ends --------------------------------------------------------
 mkdir -p stalled

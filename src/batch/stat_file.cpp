@@ -1,0 +1,259 @@
+#include "batch/stat_file.h"
+
+#include <readstat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace batch {
+
+namespace {
+
+std::string lowerExtension(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+// The state of one reading, handed to ReadStat's callbacks.
+struct Reading {
+  const StatRows& rows;
+  std::vector<StatColumn> columns;
+  std::vector<std::string> values;
+  bool announced = false;
+  bool stopped = false;
+  long currentRow = -1;  // ReadStat's index of the row being gathered
+
+  bool announce() {
+    announced = true;
+    if (!rows.columns(columns)) stopped = true;
+    return !stopped;
+  }
+  bool flushRow() {
+    if (currentRow < 0) return true;
+    if (!rows.row(currentRow + 1, values)) stopped = true;
+    for (std::string& value : values) value.clear();
+    return !stopped;
+  }
+};
+
+// The shortest decimal that reads back as the same number (a float as a
+// float), without an exponent; an answer 0 to 9 as its digit at once.
+template <class Number>
+void numberText(Number value, std::string& out) {
+  out.clear();
+  if (value >= 0 && value < 10 && value == std::floor(value)) {
+    out += static_cast<char>('0' + static_cast<int>(value));
+    return;
+  }
+  char buffer[400];
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec == std::errc()) out.assign(buffer, result.ptr);
+}
+
+int onVariable(int index, readstat_variable_t* variable, const char*, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  if (index < 0 || static_cast<std::size_t>(index) != reading.columns.size()) return READSTAT_HANDLER_ABORT;
+  const char* name = readstat_variable_get_name(variable);
+  reading.columns.push_back(StatColumn{name != nullptr ? name : "",
+                                       readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC});
+  return READSTAT_HANDLER_OK;
+}
+
+int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  if (!reading.announced && !reading.announce()) return READSTAT_HANDLER_ABORT;
+  if (reading.values.size() != reading.columns.size()) reading.values.resize(reading.columns.size());
+  if (obsIndex != reading.currentRow) {
+    if (obsIndex < reading.currentRow || !reading.flushRow()) return READSTAT_HANDLER_ABORT;
+    reading.currentRow = obsIndex;
+  }
+  const int index = readstat_variable_get_index(variable);
+  if (index < 0 || static_cast<std::size_t>(index) >= reading.values.size()) return READSTAT_HANDLER_ABORT;
+  std::string& out = reading.values[static_cast<std::size_t>(index)];
+  out.clear();
+  if (readstat_value_is_missing(value, variable)) return READSTAT_HANDLER_OK;
+  if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+    const char* text = readstat_string_value(value);
+    if (text != nullptr) out = text;
+    return READSTAT_HANDLER_OK;
+  }
+  if (readstat_value_type(value) == READSTAT_TYPE_FLOAT) {
+    const float number = readstat_float_value(value);
+    if (std::isfinite(number)) numberText(number, out);
+  } else {
+    const double number = readstat_double_value(value);
+    if (std::isfinite(number)) numberText(number, out);
+  }
+  return READSTAT_HANDLER_OK;
+}
+
+// A file held in memory, as ReadStat's input.
+struct MemoryInput {
+  std::string_view bytes;
+  std::size_t position = 0;
+};
+
+int memoryOpen(const char*, void*) { return 0; }
+int memoryClose(void*) { return 0; }
+readstat_off_t memorySeek(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
+  auto& input = *static_cast<MemoryInput*>(context);
+  const auto size = static_cast<readstat_off_t>(input.bytes.size());
+  readstat_off_t base = 0;
+  if (whence == READSTAT_SEEK_CUR) base = static_cast<readstat_off_t>(input.position);
+  if (whence == READSTAT_SEEK_END) base = size;
+  if (offset > size - base || offset < -base) return -1;
+  input.position = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+ssize_t memoryRead(void* buffer, size_t count, void* context) {
+  auto& input = *static_cast<MemoryInput*>(context);
+  const std::size_t n = std::min(count, input.bytes.size() - input.position);
+  std::memcpy(buffer, input.bytes.data() + input.position, n);
+  input.position += n;
+  return static_cast<ssize_t>(n);
+}
+readstat_error_t memoryUpdate(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
+
+std::string parse(readstat_parser_t* parser, const std::string& path, TableKind kind, const StatRows& rows) {
+  Reading reading{rows, {}, {}, false, false, -1};
+  readstat_set_variable_handler(parser, onVariable);
+  readstat_set_value_handler(parser, onValue);
+  readstat_error_t error = READSTAT_OK;
+  switch (kind) {
+    case TableKind::Spss: error = readstat_parse_sav(parser, path.c_str(), &reading); break;
+    case TableKind::SpssPortable: error = readstat_parse_por(parser, path.c_str(), &reading); break;
+    case TableKind::Stata: error = readstat_parse_dta(parser, path.c_str(), &reading); break;
+    case TableKind::Sas: error = readstat_parse_sas7bdat(parser, path.c_str(), &reading); break;
+    case TableKind::SasTransport: error = readstat_parse_xport(parser, path.c_str(), &reading); break;
+    case TableKind::Text: error = READSTAT_ERROR_PARSE; break;
+  }
+  readstat_parser_free(parser);
+  if (reading.stopped) return {};
+  if (error != READSTAT_OK) return std::string("not a readable data file: ") + readstat_error_message(error);
+  if (!reading.announced && !reading.announce()) return {};
+  reading.flushRow();
+  return {};
+}
+
+}  // namespace
+
+TableKind tableKindOf(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "sav" || extension == "zsav") return TableKind::Spss;
+  if (extension == "por") return TableKind::SpssPortable;
+  if (extension == "dta") return TableKind::Stata;
+  if (extension == "sas7bdat") return TableKind::Sas;
+  if (extension == "xpt") return TableKind::SasTransport;
+  return TableKind::Text;
+}
+
+std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows) {
+  return parse(readstat_parser_init(), path, kind, rows);
+}
+
+std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows) {
+  MemoryInput input{bytes, 0};
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_open_handler(parser, memoryOpen);
+  readstat_set_close_handler(parser, memoryClose);
+  readstat_set_seek_handler(parser, memorySeek);
+  readstat_set_read_handler(parser, memoryRead);
+  readstat_set_update_handler(parser, memoryUpdate);
+  readstat_set_io_ctx(parser, &input);
+  return parse(parser, "memory", kind, rows);
+}
+
+std::string statVariableName(std::string_view name, const std::vector<std::string>& taken) {
+  std::string out;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    out += ok ? c : '_';
+  }
+  if (out.empty() || (out[0] >= '0' && out[0] <= '9')) out.insert(0, "v");
+  if (out.size() > 32) out.resize(32);
+  auto isTaken = [&](const std::string& candidate) {
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+      return t.size() == candidate.size() &&
+             std::equal(t.begin(), t.end(), candidate.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+             });
+    });
+  };
+  const std::string base = out;
+  for (int n = 2; isTaken(out); ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    out = base.substr(0, std::min(base.size(), 32 - suffix.size())) + suffix;
+  }
+  return out;
+}
+
+namespace {
+
+ssize_t writeBytes(const void* data, size_t length, void* context) {
+  const auto& sink = *static_cast<const std::function<bool(std::string_view)>*>(context);
+  return sink(std::string_view(static_cast<const char*>(data), length)) ? static_cast<ssize_t>(length) : -1;
+}
+
+}  // namespace
+
+std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
+                          const std::function<bool(std::vector<StatValue>& row)>& nextRow,
+                          const std::function<bool(std::string_view bytes)>& sink) {
+  readstat_writer_t* writer = readstat_writer_init();
+  readstat_set_data_writer(writer, writeBytes);
+  readstat_label_set_t* yesNo = nullptr;
+  std::vector<readstat_variable_t*> variables;
+  for (const StatOutputColumn& column : columns) {
+    readstat_variable_t* variable =
+        column.numeric
+            ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_DOUBLE, 0)
+            : readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING,
+                                    std::clamp<std::size_t>(column.width, 1, STAT_TEXT_LIMIT));
+    readstat_variable_set_label(variable, column.label.c_str());
+    if (column.yesNo) {
+      if (yesNo == nullptr) {
+        yesNo = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "yesno");
+        readstat_label_double_value(yesNo, 1, "yes");
+        readstat_label_double_value(yesNo, 0, "no");
+      }
+      readstat_variable_set_label_set(variable, yesNo);
+    }
+    readstat_variable_set_measure(variable, column.numeric && !column.yesNo ? READSTAT_MEASURE_SCALE
+                                                                           : READSTAT_MEASURE_NOMINAL);
+    variables.push_back(variable);
+  }
+  void* context = const_cast<std::function<bool(std::string_view)>*>(&sink);
+  readstat_error_t error = format == StatFormat::Sav ? readstat_begin_writing_sav(writer, context, rowCount)
+                                                     : readstat_begin_writing_dta(writer, context, rowCount);
+  std::vector<StatValue> row(columns.size());
+  std::string problem;
+  for (long n = 0; error == READSTAT_OK && n < rowCount; ++n) {
+    if (!nextRow(row)) {
+      problem = "the scores to write could not be read back";
+      break;
+    }
+    error = readstat_begin_row(writer);
+    for (std::size_t i = 0; i < columns.size() && error == READSTAT_OK; ++i) {
+      const StatValue& value = row[i];
+      if (value.kind == StatValue::Kind::Missing) error = readstat_insert_missing_value(writer, variables[i]);
+      else if (columns[i].numeric) error = readstat_insert_double_value(writer, variables[i], value.number);
+      else error = readstat_insert_string_value(writer, variables[i], value.text.c_str());
+    }
+    if (error == READSTAT_OK) error = readstat_end_row(writer);
+  }
+  if (error == READSTAT_OK && problem.empty()) error = readstat_end_writing(writer);
+  readstat_writer_free(writer);
+  if (!problem.empty()) return problem;
+  if (error != READSTAT_OK) return std::string("the data file could not be written: ") + readstat_error_message(error);
+  return {};
+}
+
+}  // namespace batch

@@ -1,0 +1,81 @@
+#pragma once
+// SPSS, Stata and SAS data files through the ReadStat library: a file read as
+// rows of named, typed columns, and scores written as one. The rest of the
+// companion sees rows of texts, as a CSV table gives them.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+/// What --table reads, by the file's extension.
+enum class TableKind {
+  Text,          ///< .csv .tsv .txt, and any other name
+  Spss,          ///< .sav .zsav
+  SpssPortable,  ///< .por
+  Stata,         ///< .dta
+  Sas,           ///< .sas7bdat
+  SasTransport,  ///< .xpt
+};
+
+/// The kind of a table by its name's extension (in any case).
+TableKind tableKindOf(std::string_view path);
+
+/// One column of a statistical file.
+struct StatColumn {
+  std::string name;
+  bool numeric = false;
+};
+
+/// What the reader hands on; a callback that returns false stops the reading.
+struct StatRows {
+  /// The columns, once, before the first row (also for a file without rows).
+  std::function<bool(const std::vector<StatColumn>& columns)> columns;
+  /// One row (from 1): numbers in their shortest exact decimal form, texts as
+  /// they are (UTF-8), and any missing value (system or user-defined) empty.
+  std::function<bool(long row, const std::vector<std::string>& values)> row;
+};
+
+/// Reads a statistical file from a path; the error text, or empty.
+std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows);
+
+/// Reads a statistical file held in memory (as the fuzz target feeds it).
+std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows);
+
+/// A value to write: missing, a number or a text.
+struct StatValue {
+  enum class Kind { Missing, Number, Text } kind = Kind::Missing;
+  double number = 0;
+  std::string text;
+};
+
+/// A column to write.
+struct StatOutputColumn {
+  std::string name;
+  std::string label;
+  bool numeric = true;
+  std::size_t width = 1;  ///< the longest text of a text column, in bytes
+  bool yesNo = false;      ///< a number 1 or 0 labelled yes and no
+};
+
+/// The file formats written.
+enum class StatFormat { Sav, Dta };
+
+/// A column name as the format allows it: letters, digits and '_', not
+/// beginning with a digit, at most 32 bytes; a name already taken gets _2, _3...
+std::string statVariableName(std::string_view name, const std::vector<std::string>& taken);
+
+/// Writes rowCount rows, each taken from nextRow into the vector given (one
+/// value per column), to sink; the error text, or empty.
+std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
+                          const std::function<bool(std::vector<StatValue>& row)>& nextRow,
+                          const std::function<bool(std::string_view bytes)>& sink);
+
+/// The longest text a text column takes.
+inline constexpr std::size_t STAT_TEXT_LIMIT = 2045;
+
+}  // namespace batch

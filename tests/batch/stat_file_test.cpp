@@ -1,0 +1,90 @@
+#include "batch/stat_file.h"
+
+#include <gtest/gtest.h>
+
+namespace batch {
+namespace {
+
+struct ReadBack {
+  std::vector<StatColumn> columns;
+  std::vector<std::vector<std::string>> rows;
+  std::string error;
+};
+
+ReadBack readBack(const std::string& bytes, TableKind kind) {
+  ReadBack back;
+  StatRows rows{[&](const std::vector<StatColumn>& columns) {
+                  back.columns = columns;
+                  return true;
+                },
+                [&](long, const std::vector<std::string>& values) {
+                  back.rows.push_back(values);
+                  return true;
+                }};
+  back.error = readStatBytes(bytes, kind, rows);
+  return back;
+}
+
+TEST(TableKind, ByTheExtensionInAnyCase) {
+  const std::pair<const char*, TableKind> cases[] = {
+      {"a.csv", TableKind::Text},          {"a.tsv", TableKind::Text},       {"dir.sav/a", TableKind::Text},
+      {"a", TableKind::Text},              {"a.SAV", TableKind::Spss},       {"x/a.zsav", TableKind::Spss},
+      {"a.por", TableKind::SpssPortable},  {"a.dta", TableKind::Stata},      {"a.sas7bdat", TableKind::Sas},
+      {"a.XPT", TableKind::SasTransport},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(tableKindOf(path), kind) << path;
+}
+
+TEST(StatVariableName, LegalAndDistinct) {
+  const std::vector<std::string> taken = {"subject", "SOM_mean", "visit_2"};
+  const std::pair<const char*, const char*> cases[] = {
+      {"age", "age"},           {"visit 2", "visit_2_2"}, {"2nd", "v2nd"},
+      {"", "v"},                {"Subject", "Subject_2"}, {"\xC3\xA4ge", "__ge"},
+      {"a_very_long_name_of_a_column_of_the_table", "a_very_long_name_of_a_column_of_"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(statVariableName(name, taken), expected) << name;
+}
+
+TEST(StatFile, WhatIsWrittenReadsBackInBothFormats) {
+  const std::vector<StatOutputColumn> columns = {
+      {"subject", "Subject", false, 5, false},
+      {"SOM_mean", "Somatization: mean", true, 1, false},
+      {"case", "Case", true, 1, true},
+  };
+  const std::vector<std::vector<StatValue>> rows = {
+      {{StatValue::Kind::Text, 0, "CASE1"}, {StatValue::Kind::Number, 2.25, ""}, {StatValue::Kind::Number, 1, ""}},
+      {{StatValue::Kind::Text, 0, "\xC3\xA9"}, {}, {}},
+  };
+  for (StatFormat format : {StatFormat::Sav, StatFormat::Dta}) {
+    std::size_t next = 0;
+    std::string bytes;
+    const std::string error = writeStatFile(
+        format, columns, static_cast<long>(rows.size()),
+        [&](std::vector<StatValue>& row) {
+          row = rows[next++];
+          return true;
+        },
+        [&](std::string_view written) {
+          bytes += written;
+          return true;
+        });
+    ASSERT_EQ(error, "");
+    const ReadBack back = readBack(bytes, format == StatFormat::Sav ? TableKind::Spss : TableKind::Stata);
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.columns.size(), 3u);
+    EXPECT_EQ(back.columns[0].name, "subject");
+    EXPECT_FALSE(back.columns[0].numeric);
+    EXPECT_TRUE(back.columns[1].numeric);
+    EXPECT_EQ(back.rows, (std::vector<std::vector<std::string>>{{"CASE1", "2.25", "1"}, {"\xC3\xA9", "", ""}}));
+  }
+}
+
+TEST(StatFile, BrokenBytesAreAnErrorNotACrash) {
+  for (const std::string& bytes : {std::string(), std::string("$FL2"), std::string(300, '\0')}) {
+    EXPECT_NE(readBack(bytes, TableKind::Spss).error, "");
+    EXPECT_NE(readBack(bytes, TableKind::Stata).error, "");
+  }
+}
+
+}  // namespace
+}  // namespace batch
