@@ -335,11 +335,11 @@ std::string finish(const Canvas& canvas, const std::string& cssClass, const std:
 }
 
 std::vector<std::string> subscaleShortNames() {
-  return std::vector<std::string>(SCALE_SHORT_NAMES.begin(), SCALE_SHORT_NAMES.begin() + workflow::SUBSCALE_COUNT);
+  return std::vector<std::string>(SCALE_SHORT_NAMES.begin(), SCALE_SHORT_NAMES.begin() + core::SUBSCALE_COUNT);
 }
 
 std::vector<std::string> subscaleFullNames(const ScoringKey& key) {
-  return std::vector<std::string>(key.names.begin(), key.names.begin() + workflow::SUBSCALE_COUNT);
+  return std::vector<std::string>(key.names.begin(), key.names.begin() + core::SUBSCALE_COUNT);
 }
 
 std::string seriesClass(int index) { return "series-line series-" + std::to_string(index % 5); }
@@ -348,7 +348,7 @@ std::string seriesClass(int index) { return "series-line series-" + std::to_stri
 std::string subscaleChart(const std::vector<std::optional<double>>& values, const ScoringKey& key, const Axis& axis,
                           const std::string& cssClass, const std::string& title, const std::string& axisLabel,
                           bool square, int decimals, bool bands) {
-  Canvas canvas = canvasWith(RIGHT_PROFILE, workflow::SUBSCALE_COUNT);
+  Canvas canvas = canvasWith(RIGHT_PROFILE, core::SUBSCALE_COUNT);
   if (bands) {
     // The bands: 60 to 70, and above 70; each named, so that they read without colour.
     const double width = canvas.plot.right - canvas.plot.left;
@@ -364,7 +364,7 @@ std::string subscaleChart(const std::vector<std::optional<double>>& values, cons
   columnLabels(canvas, subscaleShortNames(), subscaleFullNames(key));
   const std::vector<std::string> names = subscaleShortNames();
   const auto points = drawSeries(canvas, values, axis, "data-scale", names, "profile-line", square, decimals);
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i)
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i)
     if (!values[i]) gapNote(canvas, i, " data-scale=\"" + names[i] + "\"", {});
   valueLabels(canvas, points);
   return finish(canvas, cssClass, title);
@@ -378,14 +378,14 @@ std::optional<double> wide(const std::optional<float>& value) {
 
 std::string profileChart(const SubjectScores& scores, const ScoringKey& key) {
   std::vector<std::optional<double>> means;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) means.push_back(wide(scores.scales[i].mean));
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) means.push_back(wide(scores.scales[i].mean));
   return subscaleChart(means, key, Axis{0, 4, 1}, "profile", "Profile of the nine subscale means, 0 to 4",
                        "mean (0 to 4)", false, 2, false);
 }
 
 std::string tScoreChart(const SubjectScores& scores, const ScoringKey& key) {
   std::vector<std::optional<double>> t;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) t.push_back(wide(scores.scales[i].t));
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) t.push_back(wide(scores.scales[i].t));
   return subscaleChart(t, key, Axis{20, 80, 10}, "t-profile", "T-scores of the nine subscales, 20 to 80", "T-score",
                        true, 1, true);
 }
@@ -399,7 +399,7 @@ std::string progressChart(const Progress& p) {
   std::vector<std::string> numbers;
   for (int a = 1; a <= k; ++a) numbers.push_back(std::to_string(a));
   std::vector<int> rows;
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) rows.push_back(row);
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) rows.push_back(row);
   rows.push_back(PROGRESS_GSI);
   std::vector<std::tuple<double, double, std::string>> names;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -432,17 +432,17 @@ std::string progressChart(const Progress& p) {
 std::string overlayChart(const Progress& p) {
   const Axis axis{0, 4, 1};
   const int k = static_cast<int>(p.labels.size());
-  Canvas canvas = canvasWith(RIGHT_OVERLAY, workflow::SUBSCALE_COUNT);
+  Canvas canvas = canvasWith(RIGHT_OVERLAY, core::SUBSCALE_COUNT);
   gridlines(canvas, axis, "mean (0 to 4)");
   std::vector<std::string> shortNames, fullNames;
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
     shortNames.push_back(p.scales[row].name);
     fullNames.push_back(p.scales[row].fullName);
   }
   columnLabels(canvas, shortNames, fullNames);
   // The cut-off of each subscale, a short line across its column where it lies on the axis.
   bool cutoffs = false;
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
     const auto& cutoff = p.scales[row].cutoff;
     if (!cutoff || cutoff->value < axis.low || cutoff->value > axis.high) continue;
     const double x = canvas.columnX(row), half = canvas.columnWidth() * 0.4, y = axis.y(cutoff->value);
@@ -455,7 +455,7 @@ std::string overlayChart(const Progress& p) {
   std::vector<LegendEntry> entries;
   for (int a = 0; a < k; ++a) {
     std::vector<std::optional<double>> values;
-    for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) values.push_back(wide(p.scales[row].means[a]));
+    for (int row = 0; row < core::SUBSCALE_COUNT; ++row) values.push_back(wide(p.scales[row].means[a]));
     canvas.body += "<g class=\"administration\" data-administration=\"" + std::to_string(a + 1) + "\">";
     drawSeries(canvas, values, axis, "data-scale", shortNames, seriesClass(a), a % 2 == 1, 2);
     // The GSI as a level line across the profile.
@@ -470,7 +470,7 @@ std::string overlayChart(const Progress& p) {
     entries.push_back({seriesClass(a), a % 2 ? "square" : "circle",
                        std::to_string(a + 1) + (a == 0 ? " (baseline): " : ": ") + p.labels[a]});
   }
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
     std::vector<std::string> missing;
     for (int a = 0; a < k; ++a)
       if (!p.scales[row].means[a]) missing.push_back(std::to_string(a + 1));

@@ -16,7 +16,7 @@
 namespace batch {
 
 /// The rows of a comparison: the nine subscales, ADD, the GSI, PST and PSDI.
-inline constexpr int PROGRESS_ADD = workflow::SUBSCALE_COUNT;
+inline constexpr int PROGRESS_ADD = core::SUBSCALE_COUNT;
 inline constexpr int PROGRESS_GSI = PROGRESS_ADD + 1;
 inline constexpr int PROGRESS_PST = PROGRESS_GSI + 1;
 inline constexpr int PROGRESS_PSDI = PROGRESS_PST + 1;

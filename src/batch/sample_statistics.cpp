@@ -69,11 +69,11 @@ std::string summaryRowName(int row) {
 SampleStatistics startSample(const ScoringKey& key) {
   SampleStatistics sample;
   for (int scale = 0; scale < SCALE_COUNT; ++scale) sample.rows[scale].items = key.items[scale];
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sample.rows[SUMMARY_GSI].items.push_back(item);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sample.rows[SUMMARY_GSI].items.push_back(item);
   return sample;
 }
 
-void addSubject(SampleStatistics& sample, const SubjectScores& scores, const workflow::ScoreSheet& sheet) {
+void addSubject(SampleStatistics& sample, const SubjectScores& scores, const core::ScoreSheet& sheet) {
   for (int scale = 0; scale < SCALE_COUNT; ++scale)
     if (scores.scales[scale].mean) addValue(sample.rows[scale].values, *scores.scales[scale].mean);
   if (scores.gsi) addValue(sample.rows[SUMMARY_GSI].values, *scores.gsi);
@@ -85,7 +85,7 @@ void addSubject(SampleStatistics& sample, const SubjectScores& scores, const wor
     if (row.items.empty()) continue;
     answers.clear();
     for (int item : row.items) {
-      if (sheet[item] == workflow::NULL_SCORE) break;
+      if (sheet[item] == core::NULL_SCORE) break;
       answers.push_back(sheet[item]);
     }
     if (answers.size() == row.items.size()) addCase(row.complete, answers);

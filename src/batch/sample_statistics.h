@@ -72,7 +72,7 @@ struct SampleStatistics {
 SampleStatistics startSample(const ScoringKey& key);
 
 /// Adds one scored subject: its scores and the checked answers they came from.
-void addSubject(SampleStatistics& sample, const SubjectScores& scores, const workflow::ScoreSheet& sheet);
+void addSubject(SampleStatistics& sample, const SubjectScores& scores, const core::ScoreSheet& sheet);
 
 /// One line of the summary, at single precision as the scores are given.
 struct SummaryLine {

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/number_text.h"
+
 namespace batch {
 
-/// The shortest decimal text that reads back as the same single-precision
-/// value: 2, 1.5, 1.3333334.
-std::string shortestNumber(float value);
-/// shortestNumber appended to out.
-void appendShortest(std::string& out, float value);
+using core::appendShortest;
+using core::shortestNumber;
 
 /// The value rounded to the given decimals ("2.00").
 std::string fixedNumber(float value, int decimals);

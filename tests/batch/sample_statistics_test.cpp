@@ -7,8 +7,8 @@
 namespace batch {
 namespace {
 
-using workflow::NULL_SCORE;
-using workflow::ScoreSheet;
+using core::NULL_SCORE;
+using core::ScoreSheet;
 
 constexpr double CLOSE = 1e-6;
 
@@ -94,7 +94,7 @@ const int HOS = 5;  // the hostility subscale: items 11 24 63 67 74 81 in key or
 ScoreSheet withHostility(std::array<float, 6> hostility) {
   const ScoringKey key = loadScoringKey();
   ScoreSheet sheet{};
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = 1;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = 1;
   for (int i = 0; i < 6; ++i) sheet[key.items[HOS][i]] = hostility[i];
   return sheet;
 }
