@@ -8,6 +8,7 @@
 #include "batch/verify.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
+#include "textio/file_failures.h"
 
 namespace batch {
 
@@ -23,6 +24,15 @@ std::string baseName(const std::string& path) {
 
 std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+/// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
+CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
 }
 
 /// The state of one scoring run.
@@ -117,7 +127,7 @@ struct Scoring {
       fail(shown, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error));
       return;
     }
-    CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+    CsvReader reader(stoppingSource(fs, opened.handle));
     std::vector<std::string> fields;
     std::optional<TableLayout> layout;
     for (;;) {
@@ -174,21 +184,8 @@ platform::FileError BufferedOutput::flush() {
 }
 
 std::string fileErrorText(platform::FileError error) {
-  using platform::FileError;
-  using textio::Failure;
-  switch (error) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return std::string(textio::failureText(Failure::FileNotFound));
-    case FileError::PathNotFound: return std::string(textio::failureText(Failure::PathNotFound));
-    case FileError::AccessDenied: return std::string(textio::failureText(Failure::PathFileAccessError));
-    case FileError::Locked:
-    case FileError::ReadOnly: return std::string(textio::failureText(Failure::PermissionDenied));
-    case FileError::NoMoreFiles: return std::string(textio::failureText(Failure::TooManyFiles));
-    case FileError::NoSpace: return std::string(textio::failureText(Failure::DiskFull));
-    case FileError::DeviceError: return std::string(textio::failureText(Failure::DeviceIoError));
-    case FileError::Refused: return std::string(textio::failureText(Failure::PathFileAccessError));
-  }
-  return std::string(textio::failureText(Failure::DeviceIoError));
+  if (error == platform::FileError::None) return "no error";
+  return std::string(textio::failureText(textio::fileFailure(error, textio::FileOperation::Any)));
 }
 
 namespace {
@@ -252,7 +249,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
     load.error = shown + ": " + fileErrorText(opened.error);
     return load;
   }
-  CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+  CsvReader reader(stoppingSource(fs, opened.handle));
   NormsReading reading = readNorms(reader, options.normGroup);
   fs.close(opened.handle);
   if (!reading.table) {
