@@ -141,7 +141,7 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
       else if (row == PROGRESS_PST) mean = static_cast<float>(a.pst);
       else mean = a.psdi;
       scale.means.push_back(mean);
-      scale.t.push_back(mean && tNorm ? std::optional<float>(tScore(*mean, *tNorm)) : std::nullopt);
+      scale.t.push_back(mean && tNorm ? finiteTScore(*mean, *tNorm) : std::nullopt);
     }
     const std::optional<float>& first = scale.means.front();
     const std::optional<float>& last = scale.means.back();

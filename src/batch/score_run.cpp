@@ -47,6 +47,7 @@ struct Scoring {
   FormatSettings settings;
   bool failed = false;
   std::string subjectText;  // one subject's output, its room kept from subject to subject
+  std::size_t controlsReplaced = 0;
 
   void report(const std::string& source, const std::string& text) { message(terminalText(source) + ": " + text); }
   void fail(const std::string& source, const std::string& text) {
@@ -59,7 +60,7 @@ struct Scoring {
                                             const std::string& source, const std::string& where) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
-      fail(where, "subject " + terminalText(subject) + ": " + badValuesMessage(bad, options.coding));
+      fail(where, "subject " + excerpt(subject) + ": " + badValuesMessage(bad, options.coding));
       return std::nullopt;
     }
     SubjectScores scores = scoreSubject(sheet, key, options.rules);
@@ -74,7 +75,7 @@ struct Scoring {
              const std::string& where) {
     if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where)) {
       subjectText.clear();
-      appendSubject(subjectText, format, *scores, key, settings);
+      controlsReplaced += appendSubject(subjectText, format, *scores, key, settings);
       output.write(subjectText);
     }
   }
@@ -104,13 +105,20 @@ struct Scoring {
     if (path != STANDARD_INPUT && platform::pathKind(path) == platform::PathKind::Directory) {
       // The files are read ahead in a second thread, and read here, with the
       // program's reader, from the bytes read ahead.
-      DirectoryReadAhead ahead(path);
-      while (std::optional<FileAhead> file = ahead.next()) {
+      DirectoryReadAhead ahead(path, options.followLinks);
+      while (!output.failed()) {
+        std::optional<FileAhead> file = ahead.next();
+        if (!file) break;
         const std::string filePath = joinPath(path, file->name);
+        if (file->leadsOutside) {
+          report(filePath, "warning: a link that leads out of the directory, not followed (--follow-links follows it)");
+          continue;
+        }
         ReadAheadFiles served(files.host, *file, filePath);
         if (std::optional<core::ScoreSheet> sheet = readFile(filePath, served))
           score(*sheet, file->name, filePath, filePath);
       }
+      if (output.failed()) return;
       if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
         fail(path, fileErrorText(error));
       return;
@@ -130,7 +138,7 @@ struct Scoring {
     CsvReader reader(stoppingSource(fs, opened.handle));
     std::vector<std::string> fields;
     std::optional<TableLayout> layout;
-    for (;;) {
+    while (!output.failed()) {
       const CsvReader::Status status = reader.next(fields);
       const std::string where = path + ":" + std::to_string(reader.line());
       if (status == CsvReader::Status::End) {
@@ -141,9 +149,13 @@ struct Scoring {
         fail(where, fileErrorText(reader.readError()));
         break;
       }
-      if (status == CsvReader::Status::Malformed) {
+      if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
         if (!layout) {
           fail(where, "the header row is not valid CSV: " + reader.problem() + "; table not read");
+          break;
+        }
+        if (status == CsvReader::Status::Broken) {
+          fail(where, "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read");
           break;
         }
         fail(where, "not valid CSV: " + reader.problem() + "; not scored");
@@ -161,7 +173,7 @@ struct Scoring {
       if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
       RowReading row = readTableRow(*layout, fields, options.missing);
       if (!row.error.empty()) {
-        fail(where, "subject " + terminalText(row.subject) + ": " + row.error);
+        fail(where, "subject " + excerpt(row.subject) + ": " + row.error);
         continue;
       }
       score(row.sheet, row.subject, where, where);
@@ -173,14 +185,23 @@ struct Scoring {
 }  // namespace
 
 void BufferedOutput::write(std::string_view bytes) {
+  if (fault_.any()) return;
   buffer_.append(bytes);
   if (buffer_.size() >= OUTPUT_BLOCK) flush();
 }
 
-platform::FileError BufferedOutput::flush() {
-  if (!buffer_.empty() && error_ == platform::FileError::None) error_ = sink_(buffer_);
+OutputFault BufferedOutput::flush() {
+  if (!buffer_.empty() && !fault_.any()) fault_ = sink_(buffer_);
   buffer_.clear();
-  return error_;
+  return fault_;
+}
+
+std::string outputErrorText(platform::FileError error) {
+  switch (error) {
+    case platform::FileError::NoSpace: return "no space left on the device";
+    case platform::FileError::DeviceError: return "input/output error of the device";
+    default: return fileErrorText(error);
+  }
 }
 
 std::string fileErrorText(platform::FileError error) {
@@ -192,7 +213,7 @@ namespace {
 
 Scoring startScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
                      BufferedOutput& output, const std::function<void(std::string_view)>& message) {
-  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}};
+  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}, 0};
   scoring.settings.withT = norms.has_value();
   if (norms) scoring.settings.normGroup = norms->group;
   return scoring;
@@ -265,11 +286,39 @@ int runScoring(const Options& options, Format format, RunFiles files, const std:
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   output.write(formatBegin(format, scoring.key, scoring.settings));
   for (const Source& source : options.sources) {
+    if (output.failed()) break;  // nothing more can be written
     if (source.table) scoring.scoreTable(source.path);
     else scoring.scoreOperand(source.path);
   }
   output.write(formatEnd(format, scoring.settings));
+  if (scoring.controlsReplaced > 0)
+    scoring.report(options.outputPath.empty() ? "standard output" : options.outputPath,
+                   "warning: " + std::to_string(scoring.controlsReplaced) + " control character" +
+                       (scoring.controlsReplaced == 1 ? "" : "s") + " of the CSV's text fields replaced by U+FFFD");
   return scoring.failed ? EXIT_SOME_FAILED : EXIT_ALL_SCORED;
+}
+
+std::string outputClash(const Options& options) {
+  if (options.outputPath.empty()) return {};
+  const std::optional<platform::FileIdentity> output = platform::identityOf(options.outputPath);
+  if (!output) return {};  // a new file: nothing reads it
+  std::vector<std::string> inputs;
+  for (const Source& source : options.sources) inputs.push_back(source.path);
+  if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
+  for (const std::string& input : inputs) {
+    const bool standardInput = input == STANDARD_INPUT;
+    const std::optional<platform::FileIdentity> identity =
+        standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
+    if (!identity) continue;
+    const std::string named = standardInput ? "standard input" : "'" + terminalText(input) + "'";
+    if (output->sameFileAs(*identity))
+      return "the output '" + terminalText(options.outputPath) + "' is the same file as the input " + named;
+    if (!standardInput && !output->hiddenName && output->inFolder(*identity) &&
+        platform::pathKind(input) == platform::PathKind::Directory)
+      return "the output '" + terminalText(options.outputPath) + "' is a file of the directory " + named +
+             ", which is read";
+  }
+  return {};
 }
 
 std::string keyText(const ScoringKey& key) {
