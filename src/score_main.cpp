@@ -95,7 +95,7 @@ int run(int argc, char** argv) {
 
   int status = 0;
   switch (options.command) {
-    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
+    case batch::Command::Compare: status = batch::runCompare(options, format, files, {norms.norms, norms.clinical, norms.normal}, output, writeError); break;
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
     default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
   }

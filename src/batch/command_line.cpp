@@ -24,6 +24,11 @@ enum OptionCode {
   OPTION_GROUP,
   OPTION_VERSION,
   OPTION_FOLLOW_LINKS,
+  OPTION_CRITICAL,
+  OPTION_WITH_ITEMS,
+  OPTION_LABELS,
+  OPTION_CLINICAL,
+  OPTION_NORMAL,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -69,6 +74,21 @@ std::vector<std::string> splitList(std::string_view list) {
   return items;
 }
 
+// Item numbers 1 to 90, comma-separated, in item order and each once; empty
+// when one is not a plain item number. "" is the empty list.
+std::optional<std::vector<int>> itemList(std::string_view text) {
+  std::vector<int> items;
+  if (text.empty()) return items;
+  for (const std::string& field : splitList(text)) {
+    const std::optional<double> value = field.find('.') == std::string::npos ? optionNumber(field) : std::nullopt;
+    if (!value || *value < 1 || *value > core::ITEM_COUNT) return std::nullopt;
+    items.push_back(static_cast<int>(*value));
+  }
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -84,6 +104,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"norms", required_argument, nullptr, OPTION_NORMS},
       {"group", required_argument, nullptr, OPTION_GROUP},
       {"follow-links", no_argument, nullptr, OPTION_FOLLOW_LINKS},
+      {"critical", required_argument, nullptr, OPTION_CRITICAL},
+      {"with-items", no_argument, nullptr, OPTION_WITH_ITEMS},
+      {"labels", required_argument, nullptr, OPTION_LABELS},
+      {"clinical", required_argument, nullptr, OPTION_CLINICAL},
+      {"normal", required_argument, nullptr, OPTION_NORMAL},
       {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
@@ -138,6 +163,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case OPTION_NORMS: options.normsPath = argument; break;
       case OPTION_GROUP: options.normGroup = argument; break;
       case OPTION_FOLLOW_LINKS: options.followLinks = true; break;
+      case OPTION_CRITICAL:
+        if (std::optional<std::vector<int>> items = itemList(argument)) options.criticalItems = *items;
+        else usage("--critical takes item numbers 1 to 90 separated by commas, not '" + std::string(argument) + "'");
+        break;
+      case OPTION_WITH_ITEMS: options.withItems = true; break;
+      case OPTION_LABELS: options.labels = splitList(argument); break;
+      case OPTION_CLINICAL: options.clinicalGroup = argument; break;
+      case OPTION_NORMAL: options.normalGroup = argument; break;
       case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
       default:
         if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
@@ -147,8 +180,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
   for (int i = optind; i < argc; ++i) addOperand(argv[i]);
 
   if (options.help || options.version || !line.usageError.empty()) return line;
-  if (options.normsPath.empty() != options.normGroup.empty())
+  const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
+  if (clinical && options.command != Command::Compare) usage("--clinical and --normal are for 'compare'");
+  else if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
+    usage(options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP");
+  else if (clinical && options.normsPath.empty()) usage("--clinical and --normal need --norms FILE");
+  else if (options.normsPath.empty() != options.normGroup.empty() && !clinical)
     usage(options.normsPath.empty() ? "--group needs --norms FILE" : "--norms needs --group NAME");
+  if (!options.labels.empty() && options.command != Command::Compare) usage("--labels is for 'compare'");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   switch (options.command) {
@@ -160,6 +199,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       break;
     case Command::Compare:
       if (tables > 0 || operands.size() < 2) usage("'compare' takes two or more response files");
+      else if (!options.labels.empty() && options.labels.size() != operands.size())
+        usage("--labels gives " + std::to_string(options.labels.size()) + " labels for " +
+              std::to_string(operands.size()) + " administrations");
       break;
     case Command::Verify:
       if (tables > 0 || operands.size() != 2) usage("'verify' takes two response files");
@@ -200,7 +242,16 @@ Commands:
                    first is the baseline): each subscale's and the GSI's mean
                    at each, the change from first to last and its direction;
                    with --norms, the reliable change index (Jacobson and
-                   Truax), "reliable" beyond +-1.96
+                   Truax), "reliable" beyond +-1.96, and the category:
+                   improved (RCI <= -1.96), deteriorated (>= 1.96) or
+                   unchanged; also ADD, PST and PSDI
+                   --labels=L1,L2,...: the administrations' names (default:
+                       the file names)
+                   --clinical=GROUP --normal=GROUP: two groups of --norms:
+                       the cut-off c = (SD0*M1 + SD1*M0) / (SD0 + SD1) (0 the
+                       normal group, 1 the clinical); the RCI with the clinical
+                       group's SD and reliability; "recovered" when reliably
+                       improved and the last mean on the normal side of c
   verify FILE FILE double entry: the items on which two entries of one form
                    differ; exit 0 when they agree on all 90, 1 when they
                    differ, 2 when one cannot be read
@@ -228,11 +279,17 @@ Options:
                        T = 50 + 10 * (mean - norm mean) / norm SD
       --group=NAME     the norm group of --norms to use
       --follow-links   in a directory, follow also the links that lead out of it
+      --critical=ITEMS the critical items, comma-separated item numbers
+                       (default 15): the endorsed ones (above 0) are listed
+      --with-items     the 90 answers too (CSV i1...i90, JSON "answers", in
+                       HTML a grid by subscale)
   -h, --help           show this help and exit
       --version        show the version and exit
 
 CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
-PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15;
+PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15,
+critical (the endorsed critical items as ITEM=VALUE separated by blanks), and
+with --with-items i1...i90;
 with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
 field beginning with = + - @ or a tab gets a leading '; a control character

@@ -41,6 +41,11 @@ struct Options {
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
   std::string normGroup;  ///< --group
+  std::vector<int> criticalItems{15};  ///< --critical: item numbers in item order, each once
+  bool withItems = false;              ///< --with-items: the 90 answers in the output
+  std::vector<std::string> labels;     ///< compare --labels: one per administration
+  std::string clinicalGroup;           ///< compare --clinical: the clinical norm group
+  std::string normalGroup;             ///< compare --normal: the normal norm group
 };
 
 /// The options, or the usage error that the command line holds.

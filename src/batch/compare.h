@@ -65,5 +65,7 @@ bool isReliable(const ScaleProgress& scale);
 
 /// The comparison in a format (html through the html report).
 std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings);
+/// The comparisons of several subjects (of a long table) in one output.
+std::string formatProgress(Format format, const std::vector<Progress>& all, const FormatSettings& settings);
 
 }  // namespace batch

@@ -58,6 +58,22 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   appendCsvNumber(row, s.psdi);
   row += ',';
   appendCsvNumber(row, s.item15);
+  // The endorsed critical items: "15=2 63=1", a field of digits, signs and blanks only.
+  row += ',';
+  bool first = true;
+  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
+    if (!first) row += ' ';
+    first = false;
+    appendInteger(row, endorsed.item);
+    row += '=';
+    appendShortest(row, endorsed.value);
+  }
+  if (settings.withItems) {
+    for (const std::optional<float>& answer : s.answers) {
+      row += ',';
+      appendCsvNumber(row, answer);
+    }
+  }
   row += CRLF;
   return replaced;
 }
@@ -101,6 +117,25 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   appendJsonNumber(line, s.psdi);
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
+  line += ",\"critical\":[";
+  bool first = true;
+  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
+    line += first ? "{\"item\":" : ",{\"item\":";
+    first = false;
+    appendInteger(line, endorsed.item);
+    line += ",\"value\":";
+    appendJsonNumber(line, endorsed.value);
+    line += '}';
+  }
+  line += ']';
+  if (settings.withItems) {
+    line += ",\"answers\":[";
+    for (std::size_t i = 0; i < s.answers.size(); ++i) {
+      if (i > 0) line += ',';
+      appendJsonNumber(line, s.answers[i]);
+    }
+    line += ']';
+  }
   line += "}\n";
 }
 
@@ -145,6 +180,14 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   } else {
     out += "  item 15 (thoughts of ending one's life): 0\n";
   }
+  const std::vector<EndorsedItem> critical = endorsedItems(s, settings.criticalItems);
+  // With the list of item 15 alone, its own line says it all.
+  if (!critical.empty() && settings.criticalItems != std::vector<int>{SUICIDAL_THOUGHTS_ITEM}) {
+    out += "  critical items endorsed:";
+    for (const EndorsedItem& endorsed : critical)
+      out += " " + std::to_string(endorsed.item) + "=" + shortestNumber(endorsed.value);
+    out += "\n";
+  }
   return out + "\n";
 }
 
@@ -169,7 +212,10 @@ std::string csvHeader(const FormatSettings& settings) {
   }
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
-  return header + ",PST,PSDI,item15" + CRLF;
+  header += ",PST,PSDI,item15,critical";
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
+  return header + CRLF;
 }
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {

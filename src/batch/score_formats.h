@@ -4,6 +4,7 @@
 // the text after the last, so that the scores stream subject by subject.
 
 #include <string>
+#include <vector>
 
 #include "batch/scores.h"
 
@@ -17,6 +18,8 @@ struct FormatSettings {
   bool withT = false;  ///< norms were given: the T-scores are shown
   std::string normGroup;  ///< the norm group's name, when withT
   bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
+  std::vector<int> criticalItems{15};  ///< the critical items, in item order, each once
+  bool withItems = false;  ///< the 90 answers are written too
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);

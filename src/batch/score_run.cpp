@@ -216,6 +216,8 @@ Scoring startScoring(const Options& options, Format format, RunFiles files, cons
   Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}, 0};
   scoring.settings.withT = norms.has_value();
   if (norms) scoring.settings.normGroup = norms->group;
+  scoring.settings.criticalItems = options.criticalItems;
+  scoring.settings.withItems = options.withItems;
   return scoring;
 }
 
@@ -225,9 +227,11 @@ std::string subjectOf(const std::string& path) {
 
 }  // namespace
 
-int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runCompare(const Options& options, Format format, RunFiles files, const ChangeNorms& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message) {
-  Scoring scoring = startScoring(options, format, files, norms, output, message);
+  // The T-scores against the group of --group, else the normal group.
+  Scoring scoring = startScoring(options, format, files, norms.norms ? norms.norms : norms.normal, output, message);
+  scoring.settings.withCutoff = norms.clinical && norms.normal;
   std::vector<SubjectScores> administrations;
   for (const Source& source : options.sources) {
     std::optional<core::ScoreSheet> sheet = scoring.readFile(source.path);
@@ -240,8 +244,8 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
     message("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, ChangeNorms{norms, {}, {}}),
-                                scoring.settings));
+  output.write(
+      formatProgress(format, compareAdministrations(administrations, scoring.key, norms, options.labels), scoring.settings));
   return EXIT_ALL_SCORED;
 }
 
@@ -270,14 +274,34 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
     load.error = shown + ": " + fileErrorText(opened.error);
     return load;
   }
-  CsvReader reader(stoppingSource(fs, opened.handle));
-  NormsReading reading = readNorms(reader, options.normGroup);
+  // The file is read once (standard input cannot be read again) and each group taken from its bytes.
+  std::string bytes;
+  const CsvReader::BlockSource source = stoppingSource(fs, opened.handle);
+  platform::FileError readError = platform::FileError::None;
+  for (char block[16384];;) {
+    const platform::BlockRead read = source(block, sizeof block);
+    if (read.error != platform::FileError::None) readError = read.error;
+    if (read.error != platform::FileError::None || read.count == 0) break;
+    bytes.append(block, read.count);
+  }
   fs.close(opened.handle);
-  if (!reading.table) {
-    load.error = shown + (reading.line > 0 ? ":" + std::to_string(reading.line) : "") + ": " + reading.error;
+  if (readError != platform::FileError::None) {
+    load.error = shown + ": " + fileErrorText(readError);
     return load;
   }
-  load.norms = reading.table;
+  auto take = [&](const std::string& group, std::optional<NormTable>& table) {
+    if (group.empty() || !load.error.empty()) return;
+    CsvReader reader(bytesSource(bytes));
+    NormsReading reading = readNorms(reader, group);
+    if (!reading.table) {
+      load.error = shown + (reading.line > 0 ? ":" + std::to_string(reading.line) : "") + ": " + reading.error;
+      return;
+    }
+    table = reading.table;
+  };
+  take(options.normGroup, load.norms);
+  take(options.clinicalGroup, load.clinical);
+  take(options.normalGroup, load.normal);
   return load;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "batch/command_line.h"
+#include "batch/compare.h"
 #include "batch/norms.h"
 #include "platform/files.h"
 
@@ -60,7 +61,7 @@ int runScoring(const Options& options, Format format, RunFiles files, const std:
 
 /// Compares the administrations (the operands, in order): exit 0, or 1 when
 /// one cannot be read or scored (then nothing is written).
-int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runCompare(const Options& options, Format format, RunFiles files, const ChangeNorms& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message);
 
 /// Verifies two entries of one form: exit 0 when they agree, 1 when they
@@ -68,10 +69,13 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
 int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
               const std::function<void(std::string_view)>& message);
 
-/// Reads the norms file of the options, "-" for standard input; the error is
+/// Reads the norms file of the options, "-" for standard input, and takes
+/// the groups of --group, --clinical and --normal; the error is
 /// "SOURCE[:LINE]: message".
 struct NormsLoad {
-  std::optional<NormTable> norms;
+  std::optional<NormTable> norms;     ///< --group
+  std::optional<NormTable> clinical;  ///< --clinical
+  std::optional<NormTable> normal;    ///< --normal
   std::string error;
 };
 NormsLoad loadNorms(const Options& options, RunFiles files);

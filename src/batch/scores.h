@@ -58,7 +58,18 @@ struct SubjectScores {
   std::optional<float> psdi;    ///< total / PST
   std::optional<float> gsiT;    ///< the GSI's T-score, when norms are given
   std::optional<float> item15;  ///< the answer to item 15; empty when unanswered
+  /// The answers to items 1 to 90 (index 0 is item 1); empty when unanswered.
+  std::array<std::optional<float>, core::ITEM_COUNT> answers{};
 };
+
+/// A critical item that the subject endorsed: answered above 0.
+struct EndorsedItem {
+  int item = 0;
+  float value = 0;
+};
+
+/// The items of the list (in item order) that the subject endorsed.
+std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::vector<int>& items);
 
 /// How the means are given.
 struct ScoringRules {
