@@ -29,8 +29,8 @@ using OutputSink = std::function<OutputFault(std::string_view bytes)>;
 
 /// The files the run reads: the host's, and standard input's for "-".
 struct RunFiles {
-  platform::FileSystem& host;
-  platform::FileSystem& standardInput;
+  platform::FileReader& host;
+  platform::FileReader& standardInput;
 };
 
 /// Collects output and hands it on in large blocks; after a fault nothing more.
