@@ -50,8 +50,12 @@ int run(int argc, char** argv) {
   }
 
   const bool toFile = !options.outputPath.empty();
-  const batch::Format format =
-      options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
+  const batch::Format format = options.format.value_or(
+      toFile ? batch::formatOfPath(options.outputPath)
+             : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  if (batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
+    return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::ReplacementOutput file;
   if (toFile) {
     if (const platform::FileError error = file.begin(options.outputPath); error != platform::FileError::None) {
@@ -65,9 +69,9 @@ int run(int argc, char** argv) {
 
   int status = 0;
   switch (options.command) {
-    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
+    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms, output, writeError); break;
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
-    default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
+    default: status = batch::runScoring(options, format, files, norms, output, writeError);
   }
   // A verify or compare that could not read its files writes nothing.
   if (status == batch::EXIT_USAGE) return status;
