@@ -70,7 +70,7 @@ void scoreRows(const std::vector<Outcome>& outcomes, const batch::ScoringKey& ke
     batch::RowReading row = batch::readTableRow(*layout, outcome.fields, batch::MissingMarkers{{"99"}});
     if (!row.error.empty()) continue;
     for (bool fromOneToFive : {false, true}) {
-      workflow::ScoreSheet sheet = row.sheet;
+      core::ScoreSheet sheet = row.sheet;
       const batch::AnswerCoding coding{fromOneToFive};
       const std::vector<batch::BadValue> bad = batch::checkAnswers(sheet, coding);
       if (!bad.empty()) {

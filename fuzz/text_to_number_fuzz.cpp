@@ -1,8 +1,10 @@
 // The text-to-number rule over arbitrary text: it never reads past the text,
 // a failure gives 0, a number without digits is 0, the number it reads
-// depends only on the characters it took up, and the short summary that a file
-// keeps of an item reads as the whole item does.
+// depends only on the characters it took up, the scanner fed the text in
+// pieces (as a file's reader feeds it) reads as the whole text does, and a
+// plain text is read whole.
 
+#include <algorithm>
 #include <cmath>
 #include <cfloat>
 #include <cstdint>
@@ -11,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "textio/text_file.h"
+#include "core/number_rule.h"
 #include "textio/text_rules.h"
 
 using fuzzing::check;
@@ -63,17 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (single) check(std::isfinite(*single), "a single is finite");
   else check(std::fabs(reading.value) > FLT_MAX, "only values beyond FLT_MAX overflow a single");
 
-  // The text as a file's item (which holds no blank, comma, CR, LF or NUL), summed up as the
-  // file is read, gives the whole item's value and failure.
-  std::string item;
-  for (char c : text)
-    if (c != ' ' && c != ',' && c != '\r' && c != '\n' && c != '\0') item += c;
-  textio::NumberItemText summary;
-  for (char c : item) summary.add(c);
-  const textio::NumberReading whole = textio::textToNumber(item), kept = textio::textToNumber(summary.text());
-  check(kept.failure == whole.failure && std::memcmp(&kept.value, &whole.value, sizeof kept.value) == 0,
-        "an item summed up reads as the whole item");
-  check(summary.text().size() <= 40, "the summary of an item is short");
+  // The scanner fed the text in pieces whose sizes the text's own bytes choose gives what the
+  // whole text gives, and keeps no more of the text than it was asked to.
+  const core::NumberScan whole = core::scanNumber(text);
+  core::NumberScanner pieces(8);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = std::min<std::size_t>(text.size() - at, static_cast<unsigned char>(text[at]) % 5 + 1);
+    pieces.add(std::string_view(text).substr(at, size));
+    at += size;
+  }
+  const core::NumberScan pieced = pieces.finish();
+  check(std::memcmp(&pieced.value, &whole.value, sizeof whole.value) == 0 && pieced.end == whole.end &&
+            pieced.fault == whole.fault && pieced.plain == whole.plain && pieced.hasDigits == whole.hasDigits,
+        "fed in pieces reads as the whole text");
+  check(pieces.length() == text.size() && pieces.text() == std::string_view(text).substr(0, 8),
+        "the first characters are kept");
+  check(std::memcmp(&whole.value, &reading.value, sizeof whole.value) == 0 && whole.end == reading.end,
+        "textToNumber is the scanner's reading");
+  if (whole.plain) check(!reading.failure && reading.end == text.size() && reading.hasDigits, "a plain text is read whole");
 
   // A whole number from -32768 to 32767 with the mark "%" reads the same.
   if (!reading.failure && reading.end == text.size() && text.find_first_of(".eEdD&%!#") == std::string::npos &&

@@ -128,6 +128,8 @@ int reportOutputError(const platform::TerminalSession& session, int status) {
 int main(int argc, char** argv) {
   platform::openClosedStandardDescriptors();
   if (const std::optional<int> status = commandLineStatus(argc, argv)) return *status;
+  // A background job touches the terminal only once it is in the foreground.
+  platform::waitUntilForeground(0, 1);
   try {
     platform::TerminalSession session(0, 1, platform::environmentTerminalType());
     platform::Display display(session.screenSize().rows, session.screenSize().columns);

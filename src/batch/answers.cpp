@@ -6,15 +6,15 @@
 
 namespace batch {
 
-std::vector<BadValue> checkAnswers(workflow::ScoreSheet& sheet, const AnswerCoding& coding) {
+std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
   std::vector<BadValue> bad;
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     float& value = sheet[item];
-    if (value == workflow::NULL_SCORE) continue;
+    if (value == core::NULL_SCORE) continue;
     const float raw = value;
     if (coding.fromOneToFive) value -= 1;
     // Written so that a NaN, which no reader gives, would be refused too.
-    if (!(value >= workflow::ANSWER_MIN && value <= workflow::ANSWER_MAX)) bad.push_back({item, raw});
+    if (!(value >= core::ANSWER_MIN && value <= core::ANSWER_MAX)) bad.push_back({item, raw});
   }
   return bad;
 }

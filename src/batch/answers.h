@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
@@ -22,7 +22,7 @@ struct BadValue {
 
 /// Recodes the answered items 1 to 90 of the sheet in place and gives the
 /// values that are out of range, in item order. NULL_SCORE stays unanswered.
-std::vector<BadValue> checkAnswers(workflow::ScoreSheet& sheet, const AnswerCoding& coding);
+std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding);
 
 /// The message for a subject with values out of range: the first item and
 /// value, how many more, and a hint when the data look coded 1 to 5.

@@ -6,7 +6,7 @@ std::optional<bool> isCase(const SubjectScores& scores, float threshold) {
   if (scores.gsiT && *scores.gsiT >= threshold) return true;
   int reached = 0;
   bool unknown = !scores.gsiT;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) {
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) {
     const std::optional<float>& t = scores.scales[i].t;
     if (!t) unknown = true;
     else if (*t >= threshold) ++reached;

@@ -102,7 +102,7 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
     progress.subjects.push_back(a.subject);
   }
   for (int row = 0; row < COMPARE_ROWS; ++row) {
-    const bool gsi = row == workflow::SUBSCALE_COUNT;
+    const bool gsi = row == core::SUBSCALE_COUNT;
     ScaleProgress scale;
     scale.name = gsi ? "GSI" : SCALE_SHORT_NAMES[row];
     scale.fullName = gsi ? "GLOBAL SEVERITY INDEX" : key.names[row];

@@ -14,7 +14,7 @@
 namespace batch {
 
 /// The rows of a comparison: the nine subscales, then the GSI.
-inline constexpr int COMPARE_ROWS = workflow::SUBSCALE_COUNT + 1;
+inline constexpr int COMPARE_ROWS = core::SUBSCALE_COUNT + 1;
 
 /// One scale over the administrations.
 struct ScaleProgress {

@@ -134,11 +134,11 @@ std::string svgOpen(const std::string& cssClass, const std::string& title) {
 }
 
 std::vector<std::string> subscaleShortNames() {
-  return std::vector<std::string>(SCALE_SHORT_NAMES.begin(), SCALE_SHORT_NAMES.begin() + workflow::SUBSCALE_COUNT);
+  return std::vector<std::string>(SCALE_SHORT_NAMES.begin(), SCALE_SHORT_NAMES.begin() + core::SUBSCALE_COUNT);
 }
 
 std::vector<std::string> subscaleFullNames(const ScoringKey& key) {
-  return std::vector<std::string>(key.names.begin(), key.names.begin() + workflow::SUBSCALE_COUNT);
+  return std::vector<std::string>(key.names.begin(), key.names.begin() + core::SUBSCALE_COUNT);
 }
 
 const char* STYLE = R"(
@@ -209,7 +209,7 @@ std::string optionalFixed(std::optional<float> value, int decimals) {
 std::string profileChart(const SubjectScores& scores, const ScoringKey& key) {
   const Axis axis{0, 4, 1};
   std::vector<std::optional<double>> means;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) {
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) {
     const auto& mean = scores.scales[i].mean;
     means.push_back(mean ? std::optional<double>(*mean) : std::nullopt);
   }
@@ -225,7 +225,7 @@ std::string profileChart(const SubjectScores& scores, const ScoringKey& key) {
 std::string tScoreChart(const SubjectScores& scores, const ScoringKey& key) {
   const Axis axis{20, 80, 10};
   std::vector<std::optional<double>> t;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) {
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) {
     const auto& value = scores.scales[i].t;
     t.push_back(value ? std::optional<double>(*value) : std::nullopt);
   }
@@ -314,7 +314,7 @@ std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
   out += columnLabels(columns, {});
   // Each line is named at both ends; names that would overlap are stacked apart.
   std::vector<std::pair<double, std::string>> firstNames, lastNames;
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
     const ScaleProgress& s = p.scales[row];
     std::vector<std::optional<double>> values;
     for (const auto& mean : s.means) values.push_back(mean ? std::optional<double>(*mean) : std::nullopt);
@@ -335,14 +335,14 @@ std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
   out += "<rect class=\"frame\" x=\"" + num(LEFT) + "\" y=\"" + num(TOP) + "\" width=\"" + num(PLOT_WIDTH) +
          "\" height=\"" + num(PLOT_HEIGHT) + "\"/>";
   std::vector<std::string> shortNames, fullNames;
-  for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+  for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
     shortNames.push_back(p.scales[row].name);
     fullNames.push_back(p.scales[row].fullName);
   }
   out += columnLabels(shortNames, fullNames);
   for (int a = 0; a < k; ++a) {
     std::vector<std::optional<double>> values;
-    for (int row = 0; row < workflow::SUBSCALE_COUNT; ++row) {
+    for (int row = 0; row < core::SUBSCALE_COUNT; ++row) {
       const auto& mean = p.scales[row].means[a];
       values.push_back(mean ? std::optional<double>(*mean) : std::nullopt);
     }

@@ -68,7 +68,8 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
     if (fields.size() == 1 && fields[0].empty()) continue;
     if (fields.size() != width)
       return fail(line, std::to_string(fields.size()) + " fields where the header has " + std::to_string(width));
-    const std::string rowGroup(trimmedField(fields[*column[0]]));
+    // A group written with the guard against spreadsheet formulas is its name without it.
+    const std::string rowGroup(unguardedField(trimmedField(fields[*column[0]])));
     const std::string_view scaleText = trimmedField(fields[*column[1]]);
     const std::optional<int> scale = scaleNamed(scaleText);
     if (!scale)

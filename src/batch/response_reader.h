@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
 /// What was read from one response file.
 struct SheetReading {
-  workflow::ScoreSheet sheet{};  ///< items 1 to 90 as LOAD gives them
+  core::ScoreSheet sheet{};  ///< items 1 to 90 as LOAD gives them
   std::vector<std::string> warnings;  ///< one per item that is not a plain number
   std::string error;  ///< empty when all 90 items were read
 };
@@ -21,9 +21,5 @@ struct SheetReading {
 /// Reads the first 90 number items of the file at hostPath (any path the
 /// file system opens: the companion passes its operands as given).
 SheetReading readResponseFile(platform::FileSystem& files, const std::string& hostPath);
-
-/// Whether an item's text is a plain decimal number ("3", "-9999", "2.5",
-/// "1.234568E+08"), as the program writes and a person types them.
-bool isPlainNumber(std::string_view text);
 
 }  // namespace batch

@@ -54,7 +54,7 @@ struct Scoring {
   }
 
   // Checks and scores one subject's raw answers; empty when they fail the check.
-  std::optional<SubjectScores> scoreChecked(workflow::ScoreSheet& sheet, const std::string& subject,
+  std::optional<SubjectScores> scoreChecked(core::ScoreSheet& sheet, const std::string& subject,
                                             const std::string& source, const std::string& where,
                                             const std::string* group = nullptr) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
@@ -87,7 +87,7 @@ struct Scoring {
   }
 
   // Checks and scores one subject's raw answers and writes its scores.
-  void score(workflow::ScoreSheet& sheet, const std::string& subject, const std::string& source,
+  void score(core::ScoreSheet& sheet, const std::string& subject, const std::string& source,
              const std::string& where, const std::vector<std::string>* kept = nullptr,
              const std::string* group = nullptr) {
     std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where, group);
@@ -105,10 +105,10 @@ struct Scoring {
   }
 
   // Reads one response file; empty when it cannot be read (reported).
-  std::optional<workflow::ScoreSheet> readFile(const std::string& path) {
+  std::optional<core::ScoreSheet> readFile(const std::string& path) {
     return readFile(path, path == STANDARD_INPUT ? files.standardInput : files.host);
   }
-  std::optional<workflow::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
+  std::optional<core::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
     const bool standardInput = path == STANDARD_INPUT;
     SheetReading reading = readResponseFile(fs, path);
     const std::string shown = standardInput ? "standard input" : path;
@@ -121,7 +121,7 @@ struct Scoring {
   }
 
   void scoreFile(const std::string& path, const std::string& subject) {
-    if (std::optional<workflow::ScoreSheet> sheet = readFile(path))
+    if (std::optional<core::ScoreSheet> sheet = readFile(path))
       score(*sheet, subject, path, path == STANDARD_INPUT ? "standard input" : path);
   }
 
@@ -218,7 +218,7 @@ struct Scoring {
             fail(where, "subject " + terminalText(row.row.subject) + ": " + row.row.error);
             return;
           }
-          workflow::ScoreSheet sheet = row.row.sheet;
+          core::ScoreSheet sheet = row.row.sheet;
           score(sheet, row.row.subject, where, where, &row.kept, groups ? &row.group : nullptr);
         },
         [&](long line, const std::string& text) {
@@ -286,7 +286,7 @@ int runCompare(const Options& options, Format format, RunFiles files, const Norm
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   std::vector<SubjectScores> administrations;
   for (const Source& source : options.sources) {
-    std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path);
+    std::optional<core::ScoreSheet> sheet = scoring.readFile(source.path);
     if (!sheet) continue;
     const std::string shown = source.path == STANDARD_INPUT ? "standard input" : source.path;
     if (std::optional<SubjectScores> scores = scoring.scoreChecked(*sheet, subjectOf(source.path), source.path, shown))
@@ -305,9 +305,9 @@ int runVerify(const Options& options, Format format, RunFiles files, BufferedOut
               const std::function<void(std::string_view)>& message) {
   const NormsLoad none;
   Scoring scoring = startScoring(options, format, files, none, output, message);
-  std::vector<workflow::ScoreSheet> entries;
+  std::vector<core::ScoreSheet> entries;
   for (const Source& source : options.sources)
-    if (std::optional<workflow::ScoreSheet> sheet = scoring.readFile(source.path)) entries.push_back(*sheet);
+    if (std::optional<core::ScoreSheet> sheet = scoring.readFile(source.path)) entries.push_back(*sheet);
   if (entries.size() != 2) return EXIT_USAGE;
   const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
   output.write(formatDifferences(format == Format::Html ? Format::Table : format, differences,

@@ -8,31 +8,33 @@
 #include <string>
 #include <vector>
 
-#include "workflow/run.h"
+#include "core/scale_table.h"
+#include "core/sheet.h"
 
 namespace batch {
 
 /// The nine subscales and ADD, the items of no subscale.
-inline constexpr int SCALE_COUNT = workflow::SUBSCALE_COUNT + 1;
+using core::SCALE_COUNT;
 /// The row of the additional items among the scales.
-inline constexpr int ADDITIONAL_SCALE = workflow::SUBSCALE_COUNT;
+using core::ADDITIONAL_SCALE;
 /// The item about thoughts of ending one's life.
 inline constexpr int SUICIDAL_THOUGHTS_ITEM = 15;
 
-/// The short names, in key order, then ADD.
-inline constexpr std::array<const char*, SCALE_COUNT> SCALE_SHORT_NAMES = {
-    "SOM", "OC", "IS", "DEP", "ANX", "HOS", "PHOB", "PAR", "PSY", "ADD"};
+/// The short names, in key order, then ADD (the key's literals, so each ends in a NUL).
+inline constexpr std::array<const char*, SCALE_COUNT> SCALE_SHORT_NAMES = [] {
+  std::array<const char*, SCALE_COUNT> names{};
+  for (int i = 0; i < SCALE_COUNT; ++i) names[i] = core::SCALES[i].shortName.data();
+  return names;
+}();
 
-/// The key as the companion uses it: the program's nine subscales, read from
-/// its data list, and the items that none of them holds.
+/// The key as the companion uses it: the nine subscales and the items that
+/// none of them holds.
 struct ScoringKey {
-  workflow::ScaleKey subscales{};       ///< slots 1 to 9, as the interactive program reads them
-  workflow::ScaleKey additional{};      ///< slot 1 holds the additional items; the others are empty
   std::array<std::string, SCALE_COUNT> names;  ///< the full names, "ADDITIONAL ITEMS" last
   std::array<std::vector<int>, SCALE_COUNT> items;  ///< each scale's item numbers in key order
 };
 
-/// Reads the program's embedded key through its data list.
+/// The constant key of both programs.
 ScoringKey loadScoringKey();
 
 /// One scale's scores.
@@ -69,7 +71,7 @@ struct ScoringRules {
 };
 
 /// Scores a checked sheet (answers 0 to 4 or NULL_SCORE in items 1 to 90)
-/// with the interactive program's own scoring.
-SubjectScores scoreSubject(const workflow::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules);
+/// with the scoring of both programs.
+SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules);
 
 }  // namespace batch

@@ -2,8 +2,8 @@
 
 namespace batch {
 
-void CodingEvidence::add(const workflow::ScoreSheet& sheet, std::string_view where) {
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
+void CodingEvidence::add(const core::ScoreSheet& sheet, std::string_view where) {
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const float value = sheet[item];
     if (value == 0) {
       if (zeros++ == 0) firstZero = std::string(where) + ", item " + std::to_string(item);

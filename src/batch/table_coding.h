@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "batch/answers.h"
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
@@ -21,7 +21,7 @@ struct CodingEvidence {
   std::string firstFive;
 
   /// Counts the raw answers of one row; where names the row ("line 3", a file's name).
-  void add(const workflow::ScoreSheet& sheet, std::string_view where);
+  void add(const core::ScoreSheet& sheet, std::string_view where);
 };
 
 /// True once the evidence can no longer refuse the table (the answer that

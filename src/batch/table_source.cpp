@@ -1,12 +1,10 @@
 #include "batch/table_source.h"
 
 #include <algorithm>
-#include <cstdint>
 
-#include "batch/response_reader.h"
 #include "batch/table_bytes.h"
 #include "batch/text.h"
-#include "textio/text_rules.h"
+#include "core/number_rule.h"
 
 namespace batch {
 
@@ -23,11 +21,9 @@ std::string_view trimmed(std::string_view text) {
 
 // The value of a trimmed field that holds a plain number; empty otherwise.
 std::optional<float> numberValue(std::string_view text) {
-  if (const std::optional<double> simple = simpleDecimal(text)) return textio::toSingle(*simple);
-  if (!isPlainNumber(text)) return std::nullopt;
-  const textio::NumberReading reading = textio::textToNumber(text);
-  if (reading.failure || reading.end != text.size()) return std::nullopt;
-  return textio::toSingle(reading.value);
+  const core::NumberScan scan = core::scanNumber(text);
+  if (!scan.plain || scan.fault) return std::nullopt;
+  return core::toSingle(scan.value);
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
@@ -48,35 +44,6 @@ std::string numberList(const std::vector<int>& numbers) {
 
 }  // namespace
 
-std::optional<double> simpleDecimal(std::string_view text) {
-  static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-  uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false, seen = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      // Leading zeros are not significant.
-      if ((digits != 0 || c != '0') && ++count > 15) return std::nullopt;
-      seen = true;
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      if (point) ++decimals;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!seen || decimals > 22) return std::nullopt;
-  // Both operands are exact doubles, so the one division rounds correctly.
-  const double value = static_cast<double>(digits) / POWERS[decimals];
-  return negative ? -value : value;  // "-0" is -0, as the number rule reads it
-}
-
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 
 // A field holds a plain number, read by the program's own number rule.
@@ -91,7 +58,7 @@ std::optional<ItemName> itemName(std::string_view header) {
   int number = 0;
   for (char c : digits) {
     number = number * 10 + (c - '0');
-    if (number > workflow::ITEM_COUNT) return std::nullopt;
+    if (number > core::ITEM_COUNT) return std::nullopt;
   }
   if (number < 1) return std::nullopt;
   return ItemName{itemPrefixOf(header.substr(0, start)), number};
@@ -112,10 +79,10 @@ namespace {
 // The columns that one prefix gives each item.
 struct PrefixColumns {
   std::string prefix;
-  std::array<std::vector<std::size_t>, workflow::ITEM_COUNT + 1> columns;
+  std::array<std::vector<std::size_t>, core::ITEM_COUNT + 1> columns;
   int distinct = 0;  // items with at least one column
   bool complete() const {
-    for (int item = 1; item <= workflow::ITEM_COUNT; ++item)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item)
       if (columns[item].size() != 1) return false;
     return true;
   }
@@ -213,7 +180,7 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
 
   std::vector<int> missing;
   std::string doubled;
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::vector<std::size_t>& columns = chosen->columns[item];
     if (columns.empty()) missing.push_back(item);
     if (columns.size() > 1) {
@@ -233,7 +200,7 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
   }
 
   std::vector<bool> isItem(header.size(), false);
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) isItem[layout.itemColumns[item]] = true;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) isItem[layout.itemColumns[item]] = true;
   for (std::size_t column = 0; column < header.size() && !subject; ++column)
     if (!isItem[column]) subject = column;
   layout.subjectColumn = subject;
@@ -262,20 +229,12 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   const bool decimalComma = layout.separator != ',';
-  // Without --missing, a field of one digit is that answer: no blank to trim,
-  // no mark of an unanswered item, the number rule's value.
-  const bool digitsAreAnswers = missing.extra.empty();
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
-    const std::string& field = fields[layout.itemColumns[item]];
-    if (digitsAreAnswers && field.size() == 1 && field[0] >= '0' && field[0] <= '9') {
-      row.sheet[item] = static_cast<float>(field[0] - '0');
-      continue;
-    }
-    const std::string_view text = trimmed(field);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    const std::string_view text = trimmed(fields[layout.itemColumns[item]]);
     const bool isMissing = text.empty() || text == "NA" || text == "." ||
                            std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
     if (isMissing) {
-      row.sheet[item] = workflow::NULL_SCORE;
+      row.sheet[item] = core::NULL_SCORE;
       continue;
     }
     std::optional<float> value;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
@@ -23,7 +23,7 @@ struct ColumnChoice {
 struct TableLayout {
   std::size_t columns = 0;  ///< the fields of the header, which every row must have
   std::optional<std::size_t> subjectColumn;  ///< empty: no column left for it; the subject is the row's line
-  std::array<std::size_t, workflow::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
+  std::array<std::size_t, core::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
   std::vector<std::size_t> keptColumns;  ///< --keep, in its order
   std::optional<std::size_t> groupColumn;  ///< --group-by
   char separator = ',';  ///< with any other, a decimal comma is read as a point
@@ -65,14 +65,9 @@ struct MissingMarkers {
 /// One row as a subject's raw answers, or why not.
 struct RowReading {
   std::string subject;
-  workflow::ScoreSheet sheet{};  ///< NULL_SCORE for unanswered items
+  core::ScoreSheet sheet{};  ///< NULL_SCORE for unanswered items
   std::string error;             ///< empty when every item field was read
 };
-
-/// The value of a plain number of at most 15 digits without an exponent, the
-/// same as the number rule gives it, found without the general rule's work;
-/// empty for any other text.
-std::optional<double> simpleDecimal(std::string_view text);
 
 /// The value of a field that holds a plain number (blanks around it allowed),
 /// read by the program's number rule and rounded to single precision; empty otherwise.

@@ -52,25 +52,6 @@ bool isControl(char32_t point) { return point < 0x20 || point == 0x7F || (point 
 
 }  // namespace
 
-void appendShortest(std::string& out, float value) {
-  char buffer[32];
-  // The quick path for a whole number 0 to 999 (every count, most totals):
-  // its digits, the text that the shortest form gives it too.
-  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    return;
-  }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
-
-std::string shortestNumber(float value) {
-  std::string text;
-  appendShortest(text, value);
-  return text;
-}
-
 std::string fixedNumber(float value, int decimals) {
   char buffer[64];
   const auto result =
@@ -112,6 +93,13 @@ std::string csvTextField(std::string_view bytes) {
     quoted += c;
   }
   return quoted + '"';
+}
+
+std::string_view unguardedField(std::string_view field) {
+  if (field.size() >= 2 && field[0] == '\'' &&
+      (field[1] == '=' || field[1] == '+' || field[1] == '-' || field[1] == '@' || field[1] == '\t' || field[1] == '\r'))
+    field.remove_prefix(1);
+  return field;
 }
 
 std::string csvNumberField(std::optional<float> value) { return value ? shortestNumber(*value) : std::string(); }

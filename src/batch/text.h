@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/number_text.h"
+
 namespace batch {
 
-/// The shortest decimal text that reads back as the same single-precision
-/// value: 2, 1.5, 1.3333334.
-std::string shortestNumber(float value);
-/// shortestNumber appended to out.
-void appendShortest(std::string& out, float value);
+using core::appendShortest;
+using core::shortestNumber;
 
 /// The value rounded to the given decimals ("2.00").
 std::string fixedNumber(float value, int decimals);
@@ -28,6 +27,10 @@ std::string terminalText(std::string_view bytes);
 /// a tab or a CR (so that no spreadsheet runs it as a formula), and quoted
 /// when it holds a comma, a quote or a line end.
 std::string csvTextField(std::string_view bytes);
+
+/// A text field as csvTextField guarded it, with the leading "'" before "=",
+/// "+", "-", "@", a tab or a CR taken off again.
+std::string_view unguardedField(std::string_view field);
 
 /// A CSV number field: the shortest number, or empty for no value.
 std::string csvNumberField(std::optional<float> value);

@@ -7,7 +7,7 @@ namespace batch {
 namespace {
 
 std::optional<float> valueOf(float value) {
-  if (value == workflow::NULL_SCORE) return std::nullopt;
+  if (value == core::NULL_SCORE) return std::nullopt;
   return value;
 }
 
@@ -15,9 +15,9 @@ std::string shown(std::optional<float> value) { return value ? shortestNumber(*v
 
 }  // namespace
 
-std::vector<ItemDifference> differingItems(const workflow::ScoreSheet& first, const workflow::ScoreSheet& second) {
+std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const core::ScoreSheet& second) {
   std::vector<ItemDifference> differences;
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) {
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     // Compared as stored, so 2 and 2.0 agree; -9999 is unanswered on both sides.
     if (first[item] == second[item]) continue;
     differences.push_back({item, valueOf(first[item]), valueOf(second[item])});

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/score_formats.h"
-#include "workflow/run.h"
+#include "core/sheet.h"
 
 namespace batch {
 
@@ -19,7 +19,7 @@ struct ItemDifference {
 };
 
 /// The items 1 to 90 on which the two sheets differ, in item order.
-std::vector<ItemDifference> differingItems(const workflow::ScoreSheet& first, const workflow::ScoreSheet& second);
+std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const core::ScoreSheet& second);
 
 /// The list in a format (table: with the summary line; csv: item,first,second;
 /// json: one object per item).

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <langinfo.h>
@@ -63,6 +64,26 @@ bool terminalTypeAddressesCursor(const char* type) {
 }
 
 const char* environmentTerminalType() { return std::getenv("TERM"); }
+
+void waitUntilForeground(int inputFd, int outputFd) {
+  const bool input = ::isatty(inputFd) == 1;
+  if (!input && ::isatty(outputFd) != 1) return;
+  const int fd = input ? inputFd : outputFd;
+  const int signal = input ? SIGTTIN : SIGTTOU;
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  for (;;) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    if (foreground < 0 || foreground == ::getpgrp()) return;
+    ::kill(0, signal);
+    // A job continued by bg stays in the background, and a group without a
+    // shell (orphaned) is not stopped: look again a little later, not in a spin.
+    if (::tcgetpgrp(fd) != ::getpgrp()) {
+      timespec pause{0, 100'000'000L};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+}
 
 TerminalSession::TerminalSession(int inputFd, int outputFd, const char* terminalType)
     : inputFd_(inputFd),

@@ -47,6 +47,15 @@ bool terminalTypeAddressesCursor(const char* type);
 /// The TERM variable of the environment, null when unset.
 const char* environmentTerminalType();
 
+/// Waits, stopped, while the program is a background job of the terminal it
+/// would take (the input's, else the output's), so that it neither draws over
+/// the shell nor changes the terminal's settings from there: raises SIGTTIN
+/// (SIGTTOU for an output alone) on its process group until it is in the
+/// foreground; the job's fg continues it. Returns at once when neither is a
+/// terminal, the terminal is not the controlling one, or the signal is ignored.
+/// Run before the signal recorders are installed (the stop is the default action).
+void waitUntilForeground(int inputFd, int outputFd);
+
 /// The terminal session of the program, on standard input and output or
 /// on the descriptors given (not owned). An output terminal whose type cannot
 /// move the cursor gets the transcript, as an output that is no terminal does.

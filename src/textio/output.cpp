@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textio/number_text.h"
+#include "core/number_text.h"
 
 namespace textio {
 namespace {
@@ -40,11 +40,11 @@ void printText(OutputChannel& channel, std::string_view text, PrintSeparator sep
 }
 
 void printNumber(OutputChannel& channel, float value, PrintSeparator separator) {
-  printText(channel, formatNumberText(value), separator);
+  printText(channel, core::formatNumberText(value), separator);
 }
 
 void printWithTemplate(OutputChannel& channel, NumberTemplate numberTemplate, float value) {
-  channel.writeText(templateText(numberTemplate, value));
+  channel.writeText(core::templateText(numberTemplate, value));
   channel.writeLineEnd();
 }
 

@@ -1,8 +1,6 @@
 #include "textio/text_file.h"
 
-#include <algorithm>
-
-#include "textio/number_text.h"
+#include "core/number_text.h"
 #include "textio/text_rules.h"
 
 namespace textio {
@@ -98,6 +96,10 @@ Failure transferFailure(FileError error) {
   }
 }
 
+/// The bytes that end a run of an item's bytes: the ones that end the item, the NUL
+/// that the number does not see and the Ctrl-Z that ends the data.
+bool endsItemRun(char c) { return c == ',' || c == ' ' || c == '\r' || c == '\n' || c == '\0' || c == CTRL_Z; }
+
 void checkChannelNumber(int channel, std::source_location where) {
   if (channel < 1 || channel > CHANNEL_LIMIT) failProgram(Failure::BadFileNameOrNumber, where);
 }
@@ -148,142 +150,6 @@ NormalizeResult normalizeFileName(std::string_view name) {
   }
   if (normalized.path.size() > PATH_LIMIT) return fail(Failure::BadFileName);
   return result;
-}
-
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
-
-/// The digits of a "&" number that no longer fit 32 bits, in its base.
-constexpr std::string_view TOO_WIDE_HEX = "100000000";
-constexpr std::string_view TOO_WIDE_OCTAL = "40000000000";
-/// The significant digits and the exponent, as the rule holds them.
-constexpr std::size_t MANTISSA_DIGITS = 18;
-constexpr long EXPONENT_LIMIT = 32767;
-
-}  // namespace
-
-void NumberItemText::markOrDone(char c) {
-  if (isTypeMark(c)) mark_ = c;
-  stage_ = Stage::Done;
-}
-
-void NumberItemText::afterMantissa(char c) {
-  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-    hasExponent_ = true;
-    stage_ = Stage::ExponentSign;
-  } else {
-    markOrDone(c);
-  }
-}
-
-void NumberItemText::add(char c) {
-  switch (stage_) {
-    case Stage::Done: return;
-    case Stage::Lead:
-      if (c == '\t') return;
-      if (c == '&') {
-        prefixed_ = true;
-        stage_ = Stage::AfterAmpersand;
-        return;
-      }
-      stage_ = Stage::Mantissa;
-      if (c == '+' || c == '-') {
-        negative_ = c == '-';
-        return;
-      }
-      [[fallthrough]];
-    case Stage::Mantissa:
-      if (c == '\t') return;
-      if (c == '.' && !hasPoint_) {
-        hasPoint_ = true;
-      } else if (isDigit(c)) {
-        hasDigits_ = true;
-        if (significant_.empty() && c == '0') {
-          if (hasPoint_) --power_;  // a leading zero after the point
-        } else if (significant_.size() < MANTISSA_DIGITS) {
-          significant_.push_back(c);
-          if (hasPoint_) --power_;
-        } else if (!hasPoint_) {
-          ++power_;  // an uncounted digit before the point still scales the value
-        }
-      } else {
-        afterMantissa(c);
-      }
-      return;
-    case Stage::ExponentSign:
-      if (c == '\t') return;
-      stage_ = Stage::ExponentDigits;
-      if (c == '+' || c == '-') {
-        exponentNegative_ = c == '-';
-        return;
-      }
-      [[fallthrough]];
-    case Stage::ExponentDigits:
-      if (c == '\t') return;
-      if (isDigit(c)) exponent_ = std::min(exponent_ * 10 + (c - '0'), EXPONENT_LIMIT);
-      else markOrDone(c);
-      return;
-    case Stage::AfterAmpersand:
-      stage_ = Stage::AfterBase;
-      if (c == 'H' || c == 'h') {
-        hex_ = true;
-        return;
-      }
-      if (c == 'O' || c == 'o') return;
-      [[fallthrough]];
-    case Stage::AfterBase:
-      stage_ = Stage::PrefixedDigits;
-      if (c == '+' || c == '-') {
-        negative_ = c == '-';
-        return;
-      }
-      [[fallthrough]];
-    case Stage::PrefixedDigits: {
-      unsigned d = 16;
-      if (isDigit(c)) d = static_cast<unsigned>(c - '0');
-      else if (hex_ && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-      else if (hex_ && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-      if (d >= (hex_ ? 16u : 8u)) {
-        markOrDone(c);
-        return;
-      }
-      hasDigits_ = true;
-      if (!tooWide_) digits_ = digits_ * (hex_ ? 16 : 8) + d;
-      if (digits_ > 0xFFFFFFFFu) tooWide_ = true;
-      return;
-    }
-  }
-}
-
-std::string NumberItemText::text() const {
-  const std::string mark = mark_ == '\0' ? "" : std::string(1, mark_);
-  const std::string sign = negative_ ? "-" : "";
-  if (prefixed_) {
-    std::string digits;
-    if (tooWide_) {
-      digits = hex_ ? TOO_WIDE_HEX : TOO_WIDE_OCTAL;
-    } else if (hasDigits_) {
-      static const char DIGITS[] = "0123456789ABCDEF";
-      unsigned long long rest = digits_;
-      do {
-        digits.insert(digits.begin(), DIGITS[rest % (hex_ ? 16 : 8)]);
-        rest /= hex_ ? 16 : 8;
-      } while (rest != 0);
-    }
-    return "&" + std::string(hex_ ? "H" : "") + sign + digits + mark;
-  }
-  // No digits: the value 0, and a whole-number mark refused; a point keeps the text from
-  // beginning with a "&".
-  if (!hasDigits_) return mark.empty() ? "" : "." + mark;
-  if (significant_.empty()) return sign + "0" + ((hasPoint_ || hasExponent_) ? "." : "") + mark;
-  if (!hasPoint_ && !hasExponent_ && power_ == 0) return sign + significant_ + mark;
-  // The scale as one exponent. Beyond 32767 either way the rule's own limits give the same value.
-  const long long exponent = exponentNegative_ ? -exponent_ : exponent_;
-  const long long total = std::clamp(power_ + exponent, -static_cast<long long>(EXPONENT_LIMIT),
-                                     static_cast<long long>(EXPONENT_LIMIT));
-  return sign + significant_ + "E" + std::to_string(total) + mark;
 }
 
 TextFiles::TextFiles(platform::FileSystem& files) : files_(files) {}
@@ -357,7 +223,7 @@ void TextFiles::writeNumberLine(int channel, float value) {
   if (it == open_.end()) failProgram(Failure::BadFileNameOrNumber, where);
   TextFile& file = it->second;
   if (file.mode == FileMode::Input) failProgram(Failure::BadFileMode, where);
-  const std::string text = formatNumberText(value);
+  const std::string text = core::formatNumberText(value);
   for (char byte : text + "\r\n") {
     file.buffer[file.fill++] = byte;
     if (file.fill == FILE_BUFFER_SIZE) writeOut(file, where);
@@ -366,50 +232,79 @@ void TextFiles::writeNumberLine(int channel, float value) {
 }
 
 float TextFiles::readNumberItem(int channel) {
-  const auto where = std::source_location::current();
+  core::NumberScanner scanner;
+  return readItem(channel, scanner, std::source_location::current()).value;
+}
+
+NumberItem TextFiles::readNumberItem(int channel, std::size_t textLimit) {
+  core::NumberScanner scanner(textLimit);
+  const ItemRead read = readItem(channel, scanner, std::source_location::current());
+  NumberItem item;
+  item.value = read.value;
+  item.text = scanner.text();
+  item.length = scanner.length();
+  item.consumed = read.consumed;
+  item.plain = scanner.finish().plain;
+  return item;
+}
+
+TextFiles::ItemRead TextFiles::readItem(int channel, core::NumberScanner& scanner, std::source_location where) {
   auto it = open_.find(channel);
   if (it == open_.end()) failProgram(Failure::BadFileNameOrNumber, where);
   TextFile& file = it->second;
   if (file.mode == FileMode::Output) failProgram(Failure::InputPastEndOfFile, where);
 
+  std::size_t consumed = 0;
+  auto take = [&](std::size_t count) {
+    file.position += count;
+    consumed += count;
+  };
   char byte = 0;
   for (;;) {
     if (!peekByte(file, byte, where)) failProgram(Failure::InputPastEndOfFile, where);
     if (byte != ' ') break;
-    ++file.position;
+    take(1);
   }
 
   enum class Stop { End, Comma, Blank, LineEnd, Return };
   Stop stop = Stop::End;
-  NumberItemText text;  // a few bytes, however long the item
   while (peekByte(file, byte, where)) {
-    ++file.position;
+    // The item's bytes up to the next one that ends it or that the number does not see,
+    // fed to the scanner as one piece.
+    std::size_t run = file.position;
+    while (run < file.fill && !endsItemRun(file.buffer[run])) ++run;
+    if (run > file.position) {
+      scanner.add(std::string_view(file.buffer.data() + file.position, run - file.position));
+      take(run - file.position);
+      continue;
+    }
+    take(1);
     if (byte == ',') { stop = Stop::Comma; break; }
     if (byte == ' ') { stop = Stop::Blank; break; }
     if (byte == '\r') { stop = Stop::Return; break; }
     if (byte == '\n') { stop = Stop::LineEnd; break; }
-    if (byte != '\0') text.add(byte);
+    scanner.pass(byte);  // a NUL byte
   }
 
   if (stop == Stop::Blank) {
-    while (peekByte(file, byte, where) && byte == ' ') ++file.position;
+    while (peekByte(file, byte, where) && byte == ' ') take(1);
     if (peekByte(file, byte, where)) {
       if (byte == ',' || byte == '\n') {
-        ++file.position;
+        take(1);
       } else if (byte == '\r') {
-        ++file.position;
+        take(1);
         stop = Stop::Return;
       }
     }
   }
   // CR LF is one line end; a CR alone is one too.
-  if (stop == Stop::Return && peekByte(file, byte, where) && byte == '\n') ++file.position;
+  if (stop == Stop::Return && peekByte(file, byte, where) && byte == '\n') take(1);
 
-  NumberReading reading = textToNumber(text.text());
-  if (reading.failure) failProgram(*reading.failure, where);
-  std::optional<float> single = toSingle(reading.value);
+  const core::NumberScan scan = scanner.finish();
+  if (scan.fault) failProgram(numberFailure(*scan.fault), where);
+  std::optional<float> single = core::toSingle(scan.value);
   if (!single) failProgram(Failure::Overflow, where);
-  return *single;
+  return ItemRead{*single, consumed};
 }
 
 void TextFiles::closeAll() {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_rule.h"
 #include "platform/files.h"
 #include "textio/failure.h"
 
@@ -42,34 +43,13 @@ struct NormalizeResult {
 /// device names and drive letters refused as this host has none.
 NormalizeResult normalizeFileName(std::string_view name);
 
-/// The text of one number item of a file, held in a few bytes however long the
-/// item is: the characters are followed as the text-to-number rule reads them
-/// (tabs passed over, leading zeros, 18 significant digits, the digits beyond
-/// them that still raise the magnitude, the exponent held at 32767, the type
-/// mark), and text() is a short text that the rule reads to the same value or
-/// failure as the whole item. An item holds no blank, comma, CR, LF or NUL.
-class NumberItemText {
- public:
-  void add(char c);
-  std::string text() const;
-
- private:
-  enum class Stage { Lead, Mantissa, ExponentSign, ExponentDigits, AfterAmpersand, AfterBase, PrefixedDigits, Done };
-  void afterMantissa(char c);
-  void markOrDone(char c);
-
-  Stage stage_ = Stage::Lead;
-  bool prefixed_ = false;  // the "&" form
-  bool negative_ = false;
-  char mark_ = '\0';
-  // The decimal form.
-  std::string significant_;  // at most 18 digits, the first not zero
-  long long power_ = 0;      // the mantissa is significant_ * 10^power_
-  bool hasDigits_ = false, hasPoint_ = false, hasExponent_ = false, exponentNegative_ = false;
-  long exponent_ = 0;
-  // The "&" form.
-  bool hex_ = false, tooWide_ = false;
-  unsigned long long digits_ = 0;
+/// One number item as a reader took it.
+struct NumberItem {
+  float value = 0;         ///< the item read by the number rule, rounded to single precision
+  std::string text;        ///< the item's own bytes (NUL bytes included), at most the limit asked for
+  std::size_t length = 0;  ///< the item's length in bytes; more than text holds when it outgrew the limit
+  std::size_t consumed = 0;  ///< the bytes the read took: blanks before, the item, what ends it
+  bool plain = false;      ///< the item is a plain decimal number ("3", "-9999", "2.5") without NUL bytes
 };
 
 /// Whether a channel reads or writes.
@@ -115,6 +95,10 @@ class TextFiles {
   /// Reads the next number item: it ends at a comma, a blank or a line end.
   float readNumberItem(int channel);
 
+  /// Reads the next number item as readNumberItem does, with the first
+  /// textLimit bytes of its text and whether it is plain.
+  NumberItem readNumberItem(int channel, std::size_t textLimit);
+
   /// Writes out every output file and puts it in place of the old one, then
   /// closes every file. This is the only way that a new file is committed.
   void closeAll();
@@ -134,6 +118,12 @@ class TextFiles {
   void writeOut(TextFile& file, std::source_location where);
   // The next byte of the data without taking it; false at the end (or a Ctrl-Z).
   bool peekByte(TextFile& file, char& byte, std::source_location where);
+  // Reads one item into the scanner; the value and the bytes taken, or the end of the program.
+  struct ItemRead {
+    float value;
+    std::size_t consumed;
+  };
+  ItemRead readItem(int channel, core::NumberScanner& scanner, std::source_location where);
   [[noreturn]] void failClosing(TextFile& file, Failure failure, std::source_location where);
 
   platform::FileSystem& files_;

@@ -1,14 +1,13 @@
 #pragma once
-// The one rule by which text becomes a number, the rounding of a real to a
-// whole number, and the small text operations of the workflow.
+// The number rule as the interactive program meets it: its faults as the
+// program's failures, and the yes of an answer.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <source_location>
-#include <string>
 #include <string_view>
 
+#include "core/number_rule.h"
 #include "textio/failure.h"
 
 namespace textio {
@@ -21,6 +20,9 @@ struct NumberReading {
   std::optional<Failure> failure;  ///< Overflow or TypeMismatch; value is then 0
 };
 
+/// The program's failure for a fault of the number rule.
+Failure numberFailure(core::NumberFault fault);
+
 /// Reads one number from the start of a text and stops at the first character
 /// that cannot continue it: "12abc" gives 12, "abc" gives 0, "1E400" Overflow.
 NumberReading textToNumber(std::string_view text);
@@ -29,20 +31,9 @@ NumberReading textToNumber(std::string_view text);
 double textToNumberOrFail(std::string_view text,
                           std::source_location where = std::source_location::current());
 
-/// Rounds a double to single precision; Overflow when its magnitude is too large.
-std::optional<float> toSingle(double value);
-
-/// The nearest whole number, halves to even; empty outside -32768 to 32767.
-std::optional<int16_t> roundToInteger(double value);
-
-/// The first n characters of a text (the whole text when it is shorter).
-std::string firstCharacters(std::string_view text, std::size_t n);
-
-/// The one-character text of a character code 0 to 255.
-std::string characterFromCode(int code);
-
-/// n copies of the first character of a text; empty when n is 0 or the text is empty.
-std::string repeatedCharacter(std::size_t n, std::string_view text);
+/// Rounding to single precision and to a whole number, as the number rule has them.
+using core::roundToInteger;
+using core::toSingle;
 
 /// Whether an answer counts as yes: its first character is "Y" or "y".
 bool answersYes(std::string_view answer);

@@ -1,5 +1,4 @@
 #include "textio/line_input.h"
-#include "textio/number_text.h"
 #include "textio/text_console.h"
 #include "textio/text_rules.h"
 #include "workflow/printing.h"

@@ -3,8 +3,10 @@
 // and the few values beside them, and the layers the steps work through.
 
 #include <array>
-#include <optional>
 #include <string>
+
+#include "core/scoring.h"
+#include "core/sheet.h"
 
 namespace textio {
 class TextConsole;
@@ -17,25 +19,21 @@ class Endings;
 
 namespace workflow {
 
-inline constexpr int ITEM_COUNT = 90;
-inline constexpr int SUBSCALE_COUNT = 9;
-inline constexpr int SHEET_SLOT_LIMIT = 100;
-inline constexpr int SUBSCALE_SLOT_LIMIT = 10;
-inline constexpr int SUBSCALE_ITEM_LIMIT = 15;
-/// One item's value: an answer 0 to 4 (fractions included), or NULL_SCORE.
-using ItemValue = float;
+using core::ANSWER_MAX;
+using core::ANSWER_MIN;
+using core::ItemValue;
+using core::ITEM_COUNT;
+using core::NULL_SCORE;
+using core::ScoreSheet;
+using core::SHEET_SLOT_LIMIT;
+using core::SUBSCALE_COUNT;
+using core::SUBSCALE_ITEM_LIMIT;
+using core::SUBSCALE_SLOT_LIMIT;
 
-inline constexpr ItemValue ANSWER_MIN = 0;
-inline constexpr ItemValue ANSWER_MAX = 4;
-/// The value of an item without an answer.
-inline constexpr ItemValue NULL_SCORE = -9999;
 /// The file the answers are saved to when no patient code is given.
 inline constexpr const char* DEFAULT_RESPONSE_FILE = "VOV90.DAT";
 /// The channel the response file is opened on.
 inline constexpr int RESPONSE_CHANNEL = 1;
-
-/// The answers of one subject: slots 0 to 100, items 1 to 90 are the checklist.
-using ScoreSheet = std::array<ItemValue, SHEET_SLOT_LIMIT + 1>;
 
 /// One subscale of the key.
 struct Subscale {
@@ -48,14 +46,7 @@ struct Subscale {
 using ScaleKey = std::array<Subscale, SUBSCALE_SLOT_LIMIT + 1>;
 
 /// The scoring of one subscale.
-struct SubscaleResult {
-  std::array<ItemValue, SUBSCALE_ITEM_LIMIT + 1> answeredValues{};  ///< positions 1 to answeredCount
-  std::array<int, SUBSCALE_ITEM_LIMIT + 1> answeredItems{};     ///< the item of each value
-  int nextSlot = 0;
-  int answeredCount = 0;
-  float total = 0;
-  std::optional<float> mean;  ///< empty when no item of the subscale was answered
-};
+using SubscaleResult = core::ScaleResult;
 
 /// The text shown at the end of the instructions.
 inline constexpr const char* CONTINUATION_BEGIN = "BEGIN";

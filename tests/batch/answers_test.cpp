@@ -5,9 +5,9 @@
 namespace batch {
 namespace {
 
-workflow::ScoreSheet sheetOf(float value) {
-  workflow::ScoreSheet sheet{};
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+core::ScoreSheet sheetOf(float value) {
+  core::ScoreSheet sheet{};
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
   return sheet;
 }
 
@@ -20,26 +20,26 @@ TEST(CheckAnswers, RefusesValuesOutsideTheRangeAndNamesTheFirst) {
     std::string message;
   };
   const Case cases[] = {
-      {"in range", 2, {{1, 0}, {2, 4}, {3, 2.5f}, {4, workflow::NULL_SCORE}}, false, ""},
+      {"in range", 2, {{1, 0}, {2, 4}, {3, 2.5f}, {4, core::NULL_SCORE}}, false, ""},
       {"a 5", 2, {{12, 5}}, false,
        "item 12: value 5 is outside 0 to 4; the data look coded 1 to 5: score them with --from-1-5; not scored"},
       {"several", 2, {{3, -1}, {7, 4.5f}, {9, 7}}, false,
        "item 3: value -1 is outside 0 to 4 (and 2 more items out of range); not scored"},
-      {"1 to 5 data", 3, {{1, 1}, {2, 5}, {3, workflow::NULL_SCORE}}, true, ""},
+      {"1 to 5 data", 3, {{1, 1}, {2, 5}, {3, core::NULL_SCORE}}, true, ""},
       {"a 0 in 1 to 5 data", 3, {{8, 0}}, true, "item 8: value 0 is outside 1 to 5 (--from-1-5); not scored"},
       {"a 6 in 1 to 5 data", 3, {{8, 6}}, true, "item 8: value 6 is outside 1 to 5 (--from-1-5); not scored"},
   };
   for (const Case& c : cases) {
-    workflow::ScoreSheet sheet = sheetOf(c.fill);
+    core::ScoreSheet sheet = sheetOf(c.fill);
     for (auto [item, value] : c.values) sheet[item] = value;
     const AnswerCoding coding{c.fromOneToFive};
     EXPECT_EQ(badValuesMessage(checkAnswers(sheet, coding), coding), c.message) << c.name;
   }
-  workflow::ScoreSheet sheet = sheetOf(5);
-  sheet[4] = workflow::NULL_SCORE;
+  core::ScoreSheet sheet = sheetOf(5);
+  sheet[4] = core::NULL_SCORE;
   EXPECT_TRUE(checkAnswers(sheet, AnswerCoding{true}).empty());
   EXPECT_EQ(sheet[1], 4.0f) << "1 taken off";
-  EXPECT_EQ(sheet[4], workflow::NULL_SCORE) << "unanswered stays unanswered";
+  EXPECT_EQ(sheet[4], core::NULL_SCORE) << "unanswered stays unanswered";
 }
 
 }  // namespace

@@ -17,13 +17,6 @@ std::string savedFile(float value = 2) {
   return text;
 }
 
-TEST(IsPlainNumber, TakesWhatTheProgramWritesAndAPersonTypes) {
-  for (const char* plain : {"3", "-9999", "2.5", ".5", "5.", "+1", "1.234568E+08", "1e-3"})
-    EXPECT_TRUE(isPlainNumber(plain)) << plain;
-  for (const char* damaged : {"", "3X", "X", "-", ".", "1E", "&H1F", "5%", "1.2.3", "1 2"})
-    EXPECT_FALSE(isPlainNumber(damaged)) << damaged;
-}
-
 TEST(ReadResponseFile, ReadsAsLoadReadsAndWarnsOfDamagedItems) {
   TempDir dir;
   platform::PosixFileSystem files;
@@ -44,7 +37,7 @@ TEST(ReadResponseFile, ReadsAsLoadReadsAndWarnsOfDamagedItems) {
   for (int item = 4; item <= 90; ++item) commas += "0,";
   const Case cases[] = {
       {"saved", savedFile(), 2, 2, 2, {}, ""},
-      {"unanswered", savedFile(-1), workflow::NULL_SCORE, workflow::NULL_SCORE, workflow::NULL_SCORE, {}, ""},
+      {"unanswered", savedFile(-1), core::NULL_SCORE, core::NULL_SCORE, core::NULL_SCORE, {}, ""},
       {"LF line ends", lf, 1, 1, 1, {}, ""},
       {"more than 90 items", longer, 2, 2, 2, {}, ""},
       {"commas", commas, 1, 2, 0, {}, ""},

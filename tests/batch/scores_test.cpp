@@ -8,12 +8,12 @@
 namespace batch {
 namespace {
 
-using workflow::NULL_SCORE;
-using workflow::ScoreSheet;
+using core::NULL_SCORE;
+using core::ScoreSheet;
 
 ScoreSheet sheetOf(float value) {
   ScoreSheet sheet{};
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
   return sheet;
 }
 
@@ -21,7 +21,7 @@ TEST(ScoringKey, HoldsTheNineSubscalesOfTheProgramAndSevenItemsLeftOver) {
   const ScoringKey key = loadScoringKey();
   const std::vector<std::size_t> counts = {12, 10, 9, 13, 10, 6, 7, 6, 10};
   std::set<int> keyed;
-  for (int i = 0; i < workflow::SUBSCALE_COUNT; ++i) {
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i) {
     EXPECT_EQ(key.items[i].size(), counts[i]) << SCALE_SHORT_NAMES[i];
     EXPECT_TRUE(std::is_sorted(key.items[i].begin(), key.items[i].end())) << SCALE_SHORT_NAMES[i];
     for (int item : key.items[i]) {

@@ -7,9 +7,9 @@
 namespace batch {
 namespace {
 
-workflow::ScoreSheet sheetOf(float value) {
-  workflow::ScoreSheet sheet{};
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+core::ScoreSheet sheetOf(float value) {
+  core::ScoreSheet sheet{};
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
   return sheet;
 }
 
@@ -18,7 +18,7 @@ CodingEvidence evidenceOf(std::initializer_list<std::pair<float, float>> rows) {
   CodingEvidence evidence;
   int line = 2;
   for (auto [first, second] : rows) {
-    workflow::ScoreSheet sheet = sheetOf(2);
+    core::ScoreSheet sheet = sheetOf(2);
     sheet[1] = first;
     sheet[2] = second;
     evidence.add(sheet, "line " + std::to_string(line++));
@@ -34,7 +34,7 @@ TEST(TableCoding, RefusedOnlyWhenTheAnswersContradictTheCoding) {
     bool refusedAsZeroToFour;
     bool refusedAsOneToFive;
   };
-  const float none = workflow::NULL_SCORE;
+  const float none = core::NULL_SCORE;
   const Case cases[] = {
       {"no 0 and no 5", evidenceOf({{1, 2}, {3, none}}), false, false},
       {"a single 5", evidenceOf({{1, 2}, {2, 5}}), true, false},

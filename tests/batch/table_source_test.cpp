@@ -157,10 +157,10 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   RowReading reading = readTableRow(layout, row, markers);
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.subject, "CASE1");
-  for (int item = 1; item <= 4; ++item) EXPECT_EQ(reading.sheet[item], workflow::NULL_SCORE) << item;
+  for (int item = 1; item <= 4; ++item) EXPECT_EQ(reading.sheet[item], core::NULL_SCORE) << item;
   EXPECT_EQ(reading.sheet[5], 3.0f);
   EXPECT_EQ(reading.sheet[6], 2.5f);
-  EXPECT_EQ(reading.sheet[7], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[7], core::NULL_SCORE);
   EXPECT_EQ(reading.sheet[8], 5.0f) << "the range is checked later";
 
   for (const char* bad : {"3X", "X", "1,5", "&H1F", "1 2", "skipped"}) {
@@ -197,9 +197,9 @@ TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
   for (int digit = 0; digit <= 9; ++digit) EXPECT_EQ(reading.sheet[digit + 1], static_cast<float>(digit)) << digit;
   reading = readTableRow(layout, row, MissingMarkers{{"9", "0"}});
   ASSERT_EQ(reading.error, "");
-  EXPECT_EQ(reading.sheet[1], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[1], core::NULL_SCORE);
   EXPECT_EQ(reading.sheet[2], 1.0f);
-  EXPECT_EQ(reading.sheet[10], workflow::NULL_SCORE);
+  EXPECT_EQ(reading.sheet[10], core::NULL_SCORE);
   EXPECT_EQ(reading.sheet[11], 2.0f);
 }
 
@@ -208,28 +208,6 @@ TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
 
 namespace batch {
 namespace {
-
-TEST(SimpleDecimal, GivesWhatTheNumberRuleGives) {
-  std::vector<std::string> texts = {"0", "4", "-0", "+3", "2.5", ".5", "5.", "1.1", "0.3", "3.3", "-9999",
-                                    "123456789012345", "0.000000000000000000001", "9.99999999999999"};
-  uint64_t state = 12345;
-  auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
-  for (int k = 0; k < 20000; ++k) {
-    std::string text = std::to_string(next() % 1000000000000000ull);
-    const std::size_t point = next() % (text.size() + 1);
-    text.insert(point, ".");
-    texts.push_back(text);
-  }
-  for (const std::string& text : texts) {
-    const std::optional<double> simple = simpleDecimal(text);
-    ASSERT_TRUE(simple) << text;
-    const textio::NumberReading reading = textio::textToNumber(text);
-    EXPECT_EQ(*simple, reading.value) << text;
-    EXPECT_EQ(std::signbit(*simple), std::signbit(reading.value)) << text;  // "-0" is -0 in both
-  }
-  for (const char* other : {"", ".", "-", "1e5", "1.2.3", "1234567890123456", "3X", " 3"})
-    EXPECT_FALSE(simpleDecimal(other)) << other;
-}
 
 TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
   // One digit takes a quick path, plain decimals another; both must agree with the rule.

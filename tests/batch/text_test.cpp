@@ -2,29 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <vector>
-
 namespace batch {
 namespace {
-
-TEST(ShortestNumber, ReadsBackAsTheSameSingle) {
-  const std::pair<float, const char*> cases[] = {
-      {2, "2"}, {1.5f, "1.5"}, {4.0f / 3.0f, "1.3333334"}, {0, "0"}, {23.0f / 13.0f, "1.7692307"}, {0.1f, "0.1"},
-  };
-  for (const auto& [value, text] : cases) EXPECT_EQ(shortestNumber(value), text);
-}
-
-TEST(ShortestNumber, WholeNumbersAreTheShortestForm) {
-  // Whole numbers take a quick path; each must be what the general form gives.
-  std::vector<float> values = {-0.0f, -1, 0.5f, 999.5f, 999.99994f, 1000, 1e-45f, 65536, 1e7f};
-  for (int n = 0; n < 1100; ++n) values.push_back(static_cast<float>(n));
-  for (const float value : values) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    EXPECT_EQ(shortestNumber(value), std::string(buffer, result.ptr)) << value;
-  }
-}
 
 TEST(CsvTextField, QuotesAndGuardsAgainstFormulas) {
   const std::pair<const char*, const char*> cases[] = {

@@ -7,11 +7,11 @@
 namespace batch {
 namespace {
 
-using workflow::NULL_SCORE;
+using core::NULL_SCORE;
 
-workflow::ScoreSheet sheetOf(float value) {
-  workflow::ScoreSheet sheet{};
-  for (int item = 1; item <= workflow::ITEM_COUNT; ++item) sheet[item] = value;
+core::ScoreSheet sheetOf(float value) {
+  core::ScoreSheet sheet{};
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
   return sheet;
 }
 
@@ -29,13 +29,13 @@ TEST(DifferingItems, ComparesAsStored) {
       {"both unanswered", {{9, NULL_SCORE}}, {{9, NULL_SCORE}}, "The entries agree on all 90 items.\n"},
   };
   for (const Case& c : cases) {
-    workflow::ScoreSheet a = sheetOf(2), b = sheetOf(2);
+    core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
     for (auto [item, value] : c.first) a[item] = value;
     for (auto [item, value] : c.second) b[item] = value;
     const std::string out = formatDifferences(Format::Table, differingItems(a, b), "A", "B");
     EXPECT_EQ(out, "first:  A\nsecond: B\n" + c.table) << c.name;
   }
-  workflow::ScoreSheet a = sheetOf(2), b = sheetOf(2);
+  core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
   a[5] = NULL_SCORE;
   b[90] = 1.5f;
   const auto differences = differingItems(a, b);
@@ -48,7 +48,7 @@ TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
   const ScoringKey key = loadScoringKey();
   std::vector<SubjectScores> administrations;
   for (float value : {2.0f, 1.0f, 1.0f}) {
-    workflow::ScoreSheet sheet = sheetOf(value);
+    core::ScoreSheet sheet = sheetOf(value);
     if (value == 1.0f) sheet[key.items[5][0]] = 4;  // HOS in the later ones: (4 + 5) / 6 = 1.5
     administrations.push_back(scoreSubject(sheet, key, ScoringRules{}));
   }
@@ -86,7 +86,7 @@ TEST(HtmlReport, EscapesAHostileCode) {
 
 TEST(HtmlReport, AMissingMeanIsAGapNeverZero) {
   const ScoringKey key = loadScoringKey();
-  workflow::ScoreSheet sheet = sheetOf(2);
+  core::ScoreSheet sheet = sheetOf(2);
   for (int item : key.items[3]) sheet[item] = NULL_SCORE;  // DEP
   const std::string chart = profileChart(scoreSubject(sheet, key, ScoringRules{}), key);
   EXPECT_NE(chart.find("<text class=\"gap\" data-scale=\"DEP\""), std::string::npos);

@@ -10,7 +10,7 @@
 #include "platform/terminal_posix.h"
 #include "textio/failure.h"
 #include "textio/line_input.h"
-#include "textio/number_text.h"
+#include "core/number_text.h"
 #include "textio/output.h"
 #include "textio/text_console.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     for (char form : forms) {
       std::string got;
       switch (form) {
-        case 'n': got = textio::formatNumberText(input.promptNumber("NUMBER")); break;
+        case 'n': got = core::formatNumberText(input.promptNumber("NUMBER")); break;
         case 'l': got = input.promptLine("LINE: "); break;
         case 'i':
           console.writeText("ITEM # 7 ");

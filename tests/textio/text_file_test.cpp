@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <random>
 #include <functional>
 #include <optional>
 #include <string>
@@ -216,6 +215,38 @@ TEST_F(TextFileTest, ReadsItemsWhereverTheyStand) {
   }
 }
 
+TEST_F(TextFileTest, AnItemComesWithItsOwnTextAndWhetherItIsPlain) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string contents;
+    float value;
+    std::string text;  ///< at most 8 bytes kept
+    std::size_t length, consumed;
+    bool plain;
+  };
+  const Case cases[] = {
+      {" 2.5 \r\n", 2.5f, "2.5", 3, 7, true},
+      {"-9999\r\n", -9999, "-9999", 5, 7, true},
+      {"3X,", 3, "3X", 2, 3, false},
+      {"\r\n", 0, "", 0, 2, false},
+      {"1\0"s "2\n", 12, "1\0"s "2", 3, 4, false},   // a NUL stands in the text, not in the number
+      {"\t4\r\n", 4, "\t4", 2, 4, false},
+      {"123456789012\r\n", 123456789012.0f, "12345678", 12, 14, true},
+  };
+  for (const Case& c : cases) {
+    writeFile("IN", c.contents);
+    files.openForInput("IN", 1);
+    const NumberItem item = files.readNumberItem(1, 8);
+    const std::string shown = ::testing::PrintToString(c.contents);
+    EXPECT_EQ(item.value, c.value) << shown;
+    EXPECT_EQ(item.text, c.text) << shown;
+    EXPECT_EQ(item.length, c.length) << shown;
+    EXPECT_EQ(item.consumed, c.consumed) << shown;
+    EXPECT_EQ(item.plain, c.plain) << shown;
+    files.closeAll();
+  }
+}
+
 TEST_F(TextFileTest, EndOfDataAtCtrlZStaysMet) {
   std::string contents;
   for (int i = 1; i <= 50; ++i) contents += std::to_string(i) + "\r\n";
@@ -249,39 +280,6 @@ TEST_F(TextFileTest, ConversionFailuresEndTheRead) {
   writeFile("MARK", "1.5%\r\n");
   files.openForInput("MARK", 1);
   EXPECT_EQ(failureOf([&] { files.readNumberItem(1); }), Failure::TypeMismatch);
-}
-
-// An item is summed up as it is read, in a few bytes however long it is, to the value or the
-// failure that its whole text gives.
-TEST(NumberItemText, GivesWhatTheWholeItemGives) {
-  const std::string many(200000, '0');
-  std::vector<std::string> items = {
-      many + "5",  "1" + many,  "." + many + "1",  "-" + std::string(200000, '9') + "%",
-      many + "%",  many + ".%",  "1" + many + "E-32767",  "1E" + std::string(200000, '9'),
-      "1E-" + many + "3",  "1" + many + "." + many + "E-200000",  "." + many + "1E" + many + "7",
-      std::string(200000, '\t') + "7",  "&H" + many + "FF",  "&H" + std::string(200000, 'F'),
-      "&O" + many + "17%",  "&-" + many + "7&",  "123456789012345678901234567890",  "1234567890123456789%",
-      "99999999999999999999&",  "-&H5",  "-.E%",  "&",  "&H",  "&8",  "0.0E0%",  "-0",  "2147483647&",
-      "2147483648&",  "32767%",  "32768%",  "1.5#",  "3X",  "X",  "",
-  };
-  std::mt19937 random(1990);
-  const std::string alphabet = "000112345789..EeDd+-&HhOo%!#\tFX";
-  for (int i = 0; i < 20000; ++i) {
-    std::string item;
-    for (std::size_t n = random() % 30; n > 0; --n) item += alphabet[random() % alphabet.size()];
-    items.push_back(item);
-  }
-  for (const std::string& item : items) {
-    NumberItemText summary;
-    for (char c : item) summary.add(c);
-    const std::string shortText = summary.text();
-    const std::string shown = item.size() > 60 ? item.substr(0, 30) + "..." + item.substr(item.size() - 20) : item;
-    EXPECT_LE(shortText.size(), 40u) << shown;
-    NumberReading whole = textToNumber(item), kept = textToNumber(shortText);
-    ASSERT_EQ(kept.failure, whole.failure) << shown << " as " << shortText;
-    EXPECT_EQ(kept.value, whole.value) << shown << " as " << shortText;
-    EXPECT_EQ(std::signbit(kept.value), std::signbit(whole.value)) << shown << " as " << shortText;
-  }
 }
 
 TEST_F(TextFileTest, WritesNumberTextAndCrLfPerValue) {

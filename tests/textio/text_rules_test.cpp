@@ -319,63 +319,6 @@ TEST(TextToNumberOrFail, EndsTheProgramAtItsCaller) {
   EXPECT_THROW(textToNumberOrFail("1E400"), FatalFailure);
 }
 
-TEST(ToSingle, RefusesMagnitudesBeyondTheFloat) {
-  const double roundsToInfinity = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-  EXPECT_FALSE(toSingle(roundsToInfinity).has_value());
-  EXPECT_FALSE(toSingle(-roundsToInfinity).has_value());
-  EXPECT_FALSE(toSingle(1e39).has_value());
-  EXPECT_FALSE(toSingle(DBL_MAX).has_value());
-  EXPECT_FALSE(toSingle(std::numeric_limits<double>::infinity()).has_value());
-  EXPECT_EQ(toSingle(std::nextafter(roundsToInfinity, 0.0)), FLT_MAX);
-  EXPECT_EQ(toSingle(-std::nextafter(roundsToInfinity, 0.0)), -FLT_MAX);
-  EXPECT_EQ(toSingle(static_cast<double>(FLT_MAX)), FLT_MAX);
-}
-
-TEST(ToSingle, RoundsToTheNearestFloat) {
-  EXPECT_EQ(toSingle(4.0000001), 4.0f);
-  EXPECT_EQ(toSingle(1.0 + std::ldexp(1.0, -24)), 1.0f);  // a tie goes to even
-  EXPECT_EQ(toSingle(1.0 + 3 * std::ldexp(1.0, -24)), 1.0f + std::ldexp(1.0f, -22));
-  EXPECT_EQ(toSingle(1.0 / 3.0), 1.0f / 3.0f);
-  EXPECT_EQ(toSingle(-9999.0), -9999.0f);
-  EXPECT_EQ(toSingle(1e-50), 0.0f);
-  EXPECT_EQ(toSingle(1e-45), std::numeric_limits<float>::denorm_min());
-}
-
-TEST(RoundToInteger, EmptyOutsideTheSixteenBitRange) {
-  EXPECT_FALSE(roundToInteger(32767.5).has_value());
-  EXPECT_FALSE(roundToInteger(32768.0).has_value());
-  EXPECT_FALSE(roundToInteger(-32768.6).has_value());
-  EXPECT_FALSE(roundToInteger(-32769.0).has_value());
-  EXPECT_FALSE(roundToInteger(1e10).has_value());
-  EXPECT_FALSE(roundToInteger(std::numeric_limits<double>::quiet_NaN()).has_value());
-  EXPECT_FALSE(roundToInteger(-std::numeric_limits<double>::infinity()).has_value());
-}
-
-TEST(RoundToInteger, NearestWithHalvesToEven) {
-  EXPECT_EQ(roundToInteger(2.5), 2);
-  EXPECT_EQ(roundToInteger(3.5), 4);
-  EXPECT_EQ(roundToInteger(2.6), 3);
-  EXPECT_EQ(roundToInteger(2.4), 2);
-  EXPECT_EQ(roundToInteger(-2.5), -2);
-  EXPECT_EQ(roundToInteger(-3.5), -4);
-  EXPECT_EQ(roundToInteger(-2.6), -3);
-  EXPECT_EQ(roundToInteger(0.5), 0);
-  EXPECT_EQ(roundToInteger(-0.5), 0);
-  EXPECT_EQ(roundToInteger(0.49999999999999994), 0);
-  EXPECT_EQ(roundToInteger(90.0), 90);
-  EXPECT_EQ(roundToInteger(32767.4), 32767);
-  EXPECT_EQ(roundToInteger(-32768.5), -32768);
-  EXPECT_EQ(roundToInteger(-32768.0), -32768);
-}
-
-TEST(TextOperations, FirstCharacters) {
-  EXPECT_EQ(firstCharacters("yes", 1), "y");
-  EXPECT_EQ(firstCharacters("", 1), "");
-  EXPECT_EQ(firstCharacters("abc", 0), "");
-  EXPECT_EQ(firstCharacters("abc", 3), "abc");
-  EXPECT_EQ(firstCharacters("abc", 5), "abc");
-}
-
 TEST(TextOperations, AnswersYesByTheFirstCharacter) {
   EXPECT_FALSE(answersYes(""));
   EXPECT_FALSE(answersYes("N"));
@@ -385,17 +328,6 @@ TEST(TextOperations, AnswersYesByTheFirstCharacter) {
   EXPECT_TRUE(answersYes("y"));
   EXPECT_TRUE(answersYes("yes"));
   EXPECT_TRUE(answersYes("Yo "));
-}
-
-TEST(TextOperations, CharacterFromCodeAndRepeatedCharacter) {
-  EXPECT_EQ(characterFromCode(34), "\"");
-  EXPECT_EQ(characterFromCode(124), "|");
-  EXPECT_EQ(characterFromCode(0), std::string(1, '\0'));
-  EXPECT_EQ(characterFromCode(255), "\xff");
-  EXPECT_EQ(repeatedCharacter(80, "-"), std::string(80, '-'));
-  EXPECT_EQ(repeatedCharacter(3, "ab"), "aaa");
-  EXPECT_EQ(repeatedCharacter(0, "-"), "");
-  EXPECT_EQ(repeatedCharacter(5, ""), "");
 }
 
 }  // namespace

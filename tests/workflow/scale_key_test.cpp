@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
+#include "core/scale_table.h"
 #include "textio/data_list.h"
 #include "textio/failure.h"
 
@@ -59,6 +61,18 @@ TEST(ScaleKey, ASecondReadingAfterRewindIsTheSame) {
   for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
     EXPECT_EQ(first[i].name, second[i].name);
     EXPECT_EQ(first[i].itemNumbers, second[i].itemNumbers);
+  }
+}
+
+TEST(ScaleKey, TheDataListHoldsTheConstantKeyOfBothPrograms) {
+  textio::DataList data(scaleKeyData());
+  const ScaleKey key = readKey(data);
+  for (int i = 1; i <= SUBSCALE_COUNT; ++i) {
+    const core::Scale& scale = core::SCALES[i - 1];
+    EXPECT_EQ(key[i].name, scale.name) << i;
+    EXPECT_EQ(std::vector<int>(key[i].itemNumbers.begin() + 1, key[i].itemNumbers.begin() + 1 + key[i].itemCount),
+              std::vector<int>(scale.items.begin(), scale.items.end()))
+        << scale.name;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio {
+namespace core {
 
 /// Significant digits that a NumberText shows at most.
 inline constexpr int NUMBER_DIGITS = 7;
@@ -23,4 +23,10 @@ std::string templateFieldText(float value);
 /// is longer; "(##)" with 100 gives "(%100)". A template without a field is kept.
 std::string templateText(std::string_view numberTemplate, float value);
 
-}  // namespace textio
+/// The shortest decimal text that reads back as the same single-precision
+/// value: 2, 1.5, 1.3333334 (the companion's machine formats).
+std::string shortestNumber(float value);
+/// shortestNumber appended to out.
+void appendShortest(std::string& out, float value);
+
+}  // namespace core

@@ -1,10 +1,10 @@
-#include "textio/number_text.h"
+#include "core/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace textio {
+namespace core {
 namespace {
 
 /// The decimal digits a value is shown from.
@@ -129,4 +129,23 @@ std::string templateText(std::string_view numberTemplate, float value) {
   return text.replace(field, 2, fieldText);
 }
 
-}  // namespace textio
+void appendShortest(std::string& out, float value) {
+  char buffer[32];
+  // The quick path for a whole number 0 to 999 (every count, most totals):
+  // its digits, the text that the shortest form gives it too.
+  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return;
+  }
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+std::string shortestNumber(float value) {
+  std::string text;
+  appendShortest(text, value);
+  return text;
+}
+
+}  // namespace core

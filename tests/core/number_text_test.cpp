@@ -1,9 +1,11 @@
-#include "textio/number_text.h"
-#include "textio/text_rules.h"
+#include "core/number_text.h"
+
+#include "core/number_rule.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +14,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
-namespace textio {
+namespace core {
 namespace {
 
 // In the expected texts a trailing or leading blank is written out; the text
@@ -143,8 +146,8 @@ TEST(NumberText, ReadBackAndRoundedToSingleGivesTheSameText) {
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isfinite(value)) continue;
     const std::string text = formatNumberText(value);
-    const NumberReading reading = textToNumber(text);
-    ASSERT_FALSE(reading.failure.has_value()) << text;
+    const NumberScan reading = scanNumber(text);
+    ASSERT_FALSE(reading.fault.has_value()) << text;
     ASSERT_EQ(reading.end, text.size() - 1) << text;  // all but the trailing blank
     const std::optional<float> single = toSingle(reading.value);
     ASSERT_TRUE(single.has_value()) << text;
@@ -184,5 +187,23 @@ TEST(TemplateText, RightAlignsOrWritesPercentAndTheWholeText) {
   EXPECT_EQ(templateText("no field", 9.0f), "no field");
 }
 
+TEST(ShortestNumber, ReadsBackAsTheSameSingle) {
+  const std::pair<float, const char*> cases[] = {
+      {2, "2"}, {1.5f, "1.5"}, {4.0f / 3.0f, "1.3333334"}, {0, "0"}, {23.0f / 13.0f, "1.7692307"}, {0.1f, "0.1"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(shortestNumber(value), text);
+}
+
+TEST(ShortestNumber, WholeNumbersAreTheShortestForm) {
+  // Whole numbers take a quick path; each must be what the general form gives.
+  std::vector<float> values = {-0.0f, -1, 0.5f, 999.5f, 999.99994f, 1000, 1e-45f, 65536, 1e7f};
+  for (int n = 0; n < 1100; ++n) values.push_back(static_cast<float>(n));
+  for (const float value : values) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    EXPECT_EQ(shortestNumber(value), std::string(buffer, result.ptr)) << value;
+  }
+}
+
 }  // namespace
-}  // namespace textio
+}  // namespace core

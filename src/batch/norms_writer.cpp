@@ -1,0 +1,43 @@
+#include "batch/norms_writer.h"
+
+#include "batch/text.h"
+
+namespace batch {
+
+std::string normsHeader() { return "group,scale,mean,sd,reliability\r\n"; }
+
+GroupNorms groupNorms(std::string_view group, const std::vector<SummaryLine>& summary) {
+  GroupNorms norms;
+  const std::string groupField = csvTextField(group);
+  std::string rows;
+  for (int row = 0; row <= SUMMARY_GSI; ++row) {
+    const SummaryLine& line = summary[row];
+    const bool optional = row == ADDITIONAL_SCALE;  // the reader needs every scale but ADD
+    if (!line.mean || !line.sd || !(*line.sd > 0)) {
+      const std::string why = line.n < 2 ? std::to_string(line.n) + " subject" + (line.n == 1 ? "" : "s") +
+                                               " with a mean, at least 2 needed"
+                                         : "the means do not vary (SD 0)";
+      if (!optional) {
+        norms.error = line.scale + ": " + why;
+        return norms;
+      }
+      norms.notes.push_back(line.scale + " left out: " + why);
+      continue;
+    }
+    rows += groupField + "," + line.scale + "," + shortestNumber(*line.mean) + "," + shortestNumber(*line.sd) + ",";
+    // The reader takes a reliability from 0 up to, not including, 1.
+    if (!line.alpha) {
+      norms.notes.push_back(line.scale + ": no reliability, fewer than 2 subjects answered all its items or their totals do not vary");
+    } else if (*line.alpha < 0 || *line.alpha >= 1) {
+      norms.notes.push_back(line.scale + ": no reliability, its alpha " + shortestNumber(*line.alpha) +
+                            " is outside 0 to below 1");
+    } else {
+      rows += shortestNumber(*line.alpha);
+    }
+    rows += "\r\n";
+  }
+  norms.rows = std::move(rows);
+  return norms;
+}
+
+}  // namespace batch
