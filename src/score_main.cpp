@@ -1,6 +1,7 @@
 // scl90-score: batch scoring of saved answers with scl90's own reader, key
 // and scoring. Reads the command line, sets up the output and runs the command.
 
+#include <csignal>
 #include <new>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/files_posix.h"
-#include "platform/output_file.h"
+#include "platform/replace_file.h"
+#include "platform/signals_posix.h"
+#include "textio/failure.h"
 
 namespace {
 
@@ -39,8 +42,11 @@ int run(int argc, char** argv) {
     return writeStandardOutput(batch::keyText(batch::loadScoringKey())) == platform::FileError::None ? 0 : 1;
   }
 
-  platform::PosixFileSystem host;
-  platform::DescriptorFileSystem standardInput(0);
+  // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
+  // its new file is dropped, and the old one stays as it was.
+  platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
+  platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
+  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
   const batch::NormsLoad norms = batch::loadNorms(options, files);
@@ -56,9 +62,12 @@ int run(int argc, char** argv) {
              : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
   if (batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
     return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
-  platform::ReplacementOutput file;
+  platform::PathPlace place;
+  platform::FileReplacement file;
   if (toFile) {
-    if (const platform::FileError error = file.begin(options.outputPath); error != platform::FileError::None) {
+    platform::FileError error = platform::placeOfPath(options.outputPath, place);
+    if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    if (error != platform::FileError::None) {
       writeError(options.outputPath + ": " + batch::fileErrorText(error));
       return batch::EXIT_SOME_FAILED;
     }
@@ -73,12 +82,14 @@ int run(int argc, char** argv) {
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
     default: status = batch::runScoring(options, format, files, norms, output, writeError);
   }
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A verify or compare that could not read its files writes nothing.
   if (status == batch::EXIT_USAGE) return status;
   if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
 
   const std::string target = toFile ? options.outputPath : "standard output";
   platform::FileError error = output.flush();
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   if (toFile && error == platform::FileError::None) error = file.commit();
   if (error != platform::FileError::None) {
     writeError(target + ": " + batch::fileErrorText(error) + (toFile ? "; nothing written" : ""));
@@ -92,6 +103,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const textio::TerminationRequest&) {
+    // A read cut short by a signal; the output file in the making went with the unwinding.
+    return 128 + platform::recordedStopSignal();
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
     return batch::EXIT_SOME_FAILED;

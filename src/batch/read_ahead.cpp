@@ -6,6 +6,7 @@
 
 #include "batch/sorted_directory.h"
 #include "platform/files_posix.h"
+#include "platform/signals_posix.h"
 
 namespace batch {
 
@@ -32,7 +33,7 @@ DirectoryReadAhead::~DirectoryReadAhead() {
 void DirectoryReadAhead::run() {
   platform::FileError error = platform::FileError::None;
   try {
-    platform::PosixFileSystem files;
+    platform::PosixFileSystem files{platform::PosixFileOptions{true, platform::recordedStopSignal}};
     std::vector<char> block(READ_AHEAD_LIMIT);
     error = forEachFileInNameOrder(directory_, [&](const std::string& name) {
       {

@@ -12,6 +12,7 @@
 #include "batch/verify.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
+#include "textio/file_failures.h"
 
 namespace batch {
 
@@ -241,22 +242,18 @@ platform::FileError BufferedOutput::flush() {
   return error_;
 }
 
+// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
+CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
+}
+
 std::string fileErrorText(platform::FileError error) {
-  using platform::FileError;
-  using textio::Failure;
-  switch (error) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return std::string(textio::failureText(Failure::FileNotFound));
-    case FileError::PathNotFound: return std::string(textio::failureText(Failure::PathNotFound));
-    case FileError::AccessDenied: return std::string(textio::failureText(Failure::PathFileAccessError));
-    case FileError::Locked:
-    case FileError::ReadOnly: return std::string(textio::failureText(Failure::PermissionDenied));
-    case FileError::NoMoreFiles: return std::string(textio::failureText(Failure::TooManyFiles));
-    case FileError::NoSpace: return std::string(textio::failureText(Failure::DiskFull));
-    case FileError::DeviceError: return std::string(textio::failureText(Failure::DeviceIoError));
-    case FileError::Refused: return std::string(textio::failureText(Failure::PathFileAccessError));
-  }
-  return std::string(textio::failureText(Failure::DeviceIoError));
+  if (error == platform::FileError::None) return "no error";
+  return std::string(textio::failureText(textio::fileFailure(error, textio::FileOperation::Any)));
 }
 
 namespace {
@@ -347,7 +344,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
     load.error = shown + ": " + fileErrorText(opened.error);
     return load;
   }
-  CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+  CsvReader reader(stoppingSource(fs, opened.handle));
   NormsReading reading = readNorms(reader, options.normGroup);
   fs.close(opened.handle);
   if (!reading.table) {

@@ -45,6 +45,11 @@ class BufferedOutput {
   platform::FileError error_ = platform::FileError::None;
 };
 
+/// The blocks of an open file for a reader; a signal that asks the program to
+/// stop ends the run (textio::TerminationRequest).
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+                                                                      platform::FileHandle handle);
+
 /// The text of a host's refusal, as the program's failure texts name it.
 std::string fileErrorText(platform::FileError error);
 

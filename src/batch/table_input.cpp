@@ -16,7 +16,7 @@ namespace {
 
 std::optional<TableFailure> readTextTable(platform::FileSystem& fs, platform::FileHandle handle, const TableSpec& spec,
                                           const TableEvents& events) {
-  TableBytes bytes([&](char* buffer, std::size_t size) { return fs.read(handle, buffer, size); });
+  TableBytes bytes(stoppingSource(fs, handle));
   const char separator = spec.delimiter ? *spec.delimiter : sniffSeparator(bytes.firstLine());
   CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
   std::vector<std::string> fields;

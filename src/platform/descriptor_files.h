@@ -16,7 +16,8 @@ bool isTerminal(int fd);
 /// that would find, create or write a file is refused.
 class DescriptorFileSystem final : public FileSystem {
  public:
-  explicit DescriptorFileSystem(int fd) : fd_(fd) {}
+  /// stopSignal, when given, is checked before every read as PosixFileOptions' is.
+  explicit DescriptorFileSystem(int fd, int (*stopSignal)() = nullptr) : fd_(fd), stopSignal_(stopSignal) {}
 
   std::string currentDirectory() override { return "/"; }
   Resolution resolve(bool, const std::vector<std::string>&) override { return {"", false, FileError::Refused}; }
@@ -30,6 +31,7 @@ class DescriptorFileSystem final : public FileSystem {
 
  private:
   int fd_;
+  int (*stopSignal_)();
   bool open_ = false;
 };
 

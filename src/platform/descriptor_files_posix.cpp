@@ -22,6 +22,9 @@ Opened DescriptorFileSystem::openForReading(const std::string&) {
 BlockRead DescriptorFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
   if (!open_ || handle.id != DESCRIPTOR_HANDLE) return {0, FileError::Refused};
   for (;;) {
+    if (stopSignal_ != nullptr) {
+      if (const int signal = stopSignal_(); signal != 0) return {0, FileError::Interrupted, signal};
+    }
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), FileError::None};
     if (errno == EINTR) continue;
