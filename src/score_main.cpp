@@ -1,12 +1,14 @@
 // scl90-score: batch scoring of saved answers with scl90's own reader, key
 // and scoring. Reads the command line, sets up the output and runs the command.
 
+#include <cerrno>
 #include <csignal>
 #include <new>
 #include <string>
 
 #include "batch/command_line.h"
 #include "batch/score_run.h"
+#include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/files_posix.h"
@@ -22,8 +24,23 @@ void writeError(std::string_view message) {
   platform::writeAll(2, std::string(PROGRAM) + ": " + std::string(message) + "\n");
 }
 
-platform::FileError writeStandardOutput(std::string_view bytes) {
-  return platform::writeAll(1, bytes) ? platform::FileError::None : platform::FileError::DeviceError;
+batch::OutputFault writeStandardOutput(std::string_view bytes) {
+  if (platform::writeAll(1, bytes)) return {};
+  const int error = errno;
+  return {platform::writeErrorText(error), error == EPIPE};
+}
+
+// The end of a run whose output was refused: a reader that went away ends it
+// quietly, as SIGPIPE ends a pipeline's writer; any other fault is reported.
+int outputFailed(const batch::OutputFault& fault, const std::string& target, bool toFile) {
+  if (fault.readerGone) return platform::endAsByBrokenPipe();
+  writeError(target + ": " + fault.text + (toFile ? "; nothing written" : ""));
+  return batch::EXIT_SOME_FAILED;
+}
+
+int writeWhole(const std::string& text) {
+  const batch::OutputFault fault = writeStandardOutput(text);
+  return fault.any() ? outputFailed(fault, "standard output", false) : 0;
 }
 
 int usageError(const std::string& message) {
@@ -36,11 +53,12 @@ int run(int argc, char** argv) {
   const batch::CommandLine line = batch::parseCommandLine(argc, argv);
   const batch::Options& options = line.options;
   if (!line.usageError.empty()) return usageError(line.usageError);
-  if (options.help) return writeStandardOutput(batch::helpText()) == platform::FileError::None ? 0 : 1;
-  if (options.version) return writeStandardOutput(batch::versionText()) == platform::FileError::None ? 0 : 1;
-  if (options.command == batch::Command::Key) {
-    return writeStandardOutput(batch::keyText(batch::loadScoringKey())) == platform::FileError::None ? 0 : 1;
-  }
+  if (options.help) return writeWhole(batch::helpText());
+  if (options.version) return writeWhole(batch::versionText());
+  if (options.command == batch::Command::Key) return writeWhole(batch::keyText(batch::loadScoringKey()));
+
+  // An output that is also an input would be lost: refused before anything is read.
+  if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
 
   // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
   // its new file is dropped, and the old one stays as it was.
@@ -72,9 +90,12 @@ int run(int argc, char** argv) {
       return batch::EXIT_SOME_FAILED;
     }
   }
-  batch::BufferedOutput output(toFile ? std::function<platform::FileError(std::string_view)>(
-                                            [&](std::string_view bytes) { return file.write(bytes); })
-                                      : writeStandardOutput);
+  batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+    const platform::FileError error = file.write(bytes);
+    if (error == platform::FileError::None) return {};
+    return {batch::outputErrorText(error)};
+  })
+                                      : batch::OutputSink(writeStandardOutput));
 
   int status = 0;
   switch (options.command) {
@@ -87,14 +108,13 @@ int run(int argc, char** argv) {
   if (status == batch::EXIT_USAGE) return status;
   if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
 
-  const std::string target = toFile ? options.outputPath : "standard output";
-  platform::FileError error = output.flush();
+  const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
+  batch::OutputFault fault = output.flush();
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
-  if (toFile && error == platform::FileError::None) error = file.commit();
-  if (error != platform::FileError::None) {
-    writeError(target + ": " + batch::fileErrorText(error) + (toFile ? "; nothing written" : ""));
-    return batch::EXIT_SOME_FAILED;
-  }
+  if (toFile && !fault.any())
+    if (const platform::FileError error = file.commit(); error != platform::FileError::None)
+      fault = {batch::outputErrorText(error)};
+  if (fault.any()) return outputFailed(fault, target, toFile);
   return status;
 }
 

@@ -35,7 +35,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<Format> format;  ///< empty: the default for where the output goes
-  std::string outputPath;        ///< -o; empty for standard output
+  std::string outputPath;        ///< -o; empty for standard output ("-o -" too)
   AnswerCoding coding;
   ScoringRules rules;
   MissingMarkers missing;
@@ -43,6 +43,7 @@ struct Options {
   std::optional<char> delimiter;   ///< --delimiter; empty: from each table's header line
   float caseT = CASE_T;                ///< --case-t
   std::vector<Source> sources;
+  bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
   std::string normGroup;  ///< --group (or each subject's, with --group-by)
 };

@@ -27,14 +27,15 @@ void appendCsvNumber(std::string& out, std::optional<float> value) {
   if (value) appendShortest(out, *value);
 }
 
-void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
-  row += csvTextField(s.subject);
+std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
+  std::size_t replaced = 0;
+  row += csvTextField(s.subject, &replaced);
   row += ',';
   for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
-    if (i < s.kept.size()) row += csvTextField(s.kept[i]);
+    if (i < s.kept.size()) row += csvTextField(s.kept[i], &replaced);
     row += ',';
   }
-  row += csvTextField(s.source);
+  row += csvTextField(s.source, &replaced);
   row += ',';
   appendInteger(row, s.answered);
   for (const ScaleScore& scale : s.scales) {
@@ -63,6 +64,7 @@ void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings
   appendCsvNumber(row, s.item15);
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
   row += CRLF;
+  return replaced;
 }
 
 void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
@@ -211,23 +213,17 @@ std::string formatBegin(Format format, const ScoringKey& key, const FormatSettin
   }
 }
 
-void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                   const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: appendCsvRow(out, scores, settings); return;
-    case Format::Json: appendJsonLine(out, scores, settings); return;
-    case Format::Html: out += htmlSubject(scores, key, settings); return;
-    case Format::Table: out += tableBlock(scores, key, settings); return;
-    case Format::Sav:
-    case Format::Dta: return;  // written whole at the end (stat_output)
-  }
-}
-
-std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
+std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
                           const FormatSettings& settings) {
-  std::string text;
-  appendSubject(text, format, scores, key, settings);
-  return text;
+  switch (format) {
+    case Format::Csv: return appendCsvRow(out, scores, settings);
+    case Format::Json: appendJsonLine(out, scores, settings); return 0;
+    case Format::Html: out += htmlSubject(scores, key, settings); return 0;
+    case Format::Table: out += tableBlock(scores, key, settings); return 0;
+    case Format::Sav:
+    case Format::Dta: return 0;  // written whole at the end (stat_output)
+  }
+  return 0;
 }
 
 std::string formatEnd(Format format, const FormatSettings& settings) {

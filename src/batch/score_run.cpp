@@ -47,6 +47,7 @@ struct Scoring {
   std::string subjectText;  // one subject's output, its room kept from subject to subject
   std::unique_ptr<StatScoresOutput> statOutput;  // sav and dta: spooled, written at the end
   std::string outputError;
+  std::size_t controlsReplaced = 0;
 
   void report(const std::string& source, const std::string& text) { message(terminalText(source) + ": " + text); }
   void fail(const std::string& source, const std::string& text) {
@@ -60,7 +61,7 @@ struct Scoring {
                                             const std::string* group = nullptr) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
-      fail(where, "subject " + terminalText(subject) + ": " + badValuesMessage(bad, options.coding));
+      fail(where, "subject " + excerpt(subject) + ": " + badValuesMessage(bad, options.coding));
       return std::nullopt;
     }
     const NormTable* normTable = norms ? &*norms : nullptr;
@@ -68,7 +69,7 @@ struct Scoring {
       // --group-by: the subject's own group; a response file has none.
       normTable = group != nullptr ? groups->find(*group) : nullptr;
       if (normTable == nullptr) {
-        fail(where, "subject " + terminalText(subject) + ": " +
+        fail(where, "subject " + excerpt(subject) + ": " +
                         (group != nullptr ? "no norms for the group \"" + terminalText(trimmedField(*group)) + "\" in " +
                                                 terminalText(options.normsPath)
                                           : std::string("no --group-by column: a response file names no norm group")) +
@@ -101,7 +102,7 @@ struct Scoring {
       return;
     }
     subjectText.clear();
-    appendSubject(subjectText, format, *scores, key, settings);
+    controlsReplaced += appendSubject(subjectText, format, *scores, key, settings);
     output.write(subjectText);
   }
 
@@ -131,10 +132,15 @@ struct Scoring {
     std::string name;
     std::string path;
     SheetReading reading;
+    bool leadsOutside = false;  // a link out of the directory, not followed
   };
 
   // Hands on a file of a directory: its warnings, its error or its scores.
   void passFile(HeldFile& file) {
+    if (file.leadsOutside) {
+      report(file.path, "warning: a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
     for (const std::string& warning : file.reading.warnings) report(file.path, "warning: " + warning);
     if (!file.reading.error.empty()) fail(file.path, file.reading.error);
     else score(file.reading.sheet, file.name, file.path, file.path);
@@ -145,13 +151,18 @@ struct Scoring {
   void readDirectory(const std::string& path, const std::function<bool(HeldFile&)>& each) {
     // The files are read ahead in a second thread, and read here, with the
     // program's reader, from the bytes read ahead.
-    DirectoryReadAhead ahead(path);
-    while (std::optional<FileAhead> file = ahead.next()) {
-      HeldFile held{file->name, joinPath(path, file->name), {}};
-      ReadAheadFiles served(files.host, *file, held.path);
-      held.reading = readResponseFile(served, held.path);
+    DirectoryReadAhead ahead(path, options.followLinks);
+    while (!output.failed()) {
+      std::optional<FileAhead> file = ahead.next();
+      if (!file) break;
+      HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
+      if (!held.leadsOutside) {
+        ReadAheadFiles served(files.host, *file, held.path);
+        held.reading = readResponseFile(served, held.path);
+      }
       if (!each(held)) return;
     }
+    if (output.failed()) return;
     if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
       fail(path, fileErrorText(error));
   }
@@ -167,7 +178,7 @@ struct Scoring {
         passFile(file);
         return true;
       }
-      if (file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
       if (!overflowed) {
         if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
         else overflowed = true, held.clear();
@@ -214,9 +225,10 @@ struct Scoring {
     std::string where;
     TableScanEvents events{
         [&](const TableSubject& row) {
+          if (output.failed()) return;  // nothing more can be written
           where = source.path + ":" + std::to_string(row.line);
           if (!row.row.error.empty()) {
-            fail(where, "subject " + terminalText(row.row.subject) + ": " + row.row.error);
+            fail(where, "subject " + excerpt(row.row.subject) + ": " + row.row.error);
             return;
           }
           core::ScoreSheet sheet = row.row.sheet;
@@ -232,14 +244,23 @@ struct Scoring {
 }  // namespace
 
 void BufferedOutput::write(std::string_view bytes) {
+  if (fault_.any()) return;
   buffer_.append(bytes);
   if (buffer_.size() >= OUTPUT_BLOCK) flush();
 }
 
-platform::FileError BufferedOutput::flush() {
-  if (!buffer_.empty() && error_ == platform::FileError::None) error_ = sink_(buffer_);
+OutputFault BufferedOutput::flush() {
+  if (!buffer_.empty() && !fault_.any()) fault_ = sink_(buffer_);
   buffer_.clear();
-  return error_;
+  return fault_;
+}
+
+std::string outputErrorText(platform::FileError error) {
+  switch (error) {
+    case platform::FileError::NoSpace: return "no space left on the device";
+    case platform::FileError::DeviceError: return "input/output error of the device";
+    default: return fileErrorText(error);
+  }
 }
 
 // The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
@@ -261,7 +282,7 @@ namespace {
 Scoring startScoring(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                      BufferedOutput& output, const std::function<void(std::string_view)>& message) {
   Scoring scoring{options, format, files, output, message, norms.norms, norms.groups, loadScoringKey(),
-                  FormatSettings{}, false, {}, {}, {}};
+                  FormatSettings{}, false, {}, {}, {}, 0};
   scoring.settings.withT = norms.norms.has_value() || norms.groups.has_value();
   if (norms.norms) scoring.settings.normGroup = norms.norms->group;
   scoring.settings.keptNames = options.columns.keep;
@@ -360,6 +381,7 @@ int runScoring(const Options& options, Format format, RunFiles files, const Norm
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   output.write(formatBegin(format, scoring.key, scoring.settings));
   for (const Source& source : options.sources) {
+    if (output.failed()) break;  // nothing more can be written
     if (source.table) scoring.scoreTable(source);
     else scoring.scoreOperand(source.path);
   }
@@ -374,7 +396,34 @@ int runScoring(const Options& options, Format format, RunFiles files, const Norm
     }
   }
   output.write(formatEnd(format, scoring.settings));
+  if (scoring.controlsReplaced > 0)
+    scoring.report(options.outputPath.empty() ? "standard output" : options.outputPath,
+                   "warning: " + std::to_string(scoring.controlsReplaced) + " control character" +
+                       (scoring.controlsReplaced == 1 ? "" : "s") + " of the CSV's text fields replaced by U+FFFD");
   return scoring.failed ? EXIT_SOME_FAILED : EXIT_ALL_SCORED;
+}
+
+std::string outputClash(const Options& options) {
+  if (options.outputPath.empty()) return {};
+  const std::optional<platform::FileIdentity> output = platform::identityOf(options.outputPath);
+  if (!output) return {};  // a new file: nothing reads it
+  std::vector<std::string> inputs;
+  for (const Source& source : options.sources) inputs.push_back(source.path);
+  if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
+  for (const std::string& input : inputs) {
+    const bool standardInput = input == STANDARD_INPUT;
+    const std::optional<platform::FileIdentity> identity =
+        standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
+    if (!identity) continue;
+    const std::string named = standardInput ? "standard input" : "'" + terminalText(input) + "'";
+    if (output->sameFileAs(*identity))
+      return "the output '" + terminalText(options.outputPath) + "' is the same file as the input " + named;
+    if (!standardInput && !output->hiddenName && output->inFolder(*identity) &&
+        platform::pathKind(input) == platform::PathKind::Directory)
+      return "the output '" + terminalText(options.outputPath) + "' is a file of the directory " + named +
+             ", which is read";
+  }
+  return {};
 }
 
 std::string keyText(const ScoringKey& key) {

@@ -28,8 +28,12 @@ std::optional<TableFailure> readTextTable(platform::FileSystem& fs, platform::Fi
       return std::nullopt;
     }
     if (status == CsvReader::Status::ReadError) return TableFailure{reader.line(), fileErrorText(reader.readError())};
-    if (status == CsvReader::Status::Malformed) {
+    if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
       if (!started) return TableFailure{reader.line(), "the header row is not valid CSV: " + reader.problem() + "; table not read"};
+      // A broken record's end cannot be known: nothing after it is read.
+      if (status == CsvReader::Status::Broken)
+        return TableFailure{reader.line(),
+                            "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read"};
       events.badRecord(reader.line(), "not valid CSV: " + reader.problem());
       continue;
     }

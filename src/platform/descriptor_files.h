@@ -11,6 +11,11 @@ namespace platform {
 /// Whether a descriptor is a terminal.
 bool isTerminal(int fd);
 
+/// Ends the process as SIGPIPE's default action does, for an output whose
+/// reader went away (the signal itself may be ignored or blocked where the
+/// write failed with EPIPE); the status 128 + SIGPIPE if the process survives it.
+int endAsByBrokenPipe();
+
 /// Gives the open descriptor (not owned, never closed) as the one file it
 /// holds: openForReading of any path opens it, once at a time; everything
 /// that would find, create or write a file is refused.

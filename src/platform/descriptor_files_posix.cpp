@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -12,6 +13,16 @@ constexpr int DESCRIPTOR_HANDLE = 1;
 }
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+int endAsByBrokenPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  return 128 + SIGPIPE;
+}
 
 Opened DescriptorFileSystem::openForReading(const std::string&) {
   if (open_) return {{}, FileError::Locked};
