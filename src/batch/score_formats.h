@@ -21,6 +21,7 @@ struct FormatSettings {
   std::string normGroup;  ///< the norm group's name, when withT (empty with a group per subject)
   std::vector<std::string> keptNames;  ///< the --keep columns, after the subject
   float caseT = 63;  ///< the threshold of the case column, when withT
+  bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);

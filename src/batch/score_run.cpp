@@ -314,8 +314,8 @@ int runCompare(const Options& options, Format format, RunFiles files, const Norm
     message("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  output.write(
-      formatProgress(format, compareAdministrations(administrations, scoring.key, norms.norms), scoring.settings));
+  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, ChangeNorms{norms.norms, {}, {}}),
+                                scoring.settings));
   return EXIT_ALL_SCORED;
 }
 
