@@ -188,13 +188,6 @@ void appendSubject(std::string& out, Format format, const SubjectScores& scores,
   }
 }
 
-std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings) {
-  std::string text;
-  appendSubject(text, format, scores, key, settings);
-  return text;
-}
-
 std::string formatEnd(Format format, const FormatSettings& settings) {
   if (format == Format::Html) return htmlEnd(settings);
   return {};

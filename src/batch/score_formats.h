@@ -19,9 +19,7 @@ struct FormatSettings {
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
-std::string formatSubject(Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings);
-/// formatSubject appended to out.
+/// One subject's text in the format, appended to out.
 void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
                    const FormatSettings& settings);
 std::string formatEnd(Format format, const FormatSettings& settings);
