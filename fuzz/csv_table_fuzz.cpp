@@ -47,7 +47,12 @@ std::vector<Outcome> readAll(const std::string& text, std::size_t block) {
     check(status != batch::CsvReader::Status::ReadError, "no read error from a text");
     check(reader.line() > lastLine, "every record starts on a later line");
     lastLine = reader.line();
-    if (status == batch::CsvReader::Status::Malformed) check(!reader.problem().empty(), "a malformed record says why");
+    if (status == batch::CsvReader::Status::Malformed || status == batch::CsvReader::Status::Broken)
+      check(!reader.problem().empty(), "a malformed record says why");
+    if (status == batch::CsvReader::Status::Broken) {
+      std::vector<std::string> after;
+      check(reader.next(after) == batch::CsvReader::Status::End, "nothing is read after a broken record");
+    }
     outcomes.push_back({status, reader.line(), status == batch::CsvReader::Status::Record ? fields : std::vector<std::string>{}});
     check(outcomes.size() <= text.size() + 1, "every record takes at least one byte");
   }
@@ -108,9 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Outcome> back = readAll("x," + field + "\r\n", 7);
   check(back.size() == 1 && back[0].status == batch::CsvReader::Status::Record && back[0].fields.size() == 2,
         "a written field reads back as one field");
-  std::string expected = batch::utf8Text(text);
-  if (!expected.empty() && std::string_view("=+-@\t\r").find(expected[0]) != std::string_view::npos)
-    expected.insert(0, 1, '\'');
-  check(back[0].fields[1] == expected, "a written field reads back unchanged");
+  std::size_t replaced = 0;
+  check(batch::csvTextField(text, &replaced) == field, "a field is written the same with its count");
+  if (replaced == 0) {
+    std::string expected = batch::utf8Text(text);
+    if (!expected.empty() && std::string_view("=+-@\t").find(expected[0]) != std::string_view::npos)
+      expected.insert(0, 1, '\'');
+    check(back[0].fields[1] == expected, "a written field reads back unchanged");
+  }
+  for (char c : back[0].fields[1])
+    check(c == '\t' || c == '\n' || c == '\r' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F),
+          "a written field holds no control byte but tab and line ends");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/console_posix.h"
 #include "platform/display.h"
 #include "platform/files_posix.h"
+#include "platform/signals_posix.h"
 #include "platform/spooler.h"
 #include "platform/terminal_posix.h"
 #include "textio/data_list.h"
@@ -82,7 +83,8 @@ int runProgram(platform::TerminalSession& session, platform::Display& display) {
                               consoleServices.inputIsConsole() && consoleServices.outputIsConsole(),
                               [&] { consoleServices.pause(); }});
 
-  platform::PosixFileSystem fileSystem;
+  // A long LOAD (a huge or sparse file) ends at once when a signal asks the program to stop.
+  platform::PosixFileSystem fileSystem{platform::PosixFileOptions{true, platform::recordedStopSignal}};
   textio::TextFiles files(fileSystem);
   endings.registerEndAction([&] { files.abandonAll(); });
   endings.registerResetAction([&] { files.abandonAll(); });

@@ -1,15 +1,20 @@
 // scl90-score: batch scoring of saved answers with scl90's own reader, key
 // and scoring. Reads the command line, sets up the output and runs the command.
 
+#include <cerrno>
+#include <csignal>
 #include <new>
 #include <string>
 
 #include "batch/command_line.h"
 #include "batch/score_run.h"
+#include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/files_posix.h"
-#include "platform/output_file.h"
+#include "platform/replace_file.h"
+#include "platform/signals_posix.h"
+#include "textio/failure.h"
 
 namespace {
 
@@ -19,8 +24,23 @@ void writeError(std::string_view message) {
   platform::writeAll(2, std::string(PROGRAM) + ": " + std::string(message) + "\n");
 }
 
-platform::FileError writeStandardOutput(std::string_view bytes) {
-  return platform::writeAll(1, bytes) ? platform::FileError::None : platform::FileError::DeviceError;
+batch::OutputFault writeStandardOutput(std::string_view bytes) {
+  if (platform::writeAll(1, bytes)) return {};
+  const int error = errno;
+  return {platform::writeErrorText(error), error == EPIPE};
+}
+
+// The end of a run whose output was refused: a reader that went away ends it
+// quietly, as SIGPIPE ends a pipeline's writer; any other fault is reported.
+int outputFailed(const batch::OutputFault& fault, const std::string& target, bool toFile) {
+  if (fault.readerGone) return platform::endAsByBrokenPipe();
+  writeError(target + ": " + fault.text + (toFile ? "; nothing written" : ""));
+  return batch::EXIT_SOME_FAILED;
+}
+
+int writeWhole(const std::string& text) {
+  const batch::OutputFault fault = writeStandardOutput(text);
+  return fault.any() ? outputFailed(fault, "standard output", false) : 0;
 }
 
 int usageError(const std::string& message) {
@@ -33,14 +53,18 @@ int run(int argc, char** argv) {
   const batch::CommandLine line = batch::parseCommandLine(argc, argv);
   const batch::Options& options = line.options;
   if (!line.usageError.empty()) return usageError(line.usageError);
-  if (options.help) return writeStandardOutput(batch::helpText()) == platform::FileError::None ? 0 : 1;
-  if (options.version) return writeStandardOutput(batch::versionText()) == platform::FileError::None ? 0 : 1;
-  if (options.command == batch::Command::Key) {
-    return writeStandardOutput(batch::keyText(batch::loadScoringKey())) == platform::FileError::None ? 0 : 1;
-  }
+  if (options.help) return writeWhole(batch::helpText());
+  if (options.version) return writeWhole(batch::versionText());
+  if (options.command == batch::Command::Key) return writeWhole(batch::keyText(batch::loadScoringKey()));
 
-  platform::PosixFileSystem host;
-  platform::DescriptorFileSystem standardInput(0);
+  // An output that is also an input would be lost: refused before anything is read.
+  if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
+
+  // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
+  // its new file is dropped, and the old one stays as it was.
+  platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
+  platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
+  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
   const batch::NormsLoad norms = batch::loadNorms(options, files);
@@ -52,16 +76,22 @@ int run(int argc, char** argv) {
   const bool toFile = !options.outputPath.empty();
   const batch::Format format =
       options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
-  platform::ReplacementOutput file;
+  platform::PathPlace place;
+  platform::FileReplacement file;
   if (toFile) {
-    if (const platform::FileError error = file.begin(options.outputPath); error != platform::FileError::None) {
+    platform::FileError error = platform::placeOfPath(options.outputPath, place);
+    if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    if (error != platform::FileError::None) {
       writeError(options.outputPath + ": " + batch::fileErrorText(error));
       return batch::EXIT_SOME_FAILED;
     }
   }
-  batch::BufferedOutput output(toFile ? std::function<platform::FileError(std::string_view)>(
-                                            [&](std::string_view bytes) { return file.write(bytes); })
-                                      : writeStandardOutput);
+  batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+    const platform::FileError error = file.write(bytes);
+    if (error == platform::FileError::None) return {};
+    return {batch::outputErrorText(error)};
+  })
+                                      : batch::OutputSink(writeStandardOutput));
 
   int status = 0;
   switch (options.command) {
@@ -69,17 +99,18 @@ int run(int argc, char** argv) {
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
     default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
   }
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A verify or compare that could not read its files writes nothing.
   if (status == batch::EXIT_USAGE) return status;
   if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
 
-  const std::string target = toFile ? options.outputPath : "standard output";
-  platform::FileError error = output.flush();
-  if (toFile && error == platform::FileError::None) error = file.commit();
-  if (error != platform::FileError::None) {
-    writeError(target + ": " + batch::fileErrorText(error) + (toFile ? "; nothing written" : ""));
-    return batch::EXIT_SOME_FAILED;
-  }
+  const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
+  batch::OutputFault fault = output.flush();
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
+  if (toFile && !fault.any())
+    if (const platform::FileError error = file.commit(); error != platform::FileError::None)
+      fault = {batch::outputErrorText(error)};
+  if (fault.any()) return outputFailed(fault, target, toFile);
   return status;
 }
 
@@ -88,6 +119,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return run(argc, argv);
+  } catch (const textio::TerminationRequest&) {
+    // A read cut short by a signal; the output file in the making went with the unwinding.
+    return 128 + platform::recordedStopSignal();
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
     return batch::EXIT_SOME_FAILED;

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "version.h"
@@ -21,6 +23,7 @@ enum OptionCode {
   OPTION_NORMS,
   OPTION_GROUP,
   OPTION_VERSION,
+  OPTION_FOLLOW_LINKS,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -31,10 +34,26 @@ std::optional<Format> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The one rule for a number of an option: decimal digits with an optional
+// fraction ("50", "12.5", ".5", "50."), nothing around them: no sign, no blank,
+// no exponent, no hexadecimal.
+std::optional<double> optionNumber(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction)) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 std::optional<double> percent(const char* text) {
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(value >= 0 && value <= 100)) return std::nullopt;
+  const std::optional<double> value = optionNumber(text);
+  if (!value || !(*value >= 0 && *value <= 100)) return std::nullopt;
   return value;
 }
 
@@ -64,6 +83,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"missing", required_argument, nullptr, OPTION_MISSING},
       {"norms", required_argument, nullptr, OPTION_NORMS},
       {"group", required_argument, nullptr, OPTION_GROUP},
+      {"follow-links", no_argument, nullptr, OPTION_FOLLOW_LINKS},
       {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
@@ -103,7 +123,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case OPTION_OUTPUT:
         if (*argument == '\0') usage("the output file name is empty");
-        options.outputPath = argument;
+        // "-" is standard output, as for the inputs.
+        options.outputPath = std::string_view(argument) == "-" ? "" : argument;
         break;
       case OPTION_CSV: options.sources.push_back(Source{true, argument}); break;
       case OPTION_FROM_ONE_TO_FIVE: options.coding.fromOneToFive = true; break;
@@ -116,6 +137,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case OPTION_NORMS: options.normsPath = argument; break;
       case OPTION_GROUP: options.normGroup = argument; break;
+      case OPTION_FOLLOW_LINKS: options.followLinks = true; break;
       case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
       default:
         if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
@@ -164,7 +186,8 @@ Inputs, scored in the order given:
                    reads them; -9999 is unanswered; the subject is the file's
                    name without its folder
   DIR              the directory's regular files, sorted by name, hidden ones
-                   left out
+                   left out; a link that leads out of the directory is not
+                   followed (a warning names it) unless --follow-links
   -                one response file on standard input (subject "-")
   --csv=TABLE      a CSV table (RFC 4180, UTF-8) with a header row: the subject
                    column is named id, subject or code (else the first column);
@@ -190,18 +213,21 @@ Options:
                        one subject per printed page)
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the default
-                       format is then csv
+                       format is then csv; an input is refused as FILE;
+                       - is standard output
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD and the GSI too) with a smaller share
                        of answered items gets no mean (0 to 100; default 0:
-                       no mean only when no item is answered)
+                       no mean only when no item is answered; a number is
+                       decimal digits and a point, nothing else)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
                        a short name or GSI) for linear T-scores,
                        T = 50 + 10 * (mean - norm mean) / norm SD
       --group=NAME     the norm group of --norms to use
+      --follow-links   in a directory, follow also the links that lead out of it
   -h, --help           show this help and exit
       --version        show the version and exit
 
@@ -209,7 +235,8 @@ CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
 PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15;
 with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
-field beginning with = + - @, a tab or a CR gets a leading '.
+field beginning with = + - @ or a tab gets a leading '; a control character
+of a text field (but a tab or a line end) is replaced by U+FFFD, with a warning.
 
 A value outside 0 to 4 (after --from-1-5), a field that is not a number, a file
 of fewer than 90 items or one that cannot be read: an error on standard error

@@ -33,11 +33,12 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<Format> format;  ///< empty: the default for where the output goes
-  std::string outputPath;        ///< -o; empty for standard output
+  std::string outputPath;        ///< -o; empty for standard output ("-o -" too)
   AnswerCoding coding;
   ScoringRules rules;
   MissingMarkers missing;
   std::vector<Source> sources;
+  bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
   std::string normGroup;  ///< --group
 };

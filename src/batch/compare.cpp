@@ -110,7 +110,7 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
     for (const SubjectScores& a : administrations) {
       const std::optional<float> mean = gsi ? a.gsi : a.scales[row].mean;
       scale.means.push_back(mean);
-      scale.t.push_back(mean && norm ? std::optional<float>(tScore(*mean, *norm)) : std::nullopt);
+      scale.t.push_back(mean && norm ? finiteTScore(*mean, *norm) : std::nullopt);
     }
     const std::optional<float>& first = scale.means.front();
     const std::optional<float>& last = scale.means.back();

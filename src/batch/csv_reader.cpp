@@ -27,16 +27,54 @@ bool CsvReader::refill() {
   return true;
 }
 
+CsvReader::Status CsvReader::broken(std::string problem) {
+  problem_ = std::move(problem);
+  // Where the record ends is not known, so nothing after it is read.
+  atEnd_ = true;
+  position_ = fill_ = 0;
+  if (readError_ != platform::FileError::None) return Status::ReadError;
+  return Status::Broken;
+}
+
 CsvReader::Status CsvReader::malformed(std::string problem) {
   problem_ = std::move(problem);
-  // The rest of the physical line goes with the broken record.
-  char byte = 0;
-  while (peek(byte)) {
-    take();
-    if (byte == '\n') break;
-  }
-  if (readError_ != platform::FileError::None) return Status::ReadError;
   return Status::Malformed;
+}
+
+CsvReader::Status CsvReader::skipRecord(bool inQuotes) {
+  static const std::string TOO_LONG = "a record longer than 1 MiB";
+  char byte = 0;
+  for (;;) {
+    if (!peek(byte)) {
+      if (readError_ != platform::FileError::None) return Status::ReadError;
+      return inQuotes ? broken("a quoted field is not closed before the end of the file") : malformed(TOO_LONG);
+    }
+    take();
+    if (inQuotes) {
+      if (byte != '"') continue;
+      if (peek(byte) && byte == '"') {
+        take();
+        continue;
+      }
+      inQuotes = false;
+      if (!peek(byte)) continue;
+      if (byte != separator_ && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
+      continue;
+    }
+    if (byte == '\n') return malformed(TOO_LONG);
+    if (byte == '\r') {
+      if (!peek(byte) || byte != '\n') return broken("a carriage return without a line feed");
+      take();
+      return malformed(TOO_LONG);
+    }
+    if (byte == '"') {
+      // A quote opens a field only at the field's start.
+      const bool fieldStart = lastSkipped_ == separator_;
+      if (!fieldStart) return broken("a quote inside a field that does not begin with one");
+      inQuotes = true;
+    }
+    lastSkipped_ = byte;
+  }
 }
 
 CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
@@ -59,7 +97,7 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
     }
     if (matched != 0 && matched != 3) {
       recordLine_ = currentLine_;
-      return malformed("a broken byte order mark at the start");
+      return broken("a broken byte order mark at the start");
     }
   }
   recordLine_ = currentLine_;
@@ -74,8 +112,7 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
       for (;;) {
         if (!peek(byte)) {
           if (readError_ != platform::FileError::None) return Status::ReadError;
-          problem_ = "a quoted field is not closed before the end of the file";
-          return Status::Malformed;
+          return broken("a quoted field is not closed before the end of the file");
         }
         take();
         if (byte == '"') {
@@ -88,24 +125,25 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
         } else {
           field += byte;
         }
-        if (++size > CSV_RECORD_LIMIT) return malformed("a record longer than 1 MiB");
+        if (++size > CSV_RECORD_LIMIT) return skipRecord(true);
       }
       if (!peek(byte)) break;
-      if (byte != separator_ && byte != '\r' && byte != '\n') return malformed("text after the closing quote of a field");
+      if (byte != separator_ && byte != '\r' && byte != '\n') return broken("text after the closing quote of a field");
     } else {
       // An unquoted field: the bytes up to a separator or a line end, taken from
       // the block a run at a time (a run holds no line feed).
       while (peek(byte) && byte != separator_ && byte != '\r' && byte != '\n') {
-        if (byte == '"') return malformed("a quote inside a field that does not begin with one");
+        if (byte == '"') return broken("a quote inside a field that does not begin with one");
         const char* start = buffer_.data() + position_;
         const char* const end = buffer_.data() + fill_;
         const char* stop = start;
         while (stop != end && *stop != separator_ && *stop != '\r' && *stop != '\n' && *stop != '"') ++stop;
         const auto run = static_cast<std::size_t>(stop - start);
         if (size + run > CSV_RECORD_LIMIT) {
-          // The byte past the limit is taken, and the rest of the line goes with the record.
-          position_ += CSV_RECORD_LIMIT + 1 - size;
-          return malformed("a record longer than 1 MiB");
+          // The bytes up to the limit are passed over, and the rest of the record follows.
+          position_ += CSV_RECORD_LIMIT - size;
+          lastSkipped_ = 'x';
+          return skipRecord(false);
         }
         field.append(start, run);
         size += run;
@@ -117,7 +155,7 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
     take();
     if (byte == separator_) continue;
     if (byte == '\r') {
-      if (!peek(byte) || byte != '\n') return malformed("a carriage return without a line feed");
+      if (!peek(byte) || byte != '\n') return broken("a carriage return without a line feed");
       take();
     }
     return Status::Record;

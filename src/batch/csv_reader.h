@@ -2,8 +2,12 @@
 // A strict RFC 4180 reader, record by record: fields separated by commas (or
 // another separator),
 // records by CR LF or LF, quoted fields with doubled quotes, commas and line
-// ends inside; a UTF-8 byte order mark at the start is passed over. A
-// malformed record is reported with its line and skipped, and reading goes on.
+// ends inside; a UTF-8 byte order mark at the start is passed over. A record
+// longer than the limit is reported with its line and skipped up to its true
+// end (its quoted fields followed to their closing quotes), and reading goes
+// on. A record whose end cannot be known (a stray quote, text after a closing
+// quote, a lone CR, a quote never closed) ends the reading: what follows it
+// might be the rest of a field, and no row is made of it.
 
 #include <cstddef>
 #include <functional>
@@ -28,7 +32,8 @@ class CsvReader {
   enum class Status {
     Record,     ///< fields holds the next record
     End,        ///< no more records
-    Malformed,  ///< the record at line() is broken (problem() says how); it was skipped
+    Malformed,  ///< the record at line() is too long (problem() says so); it was skipped to its end
+    Broken,     ///< the record at line() is broken (problem() says how); nothing after it is read
     ReadError,  ///< the source failed (readError()); reading is over
   };
 
@@ -66,6 +71,10 @@ class CsvReader {
     ++position_;
   }
   Status malformed(std::string problem);
+  Status broken(std::string problem);
+  // Takes the rest of a record beyond the limit, following its quotes; inQuotes
+  // when the reading stopped inside a quoted field.
+  Status skipRecord(bool inQuotes);
 
   BlockSource source_;
   char separator_;
@@ -75,6 +84,7 @@ class CsvReader {
   std::size_t used_ = 0;  // fields of the record being read
   bool atEnd_ = false;
   bool started_ = false;
+  char lastSkipped_ = ',';  // the byte before, while a record is skipped
   long currentLine_ = 1;
   long recordLine_ = 0;
   std::string problem_;

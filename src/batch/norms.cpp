@@ -19,6 +19,19 @@ std::optional<int> scaleNamed(std::string_view name) {
   return std::nullopt;
 }
 
+constexpr float ANSWER_TOP = 4;
+
+double tScoreWide(float value, const Norm& norm) {
+  return 50.0 + 10.0 * (static_cast<double>(value) - norm.mean) / norm.sd;
+}
+
+double rciWide(float first, float last, const Norm& norm) {
+  const double error = norm.sd * std::sqrt(2.0) * std::sqrt(1.0 - norm.reliability.value_or(0));
+  return (static_cast<double>(last) - first) / error;
+}
+
+bool withinScoreLimit(double value) { return std::isfinite(value) && std::fabs(value) <= SCORE_LIMIT; }
+
 std::string scaleName(int scale) { return scale == GSI_NORM ? "GSI" : SCALE_SHORT_NAMES[scale]; }
 
 }  // namespace
@@ -34,7 +47,8 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
   CsvReader::Status status = reader.next(fields);
   if (status == CsvReader::Status::End) return fail(0, "the norms file is empty");
   if (status == CsvReader::Status::ReadError) return fail(0, "cannot be read");
-  if (status == CsvReader::Status::Malformed) return fail(reader.line(), "not valid CSV: " + reader.problem());
+  if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken)
+    return fail(reader.line(), "not valid CSV: " + reader.problem());
 
   // The columns by name, in any order.
   constexpr const char* COLUMNS[] = {"GROUP", "SCALE", "MEAN", "SD", "RELIABILITY"};
@@ -57,7 +71,8 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
     const long line = reader.line();
     if (status == CsvReader::Status::End) break;
     if (status == CsvReader::Status::ReadError) return fail(0, "cannot be read");
-    if (status == CsvReader::Status::Malformed) return fail(line, "not valid CSV: " + reader.problem());
+    if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken)
+      return fail(line, "not valid CSV: " + reader.problem());
     if (fields.size() == 1 && fields[0].empty()) continue;
     if (fields.size() != width)
       return fail(line, std::to_string(fields.size()) + " fields where the header has " + std::to_string(width));
@@ -66,37 +81,45 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
     const std::string_view scaleText = trimmedField(fields[*column[1]]);
     const std::optional<int> scale = scaleNamed(scaleText);
     if (!scale)
-      return fail(line, "unknown scale \"" + terminalText(scaleText) +
+      return fail(line, "unknown scale \"" + excerpt(scaleText) +
                             "\" (SOM OC IS DEP ANX HOS PHOB PAR PSY ADD or GSI)");
     for (const auto& [g, s] : seen)
       if (g == rowGroup && s == *scale)
-        return fail(line, "a second norm for " + scaleName(*scale) + " in group \"" + terminalText(rowGroup) + "\"");
+        return fail(line, "a second norm for " + scaleName(*scale) + " in group \"" + excerpt(rowGroup) + "\"");
     seen.emplace_back(rowGroup, *scale);
 
     Norm norm;
     const std::optional<float> mean = plainNumberValue(fields[*column[2]]);
     const std::optional<float> sd = plainNumberValue(fields[*column[3]]);
-    if (!mean) return fail(line, "the mean \"" + terminalText(fields[*column[2]]) + "\" is not a number");
-    if (!sd) return fail(line, "the sd \"" + terminalText(fields[*column[3]]) + "\" is not a number");
+    if (!mean) return fail(line, "the mean \"" + excerpt(fields[*column[2]]) + "\" is not a number");
+    if (!sd) return fail(line, "the sd \"" + excerpt(fields[*column[3]]) + "\" is not a number");
     if (!(*sd > 0)) return fail(line, "the sd " + shortestNumber(*sd) + " is not above 0");
     norm.mean = *mean;
     norm.sd = *sd;
+    // A T-score is linear in the mean: its extremes are those of means 0 and 4.
+    if (!withinScoreLimit(tScoreWide(ANSWER_TOP, norm)) || !withinScoreLimit(tScoreWide(0, norm)))
+      return fail(line, "the mean " + shortestNumber(*mean) + " and sd " + shortestNumber(*sd) +
+                            " give T-scores beyond the limit of +-10000000");
     if (column[4] && !trimmedField(fields[*column[4]]).empty()) {
       const std::optional<float> r = plainNumberValue(fields[*column[4]]);
-      if (!r) return fail(line, "the reliability \"" + terminalText(fields[*column[4]]) + "\" is not a number");
+      if (!r) return fail(line, "the reliability \"" + excerpt(fields[*column[4]]) + "\" is not a number");
       if (!(*r >= 0 && *r <= 1)) return fail(line, "the reliability " + shortestNumber(*r) + " is outside 0 to 1");
       if (*r == 1) return fail(line, "a reliability of 1 leaves no room for error: no reliable change index");
       norm.reliability = *r;
+      // The largest change is from 0 to 4.
+      if (!withinScoreLimit(rciWide(0, ANSWER_TOP, norm)))
+        return fail(line, "the sd " + shortestNumber(*sd) + " and reliability " + shortestNumber(*r) +
+                              " give reliable change indices beyond the limit of +-10000000");
     }
-    if (groups.find("\"" + rowGroup + "\"") == std::string::npos)
-      groups += (groups.empty() ? "" : ", ") + ("\"" + rowGroup + "\"");
+    if (groups.find("\"" + excerpt(rowGroup) + "\"") == std::string::npos)
+      groups += (groups.empty() ? "" : ", ") + ("\"" + excerpt(rowGroup) + "\"");
     if (rowGroup == group) {
       groupSeen = true;
       table.scales[*scale] = norm;
     }
   }
   if (!groupSeen)
-    return fail(0, "no group \"" + terminalText(group) + "\" (the file has " + (groups.empty() ? "none" : terminalText(groups)) + ")");
+    return fail(0, "no group \"" + terminalText(group) + "\" (the file has " + (groups.empty() ? "none" : groups) + ")");
   std::string missing;
   for (int scale = 0; scale <= GSI_NORM; ++scale) {
     if (scale == ADDITIONAL_SCALE || table.scales[scale]) continue;
@@ -107,24 +130,30 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
   return reading;
 }
 
-float tScore(float value, const Norm& norm) {
-  return static_cast<float>(50.0 + 10.0 * (static_cast<double>(value) - norm.mean) / norm.sd);
-}
+float tScore(float value, const Norm& norm) { return static_cast<float>(tScoreWide(value, norm)); }
 
 void applyNorms(SubjectScores& scores, const NormTable& norms) {
   for (int scale = 0; scale < SCALE_COUNT; ++scale) {
     ScaleScore& score = scores.scales[scale];
     score.t.reset();
-    if (score.mean && norms.scales[scale]) score.t = tScore(*score.mean, *norms.scales[scale]);
+    if (score.mean && norms.scales[scale]) score.t = finiteTScore(*score.mean, *norms.scales[scale]);
   }
   scores.gsiT.reset();
-  if (scores.gsi && norms.scales[GSI_NORM]) scores.gsiT = tScore(*scores.gsi, *norms.scales[GSI_NORM]);
+  if (scores.gsi && norms.scales[GSI_NORM]) scores.gsiT = finiteTScore(*scores.gsi, *norms.scales[GSI_NORM]);
+}
+
+std::optional<float> finiteTScore(float value, const Norm& norm) {
+  const double t = tScoreWide(value, norm);
+  if (!withinScoreLimit(t)) return std::nullopt;
+  return static_cast<float>(t);
 }
 
 std::optional<float> reliableChangeIndex(float first, float last, const Norm& norm) {
   if (!norm.reliability) return std::nullopt;
-  const double error = norm.sd * std::sqrt(2.0) * std::sqrt(1.0 - *norm.reliability);
-  return static_cast<float>((static_cast<double>(last) - first) / error);
+  const double rci = rciWide(first, last, norm);
+  // Checked norms keep it finite; a value without a finite index has none.
+  if (!withinScoreLimit(rci)) return std::nullopt;
+  return static_cast<float>(rci);
 }
 
 }  // namespace batch

@@ -39,14 +39,20 @@ struct NormsReading {
 /// Reads a norms file and takes the group's norms; every row is checked.
 NormsReading readNorms(CsvReader& reader, std::string_view group);
 
+/// The largest magnitude of a T-score or a reliable change index; a norm that
+/// would give more for any mean of 0 to 4 (or change between them) is refused.
+inline constexpr double SCORE_LIMIT = 1e7;
+
 /// The linear T-score of a value.
 float tScore(float value, const Norm& norm);
+/// The T-score when it is finite and within SCORE_LIMIT; empty otherwise.
+std::optional<float> finiteTScore(float value, const Norm& norm);
 
 /// Adds the T-scores of the subject's means and GSI.
 void applyNorms(SubjectScores& scores, const NormTable& norms);
 
 /// The reliable change index from the first to the last value; empty without
-/// a reliability.
+/// a reliability (or when it would not be finite).
 std::optional<float> reliableChangeIndex(float first, float last, const Norm& norm);
 
 /// Beyond this magnitude a change is reliable.

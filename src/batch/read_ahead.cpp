@@ -5,20 +5,16 @@
 #include <vector>
 
 #include "batch/sorted_directory.h"
-#include "platform/files_posix.h"
+#include "platform/signals_posix.h"
 
 namespace batch {
 
 namespace {
 constexpr int AHEAD_HANDLE = 1;
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-  return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
-}
 }  // namespace
 
-DirectoryReadAhead::DirectoryReadAhead(std::string directory)
-    : directory_(std::move(directory)), thread_([this] { run(); }) {}
+DirectoryReadAhead::DirectoryReadAhead(std::string directory, bool followLinks)
+    : directory_(std::move(directory)), followLinks_(followLinks), thread_([this] { run(); }) {}
 
 DirectoryReadAhead::~DirectoryReadAhead() {
   {
@@ -32,9 +28,9 @@ DirectoryReadAhead::~DirectoryReadAhead() {
 void DirectoryReadAhead::run() {
   platform::FileError error = platform::FileError::None;
   try {
-    platform::PosixFileSystem files;
+    const platform::OpenDirectory folder(directory_, platform::recordedStopSignal);
     std::vector<char> block(READ_AHEAD_LIMIT);
-    error = forEachFileInNameOrder(directory_, [&](const std::string& name) {
+    error = folder.error() != platform::FileError::None ? folder.error() : forEachFileInNameOrder(directory_, [&](const std::string& name) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         // A full queue waits until half of it was taken: a wake-up per batch, not per file.
@@ -47,13 +43,14 @@ void DirectoryReadAhead::run() {
       }
       FileAhead file;
       file.name = name;
-      const platform::Opened opened = files.openForReading(joinPath(directory_, name));
+      platform::EntryOpened opened = folder.open(name, followLinks_);
       file.openError = opened.error;
-      if (opened.error == platform::FileError::None) {
+      file.leadsOutside = opened.leadsOutside;
+      if (opened.file.isOpen()) {
         for (;;) {
           const std::size_t room = READ_AHEAD_LIMIT - file.bytes.size();
           if (room == 0) break;
-          const platform::BlockRead got = files.read(opened.handle, block.data(), room);
+          const platform::BlockRead got = opened.file.read(block.data(), room);
           if (got.error != platform::FileError::None) {
             file.readError = got.error;
             break;
@@ -64,7 +61,7 @@ void DirectoryReadAhead::run() {
           }
           file.bytes.append(block.data(), got.count);
         }
-        files.close(opened.handle);
+        if (!file.whole && file.readError == platform::FileError::None) file.rest = std::move(opened.file);
       }
       bool wake = false;
       {
@@ -108,10 +105,6 @@ platform::FileError DirectoryReadAhead::listingError() {
   return listingError_;
 }
 
-ReadAheadFiles::~ReadAheadFiles() {
-  if (rest_) host_.close(*rest_);
-}
-
 platform::Opened ReadAheadFiles::openForReading(const std::string&) {
   if (open_) return {{}, platform::FileError::Locked};
   if (file_.openError != platform::FileError::None) return {{}, file_.openError};
@@ -129,31 +122,15 @@ platform::BlockRead ReadAheadFiles::read(platform::FileHandle handle, char* buff
     return {n, platform::FileError::None};
   }
   if (file_.readError != platform::FileError::None) return {0, file_.readError};
-  if (file_.whole) return {0, platform::FileError::None};
-  // A file larger than what was read ahead: the rest from the host, after the bytes already served.
-  if (!rest_) {
-    const platform::Opened opened = host_.openForReading(hostPath_);
-    if (opened.error != platform::FileError::None) return {0, opened.error};
-    rest_ = opened.handle;
-    std::vector<char> skip(READ_AHEAD_LIMIT);
-    std::size_t skipped = 0;
-    while (skipped < served_) {
-      const platform::BlockRead got = host_.read(*rest_, skip.data(), std::min(skip.size(), served_ - skipped));
-      if (got.error != platform::FileError::None) return {0, got.error};
-      if (got.count == 0) return {0, platform::FileError::None};
-      skipped += got.count;
-    }
-  }
-  return host_.read(*rest_, buffer, size);
+  if (file_.whole || !file_.rest.isOpen()) return {0, platform::FileError::None};
+  // A file larger than what was read ahead: the rest from the same open file.
+  return file_.rest.read(buffer, size);
 }
 
 void ReadAheadFiles::close(platform::FileHandle handle) {
   if (handle.id != AHEAD_HANDLE) return;
   open_ = false;
-  if (rest_) {
-    host_.close(*rest_);
-    rest_.reset();
-  }
+  file_.rest = platform::EntryFile();
 }
 
 }  // namespace batch

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/directory.h"
 #include "platform/files.h"
 
 namespace batch {
@@ -30,12 +31,15 @@ struct FileAhead {
   std::string bytes;                                           ///< its first bytes
   platform::FileError readError = platform::FileError::None;  ///< a read that failed after the bytes
   bool whole = false;  ///< the end of the file came within the bytes
+  bool leadsOutside = false;  ///< a link out of the directory, not followed (neither opened nor read)
+  platform::EntryFile rest;   ///< a larger file, open where the bytes end
 };
 
 /// Lists and reads the files of one directory ahead, in name order.
 class DirectoryReadAhead {
  public:
-  explicit DirectoryReadAhead(std::string directory);
+  /// followLinks: also the files that links lead to outside the directory.
+  explicit DirectoryReadAhead(std::string directory, bool followLinks = false);
   ~DirectoryReadAhead();
   DirectoryReadAhead(const DirectoryReadAhead&) = delete;
   DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
@@ -49,6 +53,7 @@ class DirectoryReadAhead {
   void run();
 
   std::string directory_;
+  bool followLinks_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<FileAhead> ready_;
@@ -61,12 +66,11 @@ class DirectoryReadAhead {
 };
 
 /// A file system that serves one file read ahead under its path: the bytes
-/// read ahead, then, for a larger file, the rest from the host.
+/// read ahead, then, for a larger file, the rest from the file as it was opened.
 class ReadAheadFiles final : public platform::FileSystem {
  public:
-  ReadAheadFiles(platform::FileSystem& host, const FileAhead& file, std::string hostPath)
+  ReadAheadFiles(platform::FileSystem& host, FileAhead& file, std::string hostPath)
       : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
-  ~ReadAheadFiles() override;
 
   std::string currentDirectory() override { return host_.currentDirectory(); }
   platform::Resolution resolve(bool, const std::vector<std::string>&) override {
@@ -82,11 +86,10 @@ class ReadAheadFiles final : public platform::FileSystem {
 
  private:
   platform::FileSystem& host_;
-  const FileAhead& file_;
+  FileAhead& file_;
   std::string hostPath_;
   bool open_ = false;
   std::size_t served_ = 0;
-  std::optional<platform::FileHandle> rest_;  // the host file, once the bytes ran out
 };
 
 }  // namespace batch

@@ -30,7 +30,7 @@ SheetReading readResponseFile(platform::FileSystem& files, const std::string& ho
                                    " bytes; read as " + shortestNumber(value) + ", as LOAD reads it");
       } else if (!read.plain) {
         reading.warnings.push_back("item " + std::to_string(item) + ": " +
-                                   (text.empty() ? std::string("an empty item") : "\"" + terminalText(text) + "\"") +
+                                   (text.empty() ? std::string("an empty item") : "\"" + excerpt(text) + "\"") +
                                    " is not a plain number; read as " + shortestNumber(value) + ", as LOAD reads it");
       }
     }

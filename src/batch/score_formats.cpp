@@ -27,10 +27,11 @@ void appendCsvNumber(std::string& out, std::optional<float> value) {
   if (value) appendShortest(out, *value);
 }
 
-void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
-  row += csvTextField(s.subject);
+std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
+  std::size_t replaced = 0;
+  row += csvTextField(s.subject, &replaced);
   row += ',';
-  row += csvTextField(s.source);
+  row += csvTextField(s.source, &replaced);
   row += ',';
   appendInteger(row, s.answered);
   for (const ScaleScore& scale : s.scales) {
@@ -58,6 +59,7 @@ void appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings
   row += ',';
   appendCsvNumber(row, s.item15);
   row += CRLF;
+  return replaced;
 }
 
 void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
@@ -178,14 +180,15 @@ std::string formatBegin(Format format, const ScoringKey& key, const FormatSettin
   }
 }
 
-void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                   const FormatSettings& settings) {
+std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
+                          const FormatSettings& settings) {
   switch (format) {
-    case Format::Csv: appendCsvRow(out, scores, settings); return;
-    case Format::Json: appendJsonLine(out, scores, settings); return;
-    case Format::Html: out += htmlSubject(scores, key, settings); return;
-    case Format::Table: out += tableBlock(scores, key, settings); return;
+    case Format::Csv: return appendCsvRow(out, scores, settings);
+    case Format::Json: appendJsonLine(out, scores, settings); return 0;
+    case Format::Html: out += htmlSubject(scores, key, settings); return 0;
+    case Format::Table: out += tableBlock(scores, key, settings); return 0;
   }
+  return 0;
 }
 
 std::string formatEnd(Format format, const FormatSettings& settings) {

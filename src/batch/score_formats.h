@@ -19,9 +19,10 @@ struct FormatSettings {
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
-/// One subject's text in the format, appended to out.
-void appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                   const FormatSettings& settings);
+/// One subject's text appended to out; the control characters of its text
+/// fields that the format replaced (CSV).
+std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
+                          const FormatSettings& settings);
 std::string formatEnd(Format format, const FormatSettings& settings);
 
 /// The CSV header row, CR LF included.

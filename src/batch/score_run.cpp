@@ -8,6 +8,7 @@
 #include "batch/verify.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
+#include "textio/file_failures.h"
 
 namespace batch {
 
@@ -25,6 +26,15 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+/// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
+CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
+}
+
 /// The state of one scoring run.
 struct Scoring {
   const Options& options;
@@ -37,6 +47,7 @@ struct Scoring {
   FormatSettings settings;
   bool failed = false;
   std::string subjectText;  // one subject's output, its room kept from subject to subject
+  std::size_t controlsReplaced = 0;
 
   void report(const std::string& source, const std::string& text) { message(terminalText(source) + ": " + text); }
   void fail(const std::string& source, const std::string& text) {
@@ -49,7 +60,7 @@ struct Scoring {
                                             const std::string& source, const std::string& where) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
-      fail(where, "subject " + terminalText(subject) + ": " + badValuesMessage(bad, options.coding));
+      fail(where, "subject " + excerpt(subject) + ": " + badValuesMessage(bad, options.coding));
       return std::nullopt;
     }
     SubjectScores scores = scoreSubject(sheet, key, options.rules);
@@ -64,7 +75,7 @@ struct Scoring {
              const std::string& where) {
     if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where)) {
       subjectText.clear();
-      appendSubject(subjectText, format, *scores, key, settings);
+      controlsReplaced += appendSubject(subjectText, format, *scores, key, settings);
       output.write(subjectText);
     }
   }
@@ -94,13 +105,20 @@ struct Scoring {
     if (path != STANDARD_INPUT && platform::pathKind(path) == platform::PathKind::Directory) {
       // The files are read ahead in a second thread, and read here, with the
       // program's reader, from the bytes read ahead.
-      DirectoryReadAhead ahead(path);
-      while (std::optional<FileAhead> file = ahead.next()) {
+      DirectoryReadAhead ahead(path, options.followLinks);
+      while (!output.failed()) {
+        std::optional<FileAhead> file = ahead.next();
+        if (!file) break;
         const std::string filePath = joinPath(path, file->name);
+        if (file->leadsOutside) {
+          report(filePath, "warning: a link that leads out of the directory, not followed (--follow-links follows it)");
+          continue;
+        }
         ReadAheadFiles served(files.host, *file, filePath);
         if (std::optional<core::ScoreSheet> sheet = readFile(filePath, served))
           score(*sheet, file->name, filePath, filePath);
       }
+      if (output.failed()) return;
       if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
         fail(path, fileErrorText(error));
       return;
@@ -117,10 +135,10 @@ struct Scoring {
       fail(shown, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error));
       return;
     }
-    CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+    CsvReader reader(stoppingSource(fs, opened.handle));
     std::vector<std::string> fields;
     std::optional<TableLayout> layout;
-    for (;;) {
+    while (!output.failed()) {
       const CsvReader::Status status = reader.next(fields);
       const std::string where = path + ":" + std::to_string(reader.line());
       if (status == CsvReader::Status::End) {
@@ -131,9 +149,13 @@ struct Scoring {
         fail(where, fileErrorText(reader.readError()));
         break;
       }
-      if (status == CsvReader::Status::Malformed) {
+      if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
         if (!layout) {
           fail(where, "the header row is not valid CSV: " + reader.problem() + "; table not read");
+          break;
+        }
+        if (status == CsvReader::Status::Broken) {
+          fail(where, "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read");
           break;
         }
         fail(where, "not valid CSV: " + reader.problem() + "; not scored");
@@ -151,7 +173,7 @@ struct Scoring {
       if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
       RowReading row = readTableRow(*layout, fields, options.missing);
       if (!row.error.empty()) {
-        fail(where, "subject " + terminalText(row.subject) + ": " + row.error);
+        fail(where, "subject " + excerpt(row.subject) + ": " + row.error);
         continue;
       }
       score(row.sheet, row.subject, where, where);
@@ -163,39 +185,35 @@ struct Scoring {
 }  // namespace
 
 void BufferedOutput::write(std::string_view bytes) {
+  if (fault_.any()) return;
   buffer_.append(bytes);
   if (buffer_.size() >= OUTPUT_BLOCK) flush();
 }
 
-platform::FileError BufferedOutput::flush() {
-  if (!buffer_.empty() && error_ == platform::FileError::None) error_ = sink_(buffer_);
+OutputFault BufferedOutput::flush() {
+  if (!buffer_.empty() && !fault_.any()) fault_ = sink_(buffer_);
   buffer_.clear();
-  return error_;
+  return fault_;
+}
+
+std::string outputErrorText(platform::FileError error) {
+  switch (error) {
+    case platform::FileError::NoSpace: return "no space left on the device";
+    case platform::FileError::DeviceError: return "input/output error of the device";
+    default: return fileErrorText(error);
+  }
 }
 
 std::string fileErrorText(platform::FileError error) {
-  using platform::FileError;
-  using textio::Failure;
-  switch (error) {
-    case FileError::None: return "no error";
-    case FileError::NotFound: return std::string(textio::failureText(Failure::FileNotFound));
-    case FileError::PathNotFound: return std::string(textio::failureText(Failure::PathNotFound));
-    case FileError::AccessDenied: return std::string(textio::failureText(Failure::PathFileAccessError));
-    case FileError::Locked:
-    case FileError::ReadOnly: return std::string(textio::failureText(Failure::PermissionDenied));
-    case FileError::NoMoreFiles: return std::string(textio::failureText(Failure::TooManyFiles));
-    case FileError::NoSpace: return std::string(textio::failureText(Failure::DiskFull));
-    case FileError::DeviceError: return std::string(textio::failureText(Failure::DeviceIoError));
-    case FileError::Refused: return std::string(textio::failureText(Failure::PathFileAccessError));
-  }
-  return std::string(textio::failureText(Failure::DeviceIoError));
+  if (error == platform::FileError::None) return "no error";
+  return std::string(textio::failureText(textio::fileFailure(error, textio::FileOperation::Any)));
 }
 
 namespace {
 
 Scoring startScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
                      BufferedOutput& output, const std::function<void(std::string_view)>& message) {
-  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}};
+  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}, 0};
   scoring.settings.withT = norms.has_value();
   if (norms) scoring.settings.normGroup = norms->group;
   return scoring;
@@ -251,7 +269,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
     load.error = shown + ": " + fileErrorText(opened.error);
     return load;
   }
-  CsvReader reader([&](char* buffer, std::size_t size) { return fs.read(opened.handle, buffer, size); });
+  CsvReader reader(stoppingSource(fs, opened.handle));
   NormsReading reading = readNorms(reader, options.normGroup);
   fs.close(opened.handle);
   if (!reading.table) {
@@ -267,11 +285,39 @@ int runScoring(const Options& options, Format format, RunFiles files, const std:
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   output.write(formatBegin(format, scoring.key, scoring.settings));
   for (const Source& source : options.sources) {
+    if (output.failed()) break;  // nothing more can be written
     if (source.table) scoring.scoreTable(source.path);
     else scoring.scoreOperand(source.path);
   }
   output.write(formatEnd(format, scoring.settings));
+  if (scoring.controlsReplaced > 0)
+    scoring.report(options.outputPath.empty() ? "standard output" : options.outputPath,
+                   "warning: " + std::to_string(scoring.controlsReplaced) + " control character" +
+                       (scoring.controlsReplaced == 1 ? "" : "s") + " of the CSV's text fields replaced by U+FFFD");
   return scoring.failed ? EXIT_SOME_FAILED : EXIT_ALL_SCORED;
+}
+
+std::string outputClash(const Options& options) {
+  if (options.outputPath.empty()) return {};
+  const std::optional<platform::FileIdentity> output = platform::identityOf(options.outputPath);
+  if (!output) return {};  // a new file: nothing reads it
+  std::vector<std::string> inputs;
+  for (const Source& source : options.sources) inputs.push_back(source.path);
+  if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
+  for (const std::string& input : inputs) {
+    const bool standardInput = input == STANDARD_INPUT;
+    const std::optional<platform::FileIdentity> identity =
+        standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
+    if (!identity) continue;
+    const std::string named = standardInput ? "standard input" : "'" + terminalText(input) + "'";
+    if (output->sameFileAs(*identity))
+      return "the output '" + terminalText(options.outputPath) + "' is the same file as the input " + named;
+    if (!standardInput && !output->hiddenName && output->inFolder(*identity) &&
+        platform::pathKind(input) == platform::PathKind::Directory)
+      return "the output '" + terminalText(options.outputPath) + "' is a file of the directory " + named +
+             ", which is read";
+  }
+  return {};
 }
 
 std::string keyText(const ScoringKey& key) {

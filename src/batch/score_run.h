@@ -17,12 +17,15 @@ inline constexpr int EXIT_ALL_SCORED = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
-/// Where the run writes: its output, and its messages (one line each, without
-/// the program's name). The output returns an error when it cannot take the bytes.
-struct RunStreams {
-  std::function<platform::FileError(std::string_view bytes)> output;
-  std::function<void(std::string_view message)> message;
+/// Why the output refused bytes, in the program's words; empty while it took them all.
+struct OutputFault {
+  std::string text;
+  bool readerGone = false;  ///< a pipe whose reader went away
+  bool any() const { return !text.empty(); }
 };
+
+/// Takes bytes for the output; the fault when it refuses them.
+using OutputSink = std::function<OutputFault(std::string_view bytes)>;
 
 /// The files the run reads: the host's, and standard input's for "-".
 struct RunFiles {
@@ -30,22 +33,26 @@ struct RunFiles {
   platform::FileSystem& standardInput;
 };
 
-/// Collects output and hands it on in large blocks.
+/// Collects output and hands it on in large blocks; after a fault nothing more.
 class BufferedOutput {
  public:
-  explicit BufferedOutput(std::function<platform::FileError(std::string_view)> sink) : sink_(std::move(sink)) {}
+  explicit BufferedOutput(OutputSink sink) : sink_(std::move(sink)) {}
   void write(std::string_view bytes);
-  /// Hands on what is left; the first error of any handing on.
-  platform::FileError flush();
+  /// Hands on what is left; the first fault of any handing on.
+  OutputFault flush();
+  /// Whether the output refused bytes: the run need not go on.
+  bool failed() const { return fault_.any(); }
 
  private:
-  std::function<platform::FileError(std::string_view)> sink_;
+  OutputSink sink_;
   std::string buffer_;
-  platform::FileError error_ = platform::FileError::None;
+  OutputFault fault_;
 };
 
 /// The text of a host's refusal, as the program's failure texts name it.
 std::string fileErrorText(platform::FileError error);
+/// The text of a refused write of the output: the cause by name.
+std::string outputErrorText(platform::FileError error);
 
 /// Scores every source of the options in the given format; the exit status.
 int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
@@ -68,6 +75,11 @@ struct NormsLoad {
   std::string error;
 };
 NormsLoad loadNorms(const Options& options, RunFiles files);
+
+/// The usage error when the output file of -o is also one of the run's inputs
+/// (the same file, through links too, or a file of a directory operand); empty
+/// when it is none of them. Looked at before anything is read.
+std::string outputClash(const Options& options);
 
 /// Prints the scoring key: the nine subscales and the additional items.
 std::string keyText(const ScoringKey& key);

@@ -237,7 +237,7 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
       value = core::plainValue(text);
     }
     if (!value) {
-      row.error = "item " + std::to_string(item) + ": \"" + terminalText(text) + "\" is not a number; not scored";
+      row.error = "item " + std::to_string(item) + ": \"" + excerpt(text) + "\" is not a number; not scored";
       return row;
     }
     row.sheet[item] = *value;

@@ -81,8 +81,59 @@ std::string terminalText(std::string_view bytes) {
   return out;
 }
 
-std::string csvTextField(std::string_view bytes) {
-  std::string text = utf8Text(bytes);
+std::string excerpt(std::string_view bytes) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  // Only the bytes that can make the excerpt are decoded (four per character at
+  // most), cut before a character that the cut would split.
+  std::size_t end = std::min(bytes.size(), 4 * EXCERPT_LENGTH + 4);
+  if (end < bytes.size()) {
+    std::size_t lead = end;
+    while (lead > end - 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0 && static_cast<unsigned char>(bytes[lead - 1]) >= 0xC0) end = lead - 1;
+  }
+  std::string out;
+  std::size_t shown = 0;
+  for (char32_t point : codePoints(bytes.substr(0, end))) {
+    if (shown++ == EXCERPT_LENGTH) return out + "...";
+    switch (point) {
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (isControl(point)) {
+          out += "\\x";
+          out += HEX[(point >> 4) & 15];
+          out += HEX[point & 15];
+        } else {
+          platform::appendUtf8(point, out);
+        }
+    }
+  }
+  if (end < bytes.size()) out += "...";
+  return out;
+}
+
+std::string csvTextField(std::string_view bytes, std::size_t* replaced) {
+  std::string text;
+  if (std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code < 0x20 || code >= 0x7F;
+      })) {
+    const std::vector<char32_t> points = codePoints(bytes);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const char32_t point = points[i];
+      const bool kept = point == '\t' || point == '\n' || (point == '\r' && i + 1 < points.size() && points[i + 1] == '\n');
+      if (isControl(point) && !kept) {
+        text += "\xEF\xBF\xBD";
+        if (replaced) ++*replaced;
+      } else {
+        platform::appendUtf8(point, text);
+      }
+    }
+  } else {
+    text.assign(bytes);
+  }
   if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' ||
                         text[0] == '\r'))
     text.insert(0, 1, '\'');

@@ -23,10 +23,21 @@ std::string utf8Text(std::string_view bytes);
 /// character shown as its code page 437 glyph, so that no byte of it steers the terminal.
 std::string terminalText(std::string_view bytes);
 
-/// A CSV text field: UTF-8, a leading "'" when it begins with "=", "+", "-", "@",
-/// a tab or a CR (so that no spreadsheet runs it as a formula), and quoted
-/// when it holds a comma, a quote or a line end.
-std::string csvTextField(std::string_view bytes);
+/// How many characters of a damaged item a message quotes.
+inline constexpr std::size_t EXCERPT_LENGTH = 40;
+
+/// A damaged item's text as a message quotes it: its first EXCERPT_LENGTH
+/// characters (then "..."), as UTF-8 (as utf8Text), each control character and
+/// the backslash escaped ("\x1B", "\r", "\n", "\t", "\\"), so that a message
+/// neither carries a file's contents nor steers a terminal.
+std::string excerpt(std::string_view bytes);
+
+/// A CSV text field: UTF-8 with every control character but a tab, a line feed
+/// and a CR before one replaced by U+FFFD (so that printing the file cannot
+/// steer a terminal), a leading "'" when it begins with "=", "+", "-", "@" or a
+/// tab (so that no spreadsheet runs it as a formula), and quoted when it holds
+/// a comma, a quote or a line end. replaced, when given, counts the replacements.
+std::string csvTextField(std::string_view bytes, std::size_t* replaced = nullptr);
 
 /// A text field as csvTextField guarded it, with the leading "'" before "=",
 /// "+", "-", "@", a tab or a CR taken off again.

@@ -11,12 +11,18 @@ namespace platform {
 /// Whether a descriptor is a terminal.
 bool isTerminal(int fd);
 
+/// Ends the process as SIGPIPE's default action does, for an output whose
+/// reader went away (the signal itself may be ignored or blocked where the
+/// write failed with EPIPE); the status 128 + SIGPIPE if the process survives it.
+int endAsByBrokenPipe();
+
 /// Gives the open descriptor (not owned, never closed) as the one file it
 /// holds: openForReading of any path opens it, once at a time; everything
 /// that would find, create or write a file is refused.
 class DescriptorFileSystem final : public FileSystem {
  public:
-  explicit DescriptorFileSystem(int fd) : fd_(fd) {}
+  /// stopSignal, when given, is checked before every read as PosixFileOptions' is.
+  explicit DescriptorFileSystem(int fd, int (*stopSignal)() = nullptr) : fd_(fd), stopSignal_(stopSignal) {}
 
   std::string currentDirectory() override { return "/"; }
   Resolution resolve(bool, const std::vector<std::string>&) override { return {"", false, FileError::Refused}; }
@@ -30,6 +36,7 @@ class DescriptorFileSystem final : public FileSystem {
 
  private:
   int fd_;
+  int (*stopSignal_)();
   bool open_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -13,6 +14,16 @@ constexpr int DESCRIPTOR_HANDLE = 1;
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
+int endAsByBrokenPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  return 128 + SIGPIPE;
+}
+
 Opened DescriptorFileSystem::openForReading(const std::string&) {
   if (open_) return {{}, FileError::Locked};
   open_ = true;
@@ -22,6 +33,9 @@ Opened DescriptorFileSystem::openForReading(const std::string&) {
 BlockRead DescriptorFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
   if (!open_ || handle.id != DESCRIPTOR_HANDLE) return {0, FileError::Refused};
   for (;;) {
+    if (stopSignal_ != nullptr) {
+      if (const int signal = stopSignal_(); signal != 0) return {0, FileError::Interrupted, signal};
+    }
     const ssize_t n = ::read(fd_, buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), FileError::None};
     if (errno == EINTR) continue;

@@ -3,6 +3,7 @@
 // names of a directory's regular files.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,76 @@ enum class PathKind { Missing, Directory, Other };
 
 /// What the path names; Missing also when it cannot be looked at.
 PathKind pathKind(const std::string& path);
+
+/// Which file a path leads to (after its links), and the directory that holds it.
+struct FileIdentity {
+  unsigned long device = 0;
+  unsigned long inode = 0;
+  unsigned long folderDevice = 0;  ///< the directory that holds the file itself, not a link to it
+  unsigned long folderInode = 0;
+  bool hiddenName = false;  ///< the file's own name begins with "."
+  bool sameFileAs(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+  /// Whether the file is one of the directory's own entries (other is the directory).
+  bool inFolder(const FileIdentity& other) const {
+    return folderDevice == other.device && folderInode == other.inode;
+  }
+};
+
+/// The identity of the file the path leads to; empty when there is none.
+std::optional<FileIdentity> identityOf(const std::string& path);
+/// The identity of an open descriptor's file (its folder unknown).
+std::optional<FileIdentity> identityOfDescriptor(int fd);
+
+/// A file opened in a directory, read from where it stands; closed at its end.
+class EntryFile {
+ public:
+  EntryFile() = default;
+  /// stopSignal as PosixFileOptions has it: checked before every read.
+  EntryFile(int fd, int (*stopSignal)()) : fd_(fd), stopSignal_(stopSignal) {}
+  EntryFile(EntryFile&& other) noexcept : fd_(other.fd_), stopSignal_(other.stopSignal_) { other.fd_ = -1; }
+  EntryFile& operator=(EntryFile&& other) noexcept;
+  EntryFile(const EntryFile&) = delete;
+  EntryFile& operator=(const EntryFile&) = delete;
+  ~EntryFile();
+
+  bool isOpen() const { return fd_ >= 0; }
+  /// Up to size bytes; none at the end; Interrupted once a stop signal came.
+  BlockRead read(char* buffer, std::size_t size);
+
+ private:
+  int fd_ = -1;
+  int (*stopSignal_)() = nullptr;
+};
+
+/// A regular file of a directory as opened, or why not.
+struct EntryOpened {
+  EntryFile file;
+  FileError error = FileError::None;
+  bool leadsOutside = false;  ///< a symbolic link whose target lies outside the directory: not followed
+};
+
+/// A directory held open, so that its files are opened below it.
+class OpenDirectory {
+ public:
+  /// stopSignal: given to every file opened (null: reads are not interrupted).
+  explicit OpenDirectory(const std::string& path, int (*stopSignal)() = nullptr);
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  ~OpenDirectory();
+
+  /// Why the directory could not be opened; None when it was.
+  FileError error() const { return error_; }
+  /// Opens the named regular file for reading (a file being saved by scl90 is
+  /// Locked). A symbolic link is followed only while it stays within the
+  /// directory, unless followOutside; one that leads out is leadsOutside.
+  EntryOpened open(const std::string& name, bool followOutside) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  int (*stopSignal_)() = nullptr;
+  FileError error_ = FileError::None;
+};
 
 /// Calls regularFile with the name of each regular file of the directory (a
 /// symbolic link counts as what it leads to), in the directory's own order,

@@ -23,6 +23,7 @@ enum class FileError {
   NoSpace,       ///< the disk, the quota or the file size limit is exhausted
   DeviceError,   ///< the disk reported an input or output fault
   Refused,       ///< any other refusal
+  Interrupted,   ///< a signal that asks the program to stop came before a read
 };
 
 /// An open file of a FileSystem; valid only between its opening and its end.
@@ -48,6 +49,7 @@ struct Opened {
 struct BlockRead {
   std::size_t count = 0;
   FileError error = FileError::None;
+  int signal = 0;  ///< Interrupted: the signal that asked to stop
 };
 
 /// The host's files, as the text files use them.

@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <ctime>
 #include <deque>
-#include <thread>
 
 namespace platform {
 
@@ -64,24 +62,6 @@ bool readLink(int directory, const std::string& name, std::string& target) {
     if (buffer.size() >= 65536) return false;
     buffer.resize(buffer.size() * 2);
   }
-}
-
-/// Whether a name in a directory is still the file open on fd (the name not followed).
-bool sameEntry(int directory, const std::string& name, int fd) {
-  struct stat named, opened;
-  return ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
-/// Takes the lock that marks a file of a save in progress (see SAVE_LOCK_OFFSET); false while
-/// another open file holds it.
-bool saveLock(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = SAVE_LOCK_OFFSET;
-  lock.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
@@ -202,29 +182,6 @@ FileError walk(int root, DirectoryIndex& index, const std::vector<std::string>& 
   return settle(".", true, status);
 }
 
-/// Gives a new file the owner, group and permission bits of the file it replaces, as far as
-/// the host allows: a user who may not give a file away keeps it (and the group, when not a
-/// member of the old one); the permission bits are kept whatever the owner.
-void keepOwnerAndMode(int fd, const struct stat& old) {
-  struct stat now {};
-  if (::fstat(fd, &now) != 0) return;
-  bool chmodNeeded = (now.st_mode & 07777) != (old.st_mode & 07777);
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    chmodNeeded = true;  // a change of owner takes the set-user and set-group bits away
-  }
-  if (chmodNeeded) (void)::fchmod(fd, old.st_mode & 07777);
-}
-
-void syncDirectory(int directory) {
-  if (::fsync(directory) == 0 || errno != EBADF) return;
-  // A directory opened for search only (O_PATH) cannot be synced itself.
-  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 FileError fileErrorFromErrno(int error) {
@@ -250,8 +207,6 @@ FileError fileErrorFromErrno(int error) {
     default: return FileError::Refused;
   }
 }
-
-std::string temporaryNameOf(const std::string& target) { return "." + target + ".scl90.tmp"; }
 
 // ---- the index of names ----
 //
@@ -392,8 +347,7 @@ PosixFileSystem::PosixFileSystem(PosixFileOptions options) : options_(options) {
 
 PosixFileSystem::~PosixFileSystem() {
   while (!files_.empty()) {
-    FileHandle handle{files_.begin()->first};
-    if (files_.begin()->second.replacement) discard(handle); else close(handle);
+    drop(FileHandle{files_.begin()->first});
   }
   if (root_ >= 0) ::close(root_);
 }
@@ -441,7 +395,15 @@ PosixFileSystem::OpenFile* PosixFileSystem::find(FileHandle handle) {
   return it == files_.end() ? nullptr : &it->second;
 }
 
-void PosixFileSystem::drop(FileHandle handle) { files_.erase(handle.id); }
+void PosixFileSystem::drop(FileHandle handle) {
+  auto it = files_.find(handle.id);
+  if (it == files_.end()) return;
+  OpenFile& file = it->second;
+  if (file.fd >= 0) ::close(file.fd);
+  file.replacement.reset();  // discards what was not committed, while its directory is open
+  if (file.ownsDirectory) ::close(file.directory);
+  files_.erase(it);
+}
 
 namespace {
 
@@ -465,7 +427,7 @@ Opened PosixFileSystem::openForReading(const std::string& hostPath) {
     ::close(fd);
     return Opened{{}, error};
   }
-  return Opened{add(OpenFile{fd, false, -1, false, hostPath, false, false}), FileError::None};
+  return Opened{add(readFile(fd)), FileError::None};
 }
 
 Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
@@ -480,120 +442,19 @@ Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
     ::close(fd);
     return Opened{{}, error};
   }
-  return Opened{add(OpenFile{fd, false, -1, false, foundPath, false, false}), FileError::None};
+  return Opened{add(readFile(fd)), FileError::None};
 }
 
 // ---- replacing a file ----
-//
-// A save writes a new file and puts it in place of the old one only when it is complete and
-// on disk. The new file is made without a name (O_TMPFILE); a new target takes it in one step
-// (linkat). An existing target cannot be replaced by a file without a name, so the finished
-// file first gets a fixed hidden name beside it, ".NAME.scl90.tmp", and is then renamed over
-// it. A save killed between the two leaves that file, which the next save of the same name
-// finds by that name directly (no directory is read, and no link is followed) and removes.
-// A save holds a lock on its file (SAVE_LOCK_OFFSET) until the file is in place; a file
-// under the hidden name without it is a leftover; one with it belongs to a save in progress,
-// whose end the next save waits for (options_.saveWait at most, then "Permission denied").
-
-FileError PosixFileSystem::clearTemporary(int directory, const std::string& name, bool wait) {
-  const auto deadline = std::chrono::steady_clock::now() + options_.saveWait;
-  for (;;) {
-    // Opened for writing, so that the save's own lock can be taken on it: that keeps a save
-    // in progress and any other save clearing the same file away while this one does.
-    int fd = ::openat(directory, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      if (errno == ENOENT || !wait) return FileError::None;
-      return errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno);
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);  // not a file that a save made: left alone
-      return wait ? FileError::AccessDenied : FileError::None;
-    }
-    // Nobody else holds it, and the name is still this file.
-    if (saveLock(fd, F_WRLCK) && sameEntry(directory, name, fd)) {
-      ::unlinkat(directory, name.c_str(), 0);
-      ::close(fd);
-      return FileError::None;
-    }
-    ::close(fd);
-    if (!wait) return FileError::None;
-    if (std::chrono::steady_clock::now() >= deadline) return FileError::Locked;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-FileError PosixFileSystem::openTemporary(OpenFile& file) {
-  if (options_.useTmpFile) {
-    // Without a name it needs no lock yet: nameTemporary takes it before it gives it one.
-    file.fd = ::openat(file.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (file.fd >= 0) return FileError::None;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fileErrorFromErrno(errno);
-  }
-  const std::string name = temporaryNameOf(file.target);
-  for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-    int fd = ::openat(file.directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                      0666);
-    if (fd >= 0) {
-      saveLock(fd, F_WRLCK);
-      // A clean-up may have taken the file away before it was locked.
-      if (sameEntry(file.directory, name, fd)) {
-        file.fd = fd;
-        file.named = true;
-        return FileError::None;
-      }
-      ::close(fd);
-      continue;
-    }
-    if (errno != EEXIST) return fileErrorFromErrno(errno);
-    if (FileError error = clearTemporary(file.directory, name, true); error != FileError::None) return error;
-  }
-  return FileError::Refused;
-}
-
-FileError PosixFileSystem::nameTemporary(OpenFile& file) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-  const std::string name = temporaryNameOf(file.target);
-  saveLock(file.fd, F_WRLCK);
-  for (unsigned attempt = 0; attempt < TEMP_ATTEMPTS; ++attempt) {
-    int rc = ::linkat(AT_FDCWD, self.c_str(), file.directory, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (rc != 0 && errno == ENOENT) rc = ::linkat(file.fd, "", file.directory, name.c_str(), AT_EMPTY_PATH);
-    if (rc == 0) {
-      file.named = true;
-      return FileError::None;
-    }
-    if (errno != EEXIST) return fileErrorFromErrno(errno);
-    if (FileError error = clearTemporary(file.directory, name, true); error != FileError::None) return error;
-  }
-  return FileError::Refused;
-}
 
 Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
   FoundPlace place;
   FileError error = this->place(foundPath, place);
   if (error != FileError::None) return Opened{{}, error};
-  if (place.exists) {
-    if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
-    // The old file must be writable itself, though it is replaced, not written. Another
-    // program's exclusive lock on it refuses the save; this program never holds one (its
-    // loads and these probes take shared locks), so two saves never refuse each other here.
-    int fd = ::openat(place.directory, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (locked) return Opened{{}, FileError::Locked};
-  }
-  // A finished file that a killed save of this name left, beside a file that has gone since,
-  // goes first. (Beside an existing file the commit meets it and removes it.)
-  if (!place.exists) clearTemporary(place.directory, temporaryNameOf(place.name), false);
-
   OpenFile file;
-  file.replacement = true;
+  file.replacement = std::make_unique<FileReplacement>(ReplaceOptions{options_.useTmpFile});
+  if (error = file.replacement->begin(place.directory, place.name); error != FileError::None) return Opened{{}, error};
   file.directory = place.directory;
-  file.target = place.name;
-  file.targetExisted = place.exists;
-  if (error = openTemporary(file); error != FileError::None) return Opened{{}, error};
-  if (place.exists) keepOwnerAndMode(file.fd, place.status);
   file.ownsDirectory = place.ownsDirectory;
   place.release();
   return Opened{add(std::move(file)), FileError::None};
@@ -602,62 +463,20 @@ Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
 FileError PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
   OpenFile* file = find(handle);
   if (file == nullptr || !file->replacement) return FileError::Refused;
-  while (!bytes.empty()) {
-    ssize_t n = ::write(file->fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fileErrorFromErrno(errno);
-    if (n == 0) return FileError::NoSpace;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return FileError::None;
+  return file->replacement->write(bytes);
 }
 
 FileError PosixFileSystem::commit(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr || !file->replacement) return FileError::Refused;
-  auto fail = [&](FileError error) {
-    discard(handle);
-    return error;
-  };
-  if (::fsync(file->fd) != 0) return fail(fileErrorFromErrno(errno));
-  if (!file->named) {
-    // A new file takes its name in one step, so that a kill at any moment leaves nothing stray.
-    if (!file->targetExisted) {
-      const std::string self = "/proc/self/fd/" + std::to_string(file->fd);
-      int rc = ::linkat(AT_FDCWD, self.c_str(), file->directory, file->target.c_str(), AT_SYMLINK_FOLLOW);
-      if (rc != 0 && errno == ENOENT)
-        rc = ::linkat(file->fd, "", file->directory, file->target.c_str(), AT_EMPTY_PATH);
-      if (rc == 0) return finishCommit(handle);
-      if (errno != EEXIST) return fail(fileErrorFromErrno(errno));
-    }
-    if (FileError error = nameTemporary(*file); error != FileError::None) return fail(error);
-  }
-  const std::string name = temporaryNameOf(file->target);
-  if (::renameat(file->directory, name.c_str(), file->directory, file->target.c_str()) != 0)
-    return fail(fileErrorFromErrno(errno));
-  file->named = false;
-  return finishCommit(handle);
-}
-
-FileError PosixFileSystem::finishCommit(FileHandle handle) {
-  OpenFile* file = find(handle);
-  if (file == nullptr) return FileError::Refused;
-  syncDirectory(file->directory);  // the new name must reach the disk too
-  ::close(file->fd);
-  if (file->ownsDirectory) ::close(file->directory);
+  const FileError error = file->replacement->commit();
   drop(handle);
-  return FileError::None;
+  return error;
 }
 
 void PosixFileSystem::discard(FileHandle handle) {
   OpenFile* file = find(handle);
-  if (file == nullptr) return;
-  if (file->replacement && file->named) {
-    const std::string name = temporaryNameOf(file->target);
-    if (sameEntry(file->directory, name, file->fd)) ::unlinkat(file->directory, name.c_str(), 0);
-  }
-  ::close(file->fd);
-  if (file->ownsDirectory) ::close(file->directory);
+  if (file == nullptr || !file->replacement) return;
   drop(handle);
 }
 
@@ -665,6 +484,9 @@ BlockRead PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t siz
   OpenFile* file = find(handle);
   if (file == nullptr || file->replacement) return BlockRead{0, FileError::Refused};
   for (;;) {
+    if (options_.stopSignal != nullptr) {
+      if (const int signal = options_.stopSignal(); signal != 0) return BlockRead{0, FileError::Interrupted, signal};
+    }
     ssize_t n = ::read(file->fd, buffer, size);
     if (n >= 0) return BlockRead{static_cast<std::size_t>(n), FileError::None};
     if (errno != EINTR) return BlockRead{0, fileErrorFromErrno(errno)};
@@ -674,7 +496,6 @@ BlockRead PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t siz
 void PosixFileSystem::close(FileHandle handle) {
   OpenFile* file = find(handle);
   if (file == nullptr || file->replacement) return;
-  ::close(file->fd);
   drop(handle);
 }
 

@@ -7,36 +7,30 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/replace_file.h"
 
 namespace platform {
 
-/// How a replacement file is made.
+/// How files are read and replaced.
 struct PosixFileOptions {
-  /// Make the new file with O_TMPFILE where the file system supports it; when
-  /// off (or unsupported) the file is made under its hidden temporary name.
+  /// Make a replacement with O_TMPFILE where the file system supports it; when
+  /// off (or unsupported) the file is made under a hidden name.
   bool useTmpFile = true;
-  /// How long a save waits for another save of the same file to finish with
-  /// the hidden temporary name that both need.
-  std::chrono::milliseconds saveWait{5000};
+  /// The signal that asks the program to stop, 0 when none came: checked
+  /// before every block read, so that a read of a file of any size ends at
+  /// once (FileError::Interrupted). Null: reads are not interrupted.
+  int (*stopSignal)() = nullptr;
 };
 
 /// The FileError that an errno value stands for.
 FileError fileErrorFromErrno(int error);
-
-/// The hidden name under which a save puts its finished file beside the target
-/// before it renames it over it: ".NAME.scl90.tmp".
-std::string temporaryNameOf(const std::string& target);
-
-/// Where a save of this program holds a lock on its file while it is not yet
-/// in place: an open-file-description lock on this one byte, far past any data.
-inline constexpr off_t SAVE_LOCK_OFFSET = 0x5c190000;
 
 /// The names of directories, each kept up to date by inotify events, so that a
 /// name that differs only in case is found without reading the directory again.
@@ -96,19 +90,17 @@ class PosixFileSystem final : public FileSystem {
  private:
   /// One open file: a file read, or a replacement in the making.
   struct OpenFile {
-    int fd = -1;
-    bool replacement = false;
-    int directory = -1;       ///< replacement: the target's directory
+    int fd = -1;  ///< a file read
+    std::unique_ptr<FileReplacement> replacement;
+    int directory = -1;  ///< replacement: the target's directory
     bool ownsDirectory = false;
-    std::string target;       ///< replacement: the target's name in its directory
-    bool targetExisted = false;
-    bool named = false;       ///< the file has its temporary name now
   };
 
-  FileError openTemporary(OpenFile& file);
-  FileError nameTemporary(OpenFile& file);
-  FileError clearTemporary(int directory, const std::string& name, bool wait);
-  FileError finishCommit(FileHandle handle);
+  static OpenFile readFile(int fd) {
+    OpenFile file;
+    file.fd = fd;
+    return file;
+  }
   FileHandle add(OpenFile file);
   OpenFile* find(FileHandle handle);
   void drop(FileHandle handle);

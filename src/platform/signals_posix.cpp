@@ -61,6 +61,13 @@ void record(int signal) {
   errno = savedErrno;
 }
 
+void recordStop(int signal) {
+  int savedErrno = errno;
+  if (gStopSignal == 0) gStopSignal = signal;
+  wake();
+  errno = savedErrno;
+}
+
 // Only async-signal-safe calls: the terminal back, then the default action
 // (the handler was reset on entry), core dump included.
 void crash(int signal) {
@@ -156,6 +163,23 @@ std::function<void()> installSignalRecorders() {
     if (!ignoredNow(signal)) install(signal, record, 0);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     install(signal, crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  return [former] {
+    for (auto it = former->rbegin(); it != former->rend(); ++it) sigaction(it->first, &it->second, nullptr);
+  };
+}
+
+std::function<void()> installStopRecorders(std::initializer_list<int> signals) {
+  openWakePipe();
+  auto former = std::make_shared<std::vector<std::pair<int, struct sigaction>>>();
+  for (int signal : signals) {
+    if (ignoredNow(signal)) continue;
+    struct sigaction action {};
+    action.sa_handler = recordStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    struct sigaction old {};
+    if (sigaction(signal, &action, &old) == 0) former->emplace_back(signal, old);
+  }
   return [former] {
     for (auto it = former->rbegin(); it != former->rend(); ++it) sigaction(it->first, &it->second, nullptr);
   };

@@ -9,6 +9,7 @@
 // beforehand, and then end the program as their default action does.
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include <termios.h>
@@ -18,6 +19,14 @@ namespace platform {
 /// Installs the handlers; returns the action that puts the former handlers back.
 /// A stop or job-control signal that the program was started with ignored stays ignored.
 std::function<void()> installSignalRecorders();
+
+/// Installs, for a program without a terminal of its own (the companion),
+/// handlers that record each of the given signals as a request to stop
+/// (recordedStopSignal gives it, SIGINT included); a signal that the program
+/// was started with ignored stays ignored. A system call that a signal
+/// interrupts is not restarted, so that a wait notices it. Returns the action
+/// that puts the former handlers back.
+std::function<void()> installStopRecorders(std::initializer_list<int> signals);
 
 /// A descriptor that becomes readable when a signal is recorded, so that a
 /// wait wakes; -1 before the recorders are installed.

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/number_text.h"
+#include "textio/file_failures.h"
 #include "textio/text_rules.h"
 
 namespace textio {
@@ -62,38 +63,9 @@ bool addComponent(std::string_view raw, std::vector<std::string>& components) {
   return true;
 }
 
-Failure outputOpenFailure(FileError error) {
-  switch (error) {
-    case FileError::NotFound:
-    case FileError::PathNotFound: return Failure::PathNotFound;
-    case FileError::AccessDenied: return Failure::PathFileAccessError;
-    case FileError::Locked:
-    case FileError::ReadOnly: return Failure::PermissionDenied;
-    case FileError::DeviceError: return Failure::DeviceIoError;
-    default: return Failure::TooManyFiles;  // a refused creation, the directory full included
-  }
-}
-
-Failure inputOpenFailure(FileError error) {
-  switch (error) {
-    case FileError::PathNotFound: return Failure::PathNotFound;
-    case FileError::AccessDenied: return Failure::PathFileAccessError;
-    case FileError::Locked:
-    case FileError::ReadOnly: return Failure::PermissionDenied;
-    case FileError::DeviceError: return Failure::DeviceIoError;
-    default: return Failure::FileNotFound;
-  }
-}
-
-Failure transferFailure(FileError error) {
-  switch (error) {
-    case FileError::NoSpace: return Failure::DiskFull;
-    case FileError::DeviceError: return Failure::DeviceIoError;
-    case FileError::Locked:
-    case FileError::ReadOnly: return Failure::PermissionDenied;
-    default: return Failure::PathFileAccessError;
-  }
-}
+Failure outputOpenFailure(FileError error) { return fileFailure(error, FileOperation::OpenForOutput); }
+Failure inputOpenFailure(FileError error) { return fileFailure(error, FileOperation::OpenForInput); }
+Failure transferFailure(FileError error) { return fileFailure(error, FileOperation::Transfer); }
 
 /// The bytes that end a run of an item's bytes: the ones that end the item, the NUL
 /// that the number does not see and the Ctrl-Z that ends the data.
@@ -349,6 +321,12 @@ bool TextFiles::peekByte(TextFile& file, char& byte, std::source_location where)
   if (file.atEnd) return false;
   if (file.position == file.fill) {
     platform::BlockRead block = files_.read(file.handle, file.buffer.data(), FILE_BUFFER_SIZE);
+    if (block.error == FileError::Interrupted) {
+      // A signal asked the program to stop: a file of any size is left at once.
+      files_.close(file.handle);
+      open_.erase(file.channel);
+      throw TerminationRequest{block.signal};
+    }
     if (block.error != FileError::None) failClosing(file, transferFailure(block.error), where);
     file.position = 0;
     file.fill = block.count;

@@ -29,6 +29,20 @@ TEST(ParseCommandLine, KeepsFilesAndTablesInTheOrderGivenWithOptionsAnywhere) {
   EXPECT_EQ(o.missing.extra, (std::vector<std::string>{"99", "x"}));
 }
 
+TEST(ParseCommandLine, TakesDecimalPercentages) {
+  const std::pair<const char*, double> cases[] = {{"50", 50}, {"12.5", 12.5}, {".5", 0.5}, {"50.", 50}, {"0", 0}, {"100", 100}};
+  for (const auto& [text, value] : cases) {
+    const CommandLine line = parse({std::string("--min-answered=") + text, "a"});
+    EXPECT_EQ(line.usageError, "") << text;
+    EXPECT_EQ(line.options.rules.minAnsweredPercent, value) << text;
+  }
+}
+
+TEST(ParseCommandLine, OutputDashIsStandardOutput) {
+  EXPECT_EQ(parse({"-o", "-", "a"}).options.outputPath, "");
+  EXPECT_EQ(parse({"--output=./-", "a"}).options.outputPath, "./-");
+}
+
 TEST(ParseCommandLine, Commands) {
   EXPECT_EQ(parse({"key"}).options.command, Command::Key);
   EXPECT_EQ(parse({"verify", "a", "b"}).options.command, Command::Verify);
@@ -51,6 +65,14 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"verify", "a"}, "'verify' takes two response files"},
       {{"compare", "a"}, "'compare' takes two or more response files"},
       {{"--norms", "n.csv", "a"}, "--norms needs --group NAME"},
+      // One rule for a number of an option: decimal digits and a point, nothing more.
+      {{"--min-answered=0x10", "a"}, "--min-answered takes a percentage from 0 to 100, not '0x10'"},
+      {{"--min-answered= 50", "a"}, "--min-answered takes a percentage from 0 to 100, not ' 50'"},
+      {{"--min-answered=50 ", "a"}, "--min-answered takes a percentage from 0 to 100, not '50 '"},
+      {{"--min-answered=1e1", "a"}, "--min-answered takes a percentage from 0 to 100, not '1e1'"},
+      {{"--min-answered=+5", "a"}, "--min-answered takes a percentage from 0 to 100, not '+5'"},
+      {{"--min-answered=.", "a"}, "--min-answered takes a percentage from 0 to 100, not '.'"},
+      {{"--min-answered=nan", "a"}, "--min-answered takes a percentage from 0 to 100, not 'nan'"},
   };
   for (const auto& [words, error] : cases) EXPECT_EQ(parse(words).usageError, error);
 }

@@ -23,8 +23,8 @@ struct TextSource {
   }
 };
 
-/// Every outcome of reading the text: records as their fields, malformed
-/// records as "!line:problem".
+/// Every outcome of reading the text: records as their fields, records
+/// skipped as "!line:problem", a broken record that ends the reading as "#line:problem".
 std::vector<Fields> readAll(const std::string& text, std::size_t block = 1 << 16) {
   CsvReader reader(TextSource{text, block});
   std::vector<Fields> out;
@@ -33,6 +33,7 @@ std::vector<Fields> readAll(const std::string& text, std::size_t block = 1 << 16
     const Status status = reader.next(fields);
     if (status == Status::End || status == Status::ReadError) break;
     if (status == Status::Malformed) out.push_back({"!" + std::to_string(reader.line()) + ":" + reader.problem()});
+    else if (status == Status::Broken) out.push_back({"#" + std::to_string(reader.line()) + ":" + reader.problem()});
     else out.push_back(fields);
   }
   return out;
@@ -63,21 +64,25 @@ TEST(CsvReader, ReadsRecordsOfEveryForm) {
   }
 }
 
-TEST(CsvReader, RefusesBrokenRecordsWithTheirLineAndGoesOn) {
+// What follows a broken record may be the rest of one of its fields (a line of
+// a notes field), so no row is made of it: the reading ends there.
+TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {
   struct Case {
     const char* name;
     std::string text;
     std::vector<Fields> records;
   };
   const Case cases[] = {
-      {"quote inside a field", "a,b\"c\nx,y\n",
-       {{"!1:a quote inside a field that does not begin with one"}, {"x", "y"}}},
-      {"text after a closing quote", "\"a\"b,c\nx\n", {{"!1:text after the closing quote of a field"}, {"x"}}},
-      {"quote never closed", "x\n\"a,b\nc\n", {{"x"}, {"!2:a quoted field is not closed before the end of the file"}}},
-      {"lone CR", "a\rb\nx\n", {{"!1:a carriage return without a line feed"}, {"x"}}},
+      {"quote inside a field", "a,b\"c\nx,y\n", {{"#1:a quote inside a field that does not begin with one"}}},
+      {"text after a closing quote", "\"a\"b,c\nx\n", {{"#1:text after the closing quote of a field"}}},
+      {"quote never closed", "x\n\"a,b\nc\n", {{"x"}, {"#2:a quoted field is not closed before the end of the file"}}},
+      {"lone CR", "a\rb\nx\n", {{"#1:a carriage return without a line feed"}}},
       {"line after a multi-line record", "\"a\nb\",c\nd\"\ne\n",
-       {{"a\nb", "c"}, {"!3:a quote inside a field that does not begin with one"}, {"e"}}},
-      {"broken byte order mark", "\xEF\xBBid\nx\n", {{"!1:a broken byte order mark at the start"}, {"x"}}},
+       {{"a\nb", "c"}, {"#3:a quote inside a field that does not begin with one"}}},
+      {"broken byte order mark", "\xEF\xBBid\nx\n", {{"#1:a broken byte order mark at the start"}}},
+      {"stray quote before a quoted notes field",
+       "id,notes\nRE\"AL,\"visit notes\nPHANTOM,x,4,4\nend\"\nNEXT,y\n",
+       {{"id", "notes"}, {"#2:a quote inside a field that does not begin with one"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.text), c.records) << c.name;
@@ -93,20 +98,42 @@ TEST(CsvReader, TellsTheLineOfEachRecord) {
   EXPECT_EQ(lines, (std::vector<long>{1, 2, 4}));
 }
 
-TEST(CsvReader, ARecordBeyondTheLimitIsMalformed) {
-  const std::string text = std::string(CSV_RECORD_LIMIT + 10, 'x') + "\nok\n";
-  EXPECT_EQ(readAll(text), (std::vector<Fields>{{"!1:a record longer than 1 MiB"}, {"ok"}}));
-  // The limit counts the bytes of every field, however the blocks split them.
+// A record beyond the limit is skipped to its true end: its quoted fields are
+// followed to their closing quotes, so a line inside one is not taken for a record.
+TEST(CsvReader, ARecordBeyondTheLimitIsSkippedToItsEnd) {
+  const std::string big(CSV_RECORD_LIMIT + 10, 'x');
   const std::string half(CSV_RECORD_LIMIT / 2, 'x');
-  for (const std::size_t block : {std::size_t{1} << 16, std::size_t{4093}}) {
-    EXPECT_EQ(readAll(half + "," + half + "\nok\n", block), (std::vector<Fields>{{half, half}, {"ok"}})) << block;
-    EXPECT_EQ(readAll(half + "," + half + "y,z\nok\n", block),
-              (std::vector<Fields>{{"!1:a record longer than 1 MiB"}, {"ok"}}))
-        << block;
-    EXPECT_EQ(readAll(half + "," + half + "\"\nok\n", block),
-              (std::vector<Fields>{{"!1:a quote inside a field that does not begin with one"}, {"ok"}}))
-        << block;
-  }
+  const std::string tooLong = "!1:a record longer than 1 MiB";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Fields> records;
+  };
+  const Case cases[] = {
+      {"one long field", big + "\nok\n", {{tooLong}, {"ok"}}},
+      {"two halves fit", half + "," + half + "\nok\n", {{half, half}, {"ok"}}},
+      {"two halves and more", half + "," + half + "y,z\nok\n", {{tooLong}, {"ok"}}},
+      {"a quoted field over the limit with lines inside",
+       "\"" + big + "\nPHANTOM,4,4\r\nmore\",x\nok\n", {{tooLong}, {"ok"}}},
+      {"a quoted field after the limit", big + ",\"a\nPHANTOM\",b\nok\n", {{tooLong}, {"ok"}}},
+      {"a doubled quote in a field over the limit", "\"" + big + "\"\"\nPHANTOM\"\nok\n", {{tooLong}, {"ok"}}},
+      {"a stray quote after the limit", big + "\"\nok\n", {{"#1:a quote inside a field that does not begin with one"}}},
+      {"the limit at a stray quote", half + "," + half + "\"\nok\n",
+       {{"#1:a quote inside a field that does not begin with one"}}},
+      {"never closed after the limit", "\"" + big + "\nok\n",
+       {{"#1:a quoted field is not closed before the end of the file"}}},
+  };
+  for (const Case& c : cases)
+    for (const std::size_t block : {std::size_t{1} << 16, std::size_t{4093}})
+      EXPECT_EQ(readAll(c.text, block), c.records) << c.name << " in blocks of " << block;
+}
+
+TEST(CsvReader, ALongQuotedFieldWithinTheLimitIsRead) {
+  std::string notes;
+  while (notes.size() < CSV_RECORD_LIMIT - 1000) notes += "a line of notes, \"quoted\"\r\n";
+  std::string quoted;
+  for (char c : notes) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  EXPECT_EQ(readAll("S1,\"" + quoted + "\",3\nS2,x,4\n", 4093), (std::vector<Fields>{{"S1", notes, "3"}, {"S2", "x", "4"}}));
 }
 
 TEST(CsvReader, AReadErrorEndsTheReading) {

@@ -87,6 +87,16 @@ TEST(ReadNorms, RefusesWithTheLineAtFault) {
       {"scales missing", "group,scale,mean,sd\nB,SOM,1,1\nB,GSI,1,1\n", 0,
        "group \"B\" has no norm for OC IS DEP ANX HOS PHOB PAR PSY"},
       {"empty", "", 0, "the norms file is empty"},
+      // Norms that cannot give finite scores of a sensible size.
+      {"sd too small", header + "A,SOM,0.5,1e-45,\n", 2,
+       "the mean 0.5 and sd 1e-45 give T-scores beyond the limit of +-10000000"},
+      {"mean too large", header + "A,SOM,-1e30,1,\n", 2,
+       "the mean -1e+30 and sd 1 give T-scores beyond the limit of +-10000000"},
+      {"sd beyond single precision", header + "A,SOM,1,1e39,\n", 2, "the sd \"1e39\" is not a number"},
+      {"RCI beyond the limit", header + "A,SOM,0.5,0.0001,0.9999999\n", 2,
+       "the sd 1e-04 and reliability 0.9999999 give reliable change indices beyond the limit of +-10000000"},
+      {"a long field quoted short", header + "A,SOM,1," + std::string(5000, 'x') + "\x1B,\n", 2,
+       "the sd \"" + std::string(40, 'x') + "...\" is not a number"},
   };
   for (const Case& c : cases) {
     const NormsReading reading = readText(c.text, "B");
@@ -95,6 +105,18 @@ TEST(ReadNorms, RefusesWithTheLineAtFault) {
     EXPECT_EQ(reading.line, c.line) << c.name;
   }
   EXPECT_TRUE(readText("group,scale,mean,sd\n" + fullGroup("B"), "B").table);
+}
+
+// At the edge of the limit the norm is taken, and a change gives its index.
+TEST(ReadNorms, TakesTheSmallestSdWithinTheLimit) {
+  std::string text = "group,scale,mean,sd,reliability\n" + fullGroup("B", ",0.5");
+  text.replace(text.find("B,SOM,0.5,0.5"), 13, "B,SOM,0,0.00005");
+  const NormsReading reading = readText(text, "B");
+  ASSERT_TRUE(reading.table) << reading.error;
+  const Norm& som = *reading.table->scales[0];
+  EXPECT_NEAR(tScore(4, som), 800050, 1);
+  ASSERT_TRUE(reliableChangeIndex(0, 4, som).has_value());
+  EXPECT_NEAR(*reliableChangeIndex(0, 4, som), 80000, 1);
 }
 
 TEST(ApplyNorms, GivesTheMeansAndTheGsiTheirTScores) {

@@ -13,7 +13,10 @@ TEST(CsvTextField, QuotesAndGuardsAgainstFormulas) {
       {"-", "'-"},
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\tx", "'\tx"},
-      {"\rx", "\"'\rx\""},
+      {"\rx", "\xEF\xBF\xBDx"},
+      {"a\x1B[2Jb", "a\xEF\xBF\xBD[2Jb"},
+      {"\xC2\x9B" "31m", "\xEF\xBF\xBD" "31m"},
+      {"notes\r\nline\tend\r", "\"notes\r\nline\tend\xEF\xBF\xBD\""},
       {"a,b", "\"a,b\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
@@ -22,6 +25,34 @@ TEST(CsvTextField, QuotesAndGuardsAgainstFormulas) {
       {"M\x81ller", "M\xC3\xBCller"},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(csvTextField(text), field) << text;
+}
+
+TEST(CsvTextField, CountsTheControlCharactersItReplaces) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"CASE7", 0}, {"a\tb\r\nc", 0}, {"\x1B[31m\x07", 2}, {"\x7F\x01\r", 3}, {"M\x81ller\x1B", 1},
+  };
+  for (const auto& [text, count] : cases) {
+    std::size_t replaced = 0;
+    csvTextField(text, &replaced);
+    EXPECT_EQ(replaced, count) << text;
+  }
+}
+
+TEST(Excerpt, QuotesAShortStartWithControlCharactersEscaped) {
+  const std::string forty(40, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {"3X", "3X"},
+      {"a\x1B]0;t\x07\\b", "a\\x1B]0;t\\x07\\\\b"},
+      {"\r\n\t\x7F", "\\r\\n\\t\\x7F"},
+      {"\xC2\x9B" "2J", "\\x9B" "2J"},
+      {forty, forty},
+      {forty + "y", forty + "..."},
+      {std::string(100000, 'z'), std::string(40, 'z') + "..."},
+      {std::string(39, 'x') + "\xC3\xBC" + std::string(200, 'x'), std::string(39, 'x') + "\xC3\xBC..."},
+      {std::string(163, 'x') + "\xC3\xBC", forty + "..."},
+      {"M\x81ller", "M\xC3\xBCller"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(excerpt(text), shown) << text.substr(0, 50);
 }
 
 TEST(JsonString, IsValidUtf8WhateverTheBytes) {

@@ -49,10 +49,13 @@ make_work() {
   ln -s ../INSIDE1 "$W/sub/UP"              # up, but still inside
   ln -s ../../SECRET "$W/sub/UPUP"          # up and out
   ln -s ../.SECRET.scl90.tmp "$W/.EXISTING.scl90.tmp"   # planted where a save puts its file
+  ninety 4 > "$W/$LONGNAME"
+  ln -s "$LONGNAME" "$W/LONG"               # to a file of a name as long as the host allows
   if [ "$(id -u)" = 0 ]; then chown -R -h 65534:65534 "$W"; fi
   chmod -R a+rwX "$W"
 }
 
+LONGNAME=$(printf 'n%.0s' $(seq 1 250))
 # Saves: the code typed, then what follows it: the failure text on the next row, or "saved"
 # and the file inside the working directory that must then hold the set (90 answers of 1).
 # (Names of at most eight characters: a ninth would be put after a ".".)
@@ -75,7 +78,8 @@ SAVES=(
   "DEEP|Path/File access error"
   "SUB/UP|saved|INSIDE1"
   "SUB/UPUP|Path/File access error"
-  "EXISTING|Path/File access error"
+  "EXISTING|saved|EXISTING"
+  "LONG|saved|$LONGNAME"
 )
 # Loads: the name typed, then the failure that ends the program, or "loaded" and the value of
 # every item of the file it must have read.
@@ -127,6 +131,7 @@ for user in "${USERS[@]}"; do
       cmp -s "$W/FALLBACK" "$WORK/expected.saved" || fail "$user, save [$code]: the next code was not saved"
     fi
     [ -L "$W/IN" ] && [ -L "$W/DANGLE" ] || fail "$user, save [$code]: a link was replaced"
+    [ "$(readlink "$W/.EXISTING.scl90.tmp")" = ../.SECRET.scl90.tmp ] || fail "$user, save [$code]: the planted link went"
   done
   for entry in "${LOADS[@]}"; do
     IFS='|' read -r name outcome value <<< "$entry"

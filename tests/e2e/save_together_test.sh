@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Programs saving the same patient code at the same time: four piped sessions of 100 sets each,
 # all under one code, side by side in one directory. No save is refused (a save that meets
-# another one's file waits for it), every set is saved, and the file is one whole set at the end
-# with nothing else beside it. A lock of another program is still refused (save_failures_test).
+# another one's file in progress goes on under a hidden name of its own), every set is saved,
+# and the file is one whole set at the end with nothing else beside it. A lock of another program is still refused (save_failures_test).
 source "$(dirname "$0")/lib.sh" "$1"
 cd "$WORK"
 SETS=100

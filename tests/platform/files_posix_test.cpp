@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -127,18 +125,6 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   EXPECT_EQ(testing_support::readFile("TARGET"), "new");
 }
 
-/// Holds the lock of a save in progress on a file, as another process of this program would.
-int holdAsASave(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDWR);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = SAVE_LOCK_OFFSET;
-  lock.l_len = 1;
-  EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-  return fd;
-}
-
 // A save killed after naming its finished file and before renaming it leaves that file
 // behind; the next save of the same target removes it, and nothing else.
 TEST(PosixFiles, ASaveRemovesTheTemporaryOfAKilledSaveOfItsTarget) {
@@ -161,45 +147,6 @@ TEST(PosixFiles, ASaveRemovesTheTemporaryOfAKilledSaveOfItsTarget) {
   }
 }
 
-// Two saves of one file meet at the hidden name: the later one waits for the earlier one to
-// finish and then saves; a save that does not finish in time is "Permission denied".
-TEST(PosixFiles, ASaveWaitsForAnotherSaveOfTheSameFile) {
-  for (bool useTmpFile : {true, false}) {
-    TempDir dir;
-    writeFile("OLD", "old");
-    writeFile(".OLD.scl90.tmp", "the other save");
-    int held = holdAsASave(".OLD.scl90.tmp");
-    // The other save finishes after 300 ms: its file goes in place.
-    std::thread other([held] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ::rename(".OLD.scl90.tmp", "OLD");
-      ::close(held);
-    });
-    PosixFileSystem files{PosixFileOptions{useTmpFile, std::chrono::milliseconds(5000)}};
-    const auto start = std::chrono::steady_clock::now();
-    Opened opened = files.beginReplacement("OLD");
-    FileError error = opened.error;
-    if (error == FileError::None) error = files.write(opened.handle, "new");
-    if (error == FileError::None) error = files.commit(opened.handle);
-    other.join();
-    EXPECT_EQ(error, FileError::None) << "useTmpFile " << useTmpFile;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    EXPECT_EQ(testing_support::readFile("OLD"), "new");
-    EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{"OLD"}));
-
-    // One that holds on longer than the wait.
-    writeFile(".OLD.scl90.tmp", "a stuck save");
-    int stuck = holdAsASave(".OLD.scl90.tmp");
-    PosixFileSystem impatient{PosixFileOptions{useTmpFile, std::chrono::milliseconds(200)}};
-    opened = impatient.beginReplacement("OLD");
-    error = opened.error;
-    if (error == FileError::None) error = impatient.commit(opened.handle);
-    EXPECT_EQ(error, FileError::Locked) << "useTmpFile " << useTmpFile;
-    ::close(stuck);
-    EXPECT_EQ(testing_support::readFile("OLD"), "new");
-  }
-}
-
 // The file of a save in progress holds the save's lock until it is in place; once there it
 // holds no lock at all, so that a save that follows at once is not refused.
 TEST(PosixFiles, AReplacementIsLockedUntilItIsInPlace) {
@@ -210,6 +157,7 @@ TEST(PosixFiles, AReplacementIsLockedUntilItIsInPlace) {
   ASSERT_EQ(opened.error, FileError::None);
   EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{".OLD.scl90.tmp", "OLD"}));
   int temporary = ::open(".OLD.scl90.tmp", O_RDONLY);
+  ASSERT_GE(temporary, 0);
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;

@@ -407,6 +407,26 @@ TEST_F(TextFileTest, NamesThatReachNoFile) {
   EXPECT_EQ(listDirectory(), (std::vector<std::string>{"PLAIN", "SUBDIR"}));
 }
 
+// A signal that asks the program to stop, recorded while an item of several blocks is read,
+// ends the read at the next block: the file is closed and the stop goes on to the ending.
+TEST(TextFileStop, AReadEndsAtTheNextBlockOnceASignalAsksToStop) {
+  TempDir dir;
+  static int blocks = 0;  // the signal comes once the first block was read
+  platform::PosixFileSystem fileSystem{platform::PosixFileOptions{true, [] { return blocks++ == 0 ? 0 : SIGTERM; }}};
+  TextFiles files{fileSystem};
+  writeFile("LONG", std::string(3 * FILE_BUFFER_SIZE, '3'));
+  files.openForInput("LONG", 1);
+  std::optional<int> stopped;
+  try {
+    files.readNumberItem(1);
+  } catch (const TerminationRequest& request) {
+    stopped = request.signal;
+  }
+  EXPECT_EQ(stopped, SIGTERM);
+  EXPECT_EQ(blocks, 2);
+  EXPECT_EQ(files.file(1), nullptr);
+}
+
 TEST_F(TextFileTest, LockHeldByAnotherProgramIsAConflict) {
   writeFile("LOCKED", "1\r\n");
   int fd = ::open("LOCKED", O_RDONLY);
