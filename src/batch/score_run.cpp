@@ -240,7 +240,8 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
     message("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, norms), scoring.settings));
+  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, ChangeNorms{norms, {}, {}}),
+                                scoring.settings));
   return EXIT_ALL_SCORED;
 }
 
