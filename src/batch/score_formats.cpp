@@ -31,6 +31,10 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   std::size_t replaced = 0;
   row += csvTextField(s.subject, &replaced);
   row += ',';
+  for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
+    if (i < s.kept.size()) row += csvTextField(s.kept[i], &replaced);
+    row += ',';
+  }
   row += csvTextField(s.source, &replaced);
   row += ',';
   appendInteger(row, s.answered);
@@ -58,6 +62,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   appendCsvNumber(row, s.psdi);
   row += ',';
   appendCsvNumber(row, s.item15);
+  if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
   // The endorsed critical items: "15=2 63=1", a field of digits, signs and blanks only.
   row += ',';
   bool first = true;
@@ -81,6 +86,20 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
 void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
   line += "{\"subject\":";
   line += jsonString(s.subject);
+  if (!settings.keptNames.empty()) {
+    line += ",\"kept\":{";
+    for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
+      if (i > 0) line += ',';
+      line += jsonString(settings.keptNames[i]);
+      line += ':';
+      line += i < s.kept.size() ? jsonString(s.kept[i]) : "null";
+    }
+    line += '}';
+  }
+  if (settings.withT && !s.normGroup.empty()) {
+    line += ",\"group\":";
+    line += jsonString(s.normGroup);
+  }
   line += ",\"source\":";
   line += jsonString(s.source);
   line += ",\"answered\":";
@@ -117,6 +136,7 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   appendJsonNumber(line, s.psdi);
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
+  if (settings.withT) line += !s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false";
   line += ",\"critical\":[";
   bool first = true;
   for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
@@ -152,6 +172,14 @@ std::string optionalFixed(std::optional<float> value) { return value ? fixedNumb
 
 std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
   std::string out = "SUBJECT " + terminalText(s.subject) + "   (" + terminalText(s.source) + ")\n";
+  if (!settings.keptNames.empty()) {
+    std::string line = " ";
+    for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
+      line += " " + terminalText(settings.keptNames[i]) + " " + (i < s.kept.size() ? terminalText(s.kept[i]) : "") + " ";
+    while (line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  if (settings.withT && !s.normGroup.empty()) out += "  norm group " + terminalText(s.normGroup) + "\n";
   out += "  scale                              n     total   mean";
   if (settings.withT) out += "      T";
   out += "  0    1    2    3    4\n";
@@ -180,6 +208,9 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   } else {
     out += "  item 15 (thoughts of ending one's life): 0\n";
   }
+  if (settings.withT)
+    out += std::string("  case (GSI T or two subscales at T >= ") + shortestNumber(settings.caseT) +
+           "): " + (!s.caseness ? "undecided" : *s.caseness ? "yes   <<< CASE >>>" : "no") + "\n";
   const std::vector<EndorsedItem> critical = endorsedItems(s, settings.criticalItems);
   // With the list of item 15 alone, its own line says it all.
   if (!critical.empty() && settings.criticalItems != std::vector<int>{SUICIDAL_THOUGHTS_ITEM}) {
@@ -204,7 +235,9 @@ std::string blockBar(float value, float top, int width) {
 }
 
 std::string csvHeader(const FormatSettings& settings) {
-  std::string header = "subject,source,answered";
+  std::string header = "subject";
+  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
+  header += ",source,answered";
   for (const char* name : SCALE_SHORT_NAMES) {
     const std::string s(name);
     header += "," + s + "_n," + s + "_total," + s + "_mean";
@@ -212,7 +245,9 @@ std::string csvHeader(const FormatSettings& settings) {
   }
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
-  header += ",PST,PSDI,item15,critical";
+  header += ",PST,PSDI,item15";
+  if (settings.withT) header += ",case";
+  header += ",critical";
   if (settings.withItems)
     for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
   return header + CRLF;
@@ -233,6 +268,8 @@ std::size_t appendSubject(std::string& out, Format format, const SubjectScores& 
     case Format::Json: appendJsonLine(out, scores, settings); return 0;
     case Format::Html: out += htmlSubject(scores, key, settings); return 0;
     case Format::Table: out += tableBlock(scores, key, settings); return 0;
+    case Format::Sav:
+    case Format::Dta: return 0;  // written whole at the end (stat_output)
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "batch/command_line.h"
 #include "batch/compare.h"
+#include "batch/norm_groups.h"
 #include "batch/norms.h"
 #include "platform/files.h"
 
@@ -30,8 +31,8 @@ using OutputSink = std::function<OutputFault(std::string_view bytes)>;
 
 /// The files the run reads: the host's, and standard input's for "-".
 struct RunFiles {
-  platform::FileSystem& host;
-  platform::FileSystem& standardInput;
+  platform::FileReader& host;
+  platform::FileReader& standardInput;
 };
 
 /// Collects output and hands it on in large blocks; after a fault nothing more.
@@ -50,18 +51,34 @@ class BufferedOutput {
   OutputFault fault_;
 };
 
+/// The blocks of an open file for a reader; a signal that asks the program to
+/// stop ends the run (textio::TerminationRequest).
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
+                                                                      platform::FileHandle handle);
+
 /// The text of a host's refusal, as the program's failure texts name it.
 std::string fileErrorText(platform::FileError error);
 /// The text of a refused write of the output: the cause by name.
 std::string outputErrorText(platform::FileError error);
 
+/// The norms of the run, read before anything is scored: one group (--group),
+/// or every group of the file (--group-by), and for compare the clinical and
+/// the normal group; the error is "SOURCE[:LINE]: message".
+struct NormsLoad {
+  std::optional<NormTable> norms;
+  std::optional<NormGroups> groups;
+  std::optional<NormTable> clinical;  ///< compare --clinical
+  std::optional<NormTable> normal;    ///< compare --normal
+  std::string error;
+};
+
 /// Scores every source of the options in the given format; the exit status.
-int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runScoring(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message);
 
 /// Compares the administrations (the operands, in order): exit 0, or 1 when
 /// one cannot be read or scored (then nothing is written).
-int runCompare(const Options& options, Format format, RunFiles files, const ChangeNorms& norms,
+int runCompare(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message);
 
 /// Verifies two entries of one form: exit 0 when they agree, 1 when they
@@ -69,15 +86,7 @@ int runCompare(const Options& options, Format format, RunFiles files, const Chan
 int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
               const std::function<void(std::string_view)>& message);
 
-/// Reads the norms file of the options, "-" for standard input, and takes
-/// the groups of --group, --clinical and --normal; the error is
-/// "SOURCE[:LINE]: message".
-struct NormsLoad {
-  std::optional<NormTable> norms;     ///< --group
-  std::optional<NormTable> clinical;  ///< --clinical
-  std::optional<NormTable> normal;    ///< --normal
-  std::string error;
-};
+/// Reads the norms file of the options, "-" for standard input.
 NormsLoad loadNorms(const Options& options, RunFiles files);
 
 /// The usage error when the output file of -o is also one of the run's inputs
