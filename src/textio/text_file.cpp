@@ -1,5 +1,6 @@
 #include "textio/text_file.h"
 
+#include "core/ascii.h"
 #include "core/number_text.h"
 #include "textio/file_failures.h"
 #include "textio/text_rules.h"
@@ -15,16 +16,14 @@ constexpr std::string_view DEVICE_NAMES[] = {"KYBD", "SCRN", "CONS", "COM1", "CO
 constexpr std::string_view FORBIDDEN_CHARACTERS = "\"+,:;<=>[]|*?";
 constexpr char CTRL_Z = 26;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using core::upperAscii;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool namesDevice(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
   for (std::string_view device : DEVICE_NAMES) {
-    bool same = true;
-    for (std::size_t i = 0; i < 4; ++i) same = same && upper(name[i]) == device[i];
-    if (same) return true;
+    if (core::equalsIgnoringCase(name.substr(0, 4), device)) return true;
   }
   return false;
 }
@@ -39,7 +38,7 @@ bool addComponent(std::string_view raw, std::vector<std::string>& components) {
   std::string typed;
   for (char c : raw) {
     if (forbidden(c)) return false;
-    typed += upper(c);
+    typed += upperAscii(c);
   }
   if (typed.find_first_not_of('.') == std::string::npos) {
     if (typed.size() == 1) return true;
@@ -90,7 +89,7 @@ NormalizeResult normalizeFileName(std::string_view name) {
   NormalizedName& normalized = result.name;
   std::string_view proper = name;
   if (name.size() >= 2 && name[1] == ':') {
-    const char letter = upper(name[0]);
+    const char letter = upperAscii(name[0]);
     if (letter < 'A' || letter > 'Z') return fail(Failure::BadFileName);
     normalized.drive = letter;
     proper.remove_prefix(2);
@@ -137,6 +136,8 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   // An absolute path on a drive that does not exist.
   if (normalized.name.drive) failProgram(Failure::TooManyFiles, where);
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
+  if (found.error == FileError::WorkingDirectoryGone)
+    throw FatalFailure{outputOpenFailure(found.error), locationOf(where), true};
   if (found.error != FileError::None) failProgram(outputOpenFailure(found.error), where);
   for (const auto& [other, file] : open_) {
     if (file.hostPath == found.hostPath) failProgram(Failure::FileAlreadyOpen, where);
@@ -150,8 +151,6 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   file.path = normalized.name.path;
   file.hostPath = found.hostPath;
   file.handle = opened.handle;
-  file.truncatePending = true;
-  file.column = 1;
 }
 
 void TextFiles::openForInput(std::string_view name, int channel) {
@@ -200,7 +199,6 @@ void TextFiles::writeNumberLine(int channel, float value) {
     file.buffer[file.fill++] = byte;
     if (file.fill == FILE_BUFFER_SIZE) writeOut(file, where);
   }
-  file.column = 1;
 }
 
 float TextFiles::readNumberItem(int channel) {
@@ -311,7 +309,6 @@ const TextFile* TextFiles::file(int channel) const {
 
 void TextFiles::writeOut(TextFile& file, std::source_location where) {
   // The new file starts empty, so the old contents are cut off by being replaced.
-  file.truncatePending = false;
   if (file.fill == 0) return;
   FileError error = files_.write(file.handle, std::string_view(file.buffer.data(), file.fill));
   file.fill = 0;
