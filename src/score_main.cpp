@@ -7,7 +7,7 @@
 #include <string>
 
 #include "batch/command_line.h"
-#include "batch/score_run.h"
+#include "batch/commands.h"
 #include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
@@ -55,25 +55,29 @@ int run(int argc, char** argv) {
   if (!line.usageError.empty()) return usageError(line.usageError);
   if (options.help) return writeWhole(batch::helpText());
   if (options.version) return writeWhole(batch::versionText());
-  if (options.command == batch::Command::Key) return writeWhole(batch::keyText(batch::loadScoringKey()));
+  const batch::CommandSpec& command = batch::commandSpec(options.command);
+  const batch::ScoringKey key = batch::loadScoringKey();
+  batch::Diagnostics diagnostics(writeError);
 
   // An output that is also an input would be lost: refused before anything is read.
-  if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
+  if (!command.standalone)
+    if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
 
   // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
   // its new file is dropped, and the old one stays as it was.
-  platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
+  if (!command.standalone) platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
   platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
   platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
-  const batch::NormsLoad norms = batch::loadNorms(options, files);
-  if (!norms.error.empty()) {
-    writeError(norms.error);
-    return batch::EXIT_USAGE;
+  batch::NormsLoad norms;
+  if (!command.standalone) norms = batch::loadNorms(options, files);
+  if (norms.error) {
+    diagnostics.fail(*norms.error);
+    return diagnostics.exitStatus();
   }
 
-  const bool toFile = !options.outputPath.empty();
+  const bool toFile = !command.standalone && !options.outputPath.empty();
   const batch::Format format =
       options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
   platform::PathPlace place;
@@ -82,8 +86,8 @@ int run(int argc, char** argv) {
     platform::FileError error = platform::placeOfPath(options.outputPath, place);
     if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
     if (error != platform::FileError::None) {
-      writeError(options.outputPath + ": " + batch::fileErrorText(error));
-      return batch::EXIT_SOME_FAILED;
+      diagnostics.fail({options.outputPath, 0, batch::fileErrorText(error)});
+      return diagnostics.exitStatus();
     }
   }
   batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
@@ -93,16 +97,15 @@ int run(int argc, char** argv) {
   })
                                       : batch::OutputSink(writeStandardOutput));
 
-  int status = 0;
-  switch (options.command) {
-    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
-    case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
-    default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
-  }
+  batch::FormatSettings settings;
+  settings.withT = norms.norms.has_value();
+  if (norms.norms) settings.normGroup = norms.norms->group;
+  const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings);
+  batch::RunContext context{options, files, key, norms.norms, *writer, output, diagnostics};
+  const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
-  // A verify or compare that could not read its files writes nothing.
-  if (status == batch::EXIT_USAGE) return status;
-  if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
+  // A command that could not read its files, or that writes nothing when it failed, writes nothing.
+  if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
   batch::OutputFault fault = output.flush();
