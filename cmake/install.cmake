@@ -6,13 +6,15 @@ include(GNUInstallDirs)
 # (gzip -9n: best compression, no name or time stamp, so equal sources give equal bytes).
 find_program(SCL90_GZIP gzip REQUIRED)
 # Both pages are made (the tests check both); a page is compressed and installed with its program.
-foreach(page scl90 scl90-score)
+foreach(page scl90 scl90-score scl90-form)
   configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
 endforeach()
 set(SCL90_MAN_PAGES scl90)
-if(TARGET scl90-score)
-  list(APPEND SCL90_MAN_PAGES scl90-score)
-endif()
+foreach(program scl90-score scl90-form)
+  if(TARGET ${program})
+    list(APPEND SCL90_MAN_PAGES ${program})
+  endif()
+endforeach()
 set(SCL90_MAN_OUTPUTS)
 foreach(page ${SCL90_MAN_PAGES})
   add_custom_command(
@@ -25,9 +27,11 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${SCL90_MAN_OUTPUTS})
 
 install(TARGETS scl90 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET scl90-score)
-  install(TARGETS scl90-score RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(program scl90-score scl90-form)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${SCL90_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian changelog, compressed as Debian ships it; a test holds its newest entry against the
@@ -45,7 +49,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
         ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${SCL90_DOC_DIR})
 # The notes that the README links (docs/*.md) and their pictures, in docs/ beside it, so that
 # the README's links hold in the installed copy too.
-file(GLOB SCL90_DOC_NOTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.png)
+file(GLOB SCL90_DOC_NOTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.png
+     ${CMAKE_SOURCE_DIR}/docs/*example*.txt ${CMAKE_SOURCE_DIR}/docs/*.service)
 install(FILES ${SCL90_DOC_NOTES} DESTINATION ${SCL90_DOC_DIR}/docs)
 file(GLOB SCL90_EXAMPLE_NORMS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/*example*.csv
@@ -81,6 +86,11 @@ if(TARGET scl90-score)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "
 The companion scl90-score scores saved answers in bulk, with the global
 indices, and writes them as CSV, JSON or a printable HTML report.")
+endif()
+if(TARGET scl90-form)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+The form server scl90-form lets patients answer on a tablet in the
+clinic's network and writes their answers as the same response files.")
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SCL90_MAINTAINER})

@@ -6,14 +6,21 @@
 set -euo pipefail
 
 need=()
+tests=no
 command -v g++ >/dev/null || need+=(g++)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
+# scl90-form: HTTP(S) with cpp-httplib on OpenSSL, the QR code with libqrencode, found by pkg-config.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+[ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
+[ -f /usr/include/qrencode.h ] || need+=(libqrencode-dev)
 # scl90-score reads and writes SPSS, Stata and SAS files with ReadStat.
 [ -f /usr/include/readstat.h ] || need+=(libreadstat-dev)
 for option in "$@"; do
   case "$option" in
     --tests)
+      tests=yes
       [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
       command -v tmux >/dev/null || need+=(tmux)
       # The manual pages are rendered and checked; the package is built and unpacked.
@@ -27,6 +34,11 @@ for option in "$@"; do
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)
+      # scl90-form's pages are driven in Chromium through its WebDriver; axe-core, from the
+      # npm registry, checks their accessibility (installed below).
+      command -v chromedriver >/dev/null || need+=(chromium-driver)
+      [ -d /usr/lib/python3/dist-packages/selenium ] || need+=(python3-selenium)
+      command -v npm >/dev/null || need+=(npm)
       # SPSS and Stata files written by scl90-score are read back by R's haven and by
       # ReadStat's own tool, and files that haven writes are scored.
       command -v readstat >/dev/null || need+=(readstat)
@@ -45,13 +57,26 @@ for option in "$@"; do
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done
-[ ${#need[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-  echo "missing: ${need[*]} (install these Debian packages, or run this as root)" >&2
-  exit 1
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+    echo "missing: ${need[*]} (install these Debian packages, or run this as root)" >&2
+    exit 1
+  fi
+  echo "installing: ${need[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${need[@]}"
 fi
-echo "installing: ${need[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${need[@]}"
+
+# axe-core for the accessibility test of scl90-form's pages, from the npm registry into .deps/
+# of the tree (ignored by git), at a fixed version.
+AXE_VERSION=4.10.2
+if [ "$tests" = yes ]; then
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  axe="$here/.deps/node_modules/axe-core"
+  if ! grep -qs "\"version\": \"$AXE_VERSION\"" "$axe/package.json"; then
+    echo "installing: axe-core $AXE_VERSION (npm)" >&2
+    mkdir -p "$here/.deps"
+    npm install --prefix "$here/.deps" --no-save --no-audit --no-fund --loglevel=error "axe-core@$AXE_VERSION" >&2
+  fi
+fi

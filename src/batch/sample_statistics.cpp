@@ -1,5 +1,6 @@
 #include "batch/sample_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace batch {
@@ -59,6 +60,13 @@ std::optional<double> cronbachAlpha(const ItemMoments& moments) {
   return items / (items - 1) * (1 - itemVariances / *totalVariance);
 }
 
+void addToHistogram(Histogram& h, double value) {
+  if (h.counts.empty()) return;
+  const double bins = static_cast<double>(h.counts.size());
+  const double at = std::floor((value - h.low) / (h.high - h.low) * bins);
+  h.counts[static_cast<std::size_t>(std::clamp(at, 0.0, bins - 1))] += 1;
+}
+
 std::string summaryRowName(int row) {
   if (row < SCALE_COUNT) return SCALE_SHORT_NAMES[row];
   if (row == SUMMARY_GSI) return "GSI";
@@ -68,17 +76,28 @@ std::string summaryRowName(int row) {
 
 SampleStatistics startSample(const ScoringKey& key) {
   SampleStatistics sample;
+  for (RowSample& row : sample.rows) row.histogram = {0, 4, std::vector<long>(8)};
+  sample.rows[SUMMARY_PST].histogram = {0, core::ITEM_COUNT, std::vector<long>(9)};
   for (int scale = 0; scale < SCALE_COUNT; ++scale) sample.rows[scale].items = key.items[scale];
   for (int item = 1; item <= core::ITEM_COUNT; ++item) sample.rows[SUMMARY_GSI].items.push_back(item);
   return sample;
 }
 
+namespace {
+
+void addToRow(RowSample& row, std::optional<float> value) {
+  if (!value) return;
+  addValue(row.values, *value);
+  addToHistogram(row.histogram, *value);
+}
+
+}  // namespace
+
 void addSubject(SampleStatistics& sample, const SubjectScores& scores, const core::ScoreSheet& sheet) {
-  for (int scale = 0; scale < SCALE_COUNT; ++scale)
-    if (scores.scales[scale].mean) addValue(sample.rows[scale].values, *scores.scales[scale].mean);
-  if (scores.gsi) addValue(sample.rows[SUMMARY_GSI].values, *scores.gsi);
-  addValue(sample.rows[SUMMARY_PST].values, scores.pst);
-  if (scores.psdi) addValue(sample.rows[SUMMARY_PSDI].values, *scores.psdi);
+  for (int scale = 0; scale < SCALE_COUNT; ++scale) addToRow(sample.rows[scale], scores.scales[scale].mean);
+  addToRow(sample.rows[SUMMARY_GSI], scores.gsi);
+  addToRow(sample.rows[SUMMARY_PST], static_cast<float>(scores.pst));
+  addToRow(sample.rows[SUMMARY_PSDI], scores.psdi);
 
   std::vector<double> answers;
   for (RowSample& row : sample.rows) {
@@ -99,6 +118,7 @@ std::vector<SummaryLine> summarize(const SampleStatistics& sample) {
     SummaryLine line;
     line.scale = summaryRowName(row);
     line.n = r.values.count;
+    line.histogram = r.histogram;
     if (r.values.count > 0) {
       line.mean = static_cast<float>(r.values.mean);
       line.min = static_cast<float>(r.values.least);

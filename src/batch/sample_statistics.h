@@ -55,10 +55,23 @@ inline constexpr int SUMMARY_ROWS = SCALE_COUNT + 3;
 /// The name of a summary row: SOM ... PSY, ADD, GSI, PST, PSDI.
 std::string summaryRowName(int row);
 
-/// One row's sample: the subjects' values, and for the scales and the GSI
-/// the answers of the subjects who answered every item.
+/// How many values fall into each of equal bins from low to high; the last
+/// bin takes high too, and a value outside the range its nearest bin.
+struct Histogram {
+  double low = 0;
+  double high = 4;
+  std::vector<long> counts;
+};
+
+/// Adds a value to its bin.
+void addToHistogram(Histogram& histogram, double value);
+
+/// One row's sample: the subjects' values and their histogram (the scales and
+/// the indices of means in eighths of 0 to 4, PST in tenths of 0 to 90), and
+/// for the scales and the GSI the answers of the subjects who answered every item.
 struct RowSample {
   Moments values;
+  Histogram histogram;
   std::vector<int> items;  ///< the row's items; empty for PST and PSDI (no alpha)
   ItemMoments complete;
 };
@@ -79,6 +92,7 @@ struct SummaryLine {
   std::string scale;
   long n = 0;  ///< subjects with a value
   std::optional<float> mean, sd, min, max, alpha;
+  Histogram histogram;
 };
 
 /// The summary's lines, in row order.

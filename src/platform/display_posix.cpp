@@ -7,6 +7,7 @@
 //   ESC [ col G        the cursor to a column of its row (CHA)
 //   CR, LF, BS         to column 1, one row down, one column left
 //   ESC [ 2 J          clear the whole screen, after ESC [ H when the cursor is not home
+//   ESC [ 2 K          blank the bottom row, when a stop gives the terminal back
 //   ESC [ 3 SP q       blinking underline cursor (overwrite mode)
 //   ESC [ 1 SP q       blinking block cursor (insert mode)
 //   LF                 at the bottom row of the scroll region: scroll the text window
@@ -301,6 +302,23 @@ std::string TtyRenderer::leaveBelowShownOutput() const {
   for (std::size_t i = 0; i < front_.size(); ++i)
     if (front_[i] != ' ') lastOutputRow = static_cast<int>(i) / frontColumns_ + 1;
   return leaveBelow(lastOutputRow, shownCursorRow_);
+}
+
+std::string TtyRenderer::leaveForStop() {
+  std::string out;
+  const int bottomRow = frontColumns_ > 0 ? static_cast<int>(front_.size()) / frontColumns_ - rowOffset_ : 0;
+  if (bottomRow >= 1 && bottomRow <= options_.terminalRows) {
+    bool shown = false;
+    for (int column = 1; column <= frontColumns_; ++column) {
+      shown = shown || frontCell(bottomRow, column) != ' ';
+      frontCell(bottomRow, column) = ' ';
+    }
+    if (shown) {
+      out += "\x1b[" + std::to_string(bottomRow) + "H\x1b[2K";
+      cursorRow_ = bottomRow;
+    }
+  }
+  return out + leaveBelowShownOutput();
 }
 
 // Below the last row with text, or on the cursor's row when the cursor

@@ -37,6 +37,11 @@ class TtyRenderer : public DisplaySink {
   std::string leaveBelowLastOutput(const Display& display) const;
   /// The same for what the terminal was last shown.
   std::string leaveBelowShownOutput() const;
+  /// For a stop: the bytes that blank the bottom row (the function-key line)
+  /// where it shows anything, then those of leaveBelowShownOutput(), so that
+  /// nothing of the line stays and the terminal does not scroll for it. The
+  /// next whole draw shows the row again.
+  std::string leaveForStop();
   /// The terminal now has this size; the display keeps its own. Draws the
   /// display last presented again, whole and cut to the new size, since the
   /// terminal may have moved or rewrapped what it showed.

@@ -86,6 +86,10 @@ KeyEvent tildeKey(int number, int modifiers) {
   }
 }
 
+// A typed character of the code page: the glyphs of the control codes (a
+// section sign is 21, Ctrl-U's code) are told apart from the control keys.
+KeyEvent typedCharacter(uint8_t code) { return code < 32 ? namedKey(Key::Glyph, code) : characterKey(code); }
+
 // A character key reported with its modifiers (xterm's modifyOtherKeys and
 // the "CSI code ; modifiers u" form).
 KeyEvent modifiedCharacter(int code, int modifiers, const KeyDecoderOptions& options) {
@@ -104,7 +108,7 @@ KeyEvent modifiedCharacter(int code, int modifiers, const KeyDecoderOptions& opt
   if (ctrl && code == '2') return characterKey(0);
   if (code == options.eraseByte) return namedKey(Key::Backspace);
   if (code >= 0 && code < 128) return characterKey(static_cast<uint8_t>(code));
-  if (auto mapped = cp437FromCodePoint(static_cast<char32_t>(code))) return characterKey(*mapped);
+  if (auto mapped = cp437FromCodePoint(static_cast<char32_t>(code))) return typedCharacter(*mapped);
   return namedKey(Key::Unmappable);
 }
 
@@ -204,7 +208,7 @@ KeyEvent utf8Key(std::string_view bytes) {
       minimum = 0x10000;
   }
   if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return namedKey(Key::Unmappable);
-  if (auto code = cp437FromCodePoint(cp)) return characterKey(*code);
+  if (auto code = cp437FromCodePoint(cp)) return typedCharacter(*code);
   return namedKey(Key::Unmappable);
 }
 

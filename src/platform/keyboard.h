@@ -33,6 +33,8 @@ enum class Key {
   ShiftTab,
   Function,     ///< F1 to F12, number in `code`, modifiers in `modifiers`
   AltCharacter, ///< Alt with a letter, digit, "-" or "=", the character in `code`
+  Glyph,        ///< a typed glyph whose code page 437 code (in `code`) is a control code, 1 to 31:
+                ///< a character of the line, never the editing key of that code
   Break,        ///< a break request that arrived as a signal
   Unmappable,   ///< a key the terminal sent that has no place in the key table: the bell
   Unknown,      ///< a sequence that stands for no key of the table

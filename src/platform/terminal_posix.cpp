@@ -191,7 +191,7 @@ bool TerminalSession::inForeground() const {
 }
 
 void TerminalSession::suspend() {
-  if (held_) giveTerminalBack(renderer_ ? renderer_->leaveBelowShownOutput() : std::string());
+  if (held_) giveTerminalBack(renderer_ ? renderer_->leaveForStop() : std::string());
   ::raise(SIGSTOP);
 }
 

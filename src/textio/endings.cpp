@@ -45,6 +45,7 @@ std::string Endings::messageLine(const FatalFailure& failure) {
 }
 
 int Endings::endProgram() {
+  console_.functionKeyLineOff();
   if (auto failure = runEndActions()) return finishWithFailure(*failure);
   console_.present();
   return statusOr(EXIT_NORMAL);
@@ -54,6 +55,7 @@ int Endings::statusOr(int status) const { return interruptedStatus_ != 0 ? inter
 
 int Endings::failureEnding(const FatalFailure& failure) {
   console_.setTranscribing(true);
+  console_.functionKeyLineOff();
   return finishWithFailure(failure);
 }
 
@@ -73,6 +75,7 @@ int Endings::finishWithFailure(const FatalFailure& failure) {
 
 int Endings::breakEnding() {
   console_.setTranscribing(true);
+  console_.functionKeyLineOff();
   keys_.discardTypedAhead();
   console_.writeText("*Break*");
   while (auto failure = runEndActions()) {
@@ -85,6 +88,7 @@ int Endings::breakEnding() {
 }
 
 int Endings::terminationEnding(int signal) {
+  console_.functionKeyLineOff();
   runEndActions();
   console_.present();
   return 128 + signal;

@@ -1,7 +1,8 @@
 #pragma once
 // The run reset and the three endings of the program: normal, failure and
 // break (and the stop asked for by a signal). Each ending returns the exit
-// status; main restores the terminal and exits with it.
+// status; main restores the terminal and exits with it. Every ending first
+// switches the function-key line off, so that nothing of it stays on the screen.
 
 #include <functional>
 #include <optional>

@@ -67,6 +67,8 @@ Action actionOfCode(uint8_t code) {
 Action actionOf(const KeyEvent& key) {
   switch (key.key) {
     case Key::Character: return actionOfCode(key.code);
+    // A glyph is placed where its code would be, else it rings: it never edits.
+    case Key::Glyph: return actionOfCode(key.code) == Action::Place ? Action::Place : Action::Bell;
     case Key::Backspace: return Action::Backspace;
     case Key::Delete: return Action::Delete;
     case Key::Insert: return Action::ToggleInsert;

@@ -11,11 +11,21 @@
 namespace batch {
 namespace {
 
+SummaryLine lineOf(std::string scale, long n, std::optional<float> mean, std::optional<float> sd, std::optional<float> alpha) {
+  SummaryLine line;
+  line.scale = std::move(scale);
+  line.n = n;
+  line.mean = mean;
+  line.sd = sd;
+  line.alpha = alpha;
+  return line;
+}
+
 // A summary whose eleven norm rows have mean 0.25 * (row + 1), SD 0.5 and alpha 0.8.
 std::vector<SummaryLine> plainSummary() {
   std::vector<SummaryLine> lines;
   for (int row = 0; row < SUMMARY_ROWS; ++row)
-    lines.push_back({summaryRowName(row), 40, 0.25f * static_cast<float>(row + 1), 0.5f, 0.0f, 4.0f, 0.8f});
+    lines.push_back(lineOf(summaryRowName(row), 40, 0.25f * static_cast<float>(row + 1), 0.5f, 0.8f));
   return lines;
 }
 
@@ -52,22 +62,22 @@ TEST(GroupNorms, RowsAndReliabilitiesThatCannotBeWritten) {
     std::string rowText;        // the row as written, when it is
   };
   const Case cases[] = {
-      {"a subscale with one subject", 0, {"SOM", 1, 1, std::nullopt, 1, 1, std::nullopt},
+      {"a subscale with one subject", 0, lineOf("SOM", 1, 1, std::nullopt, std::nullopt),
        "SOM: 1 subject with a mean, at least 2 needed", "", ""},
-      {"the GSI without subjects", SUMMARY_GSI, {"GSI", 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"the GSI without subjects", SUMMARY_GSI, lineOf("GSI", 0, std::nullopt, std::nullopt, std::nullopt),
        "GSI: 0 subjects with a mean, at least 2 needed", "", ""},
-      {"a subscale that does not vary", 3, {"DEP", 5, 2, 0, 2, 2, std::nullopt},
+      {"a subscale that does not vary", 3, lineOf("DEP", 5, 2, 0, std::nullopt),
        "DEP: the means do not vary (SD 0)", "", ""},
-      {"ADD that does not vary is left out", ADDITIONAL_SCALE, {"ADD", 5, 2, 0, 2, 2, std::nullopt},
+      {"ADD that does not vary is left out", ADDITIONAL_SCALE, lineOf("ADD", 5, 2, 0, std::nullopt),
        "", "ADD left out: the means do not vary (SD 0)", ""},
-      {"an alpha of 1", 0, {"SOM", 5, 1, 0.5f, 0, 2, 1.0f},
+      {"an alpha of 1", 0, lineOf("SOM", 5, 1, 0.5f, 1.0f),
        "", "SOM: no reliability, its alpha 1 is outside 0 to below 1", "clinic,SOM,1,0.5,\r\n"},
-      {"a negative alpha", 0, {"SOM", 5, 1, 0.5f, 0, 2, -0.25f},
+      {"a negative alpha", 0, lineOf("SOM", 5, 1, 0.5f, -0.25f),
        "", "SOM: no reliability, its alpha -0.25 is outside 0 to below 1", "clinic,SOM,1,0.5,\r\n"},
-      {"no alpha", 1, {"OC", 5, 1, 0.5f, 0, 2, std::nullopt},
+      {"no alpha", 1, lineOf("OC", 5, 1, 0.5f, std::nullopt),
        "", "OC: no reliability, fewer than 2 subjects answered all its items or their totals do not vary",
        "clinic,OC,1,0.5,\r\n"},
-      {"an alpha of 0", 1, {"OC", 5, 1, 0.5f, 0, 2, 0.0f}, "", "", "clinic,OC,1,0.5,0\r\n"},
+      {"an alpha of 0", 1, lineOf("OC", 5, 1, 0.5f, 0.0f), "", "", "clinic,OC,1,0.5,0\r\n"},
   };
   for (const Case& c : cases) {
     std::vector<SummaryLine> summary = plainSummary();

@@ -88,6 +88,25 @@ TEST(CronbachAlpha, ByHand) {
   EXPECT_FALSE(cronbachAlpha(ItemMoments{}).has_value());
 }
 
+TEST(Histogram, BinEdges) {
+  const std::pair<double, std::size_t> means[] = {{0, 0}, {0.49, 0}, {0.5, 1}, {2, 4}, {3.99, 7}, {4, 7}, {-1, 0}, {9, 7}};
+  for (auto [value, bin] : means) {
+    Histogram h{0, 4, std::vector<long>(8)};
+    addToHistogram(h, value);
+    std::vector<long> expected(8);
+    expected[bin] = 1;
+    EXPECT_EQ(h.counts, expected) << value;
+  }
+  const std::pair<double, std::size_t> counts[] = {{0, 0}, {9, 0}, {10, 1}, {89, 8}, {90, 8}};
+  for (auto [value, bin] : counts) {
+    Histogram h{0, 90, std::vector<long>(9)};
+    addToHistogram(h, value);
+    std::vector<long> expected(9);
+    expected[bin] = 1;
+    EXPECT_EQ(h.counts, expected) << value;
+  }
+}
+
 const int HOS = 5;  // the hostility subscale: items 11 24 63 67 74 81 in key order
 
 // A sheet of 1s with the six hostility items as given.
@@ -130,6 +149,8 @@ TEST(SampleStatistics, ASmallSampleByHand) {
   EXPECT_EQ(*hos.min, 0.5f);
   EXPECT_EQ(*hos.max, 4.0f);
   EXPECT_NEAR(*hos.alpha, 228.0 / 245, 1e-6);
+  // In eighths of 0 to 4: 0.5 in the second bin, 1 the third, 1.83 the fourth, 4 the last.
+  EXPECT_EQ(hos.histogram.counts, (std::vector<long>{0, 1, 1, 1, 0, 0, 0, 1}));
 
   // Somatization is 1 throughout: SD 0, and totals that do not vary give no alpha.
   EXPECT_EQ(lines[0].n, 4);
@@ -156,6 +177,7 @@ TEST(SampleStatistics, ASmallSampleByHand) {
   EXPECT_EQ(*pst.min, 87.0f);
   EXPECT_EQ(*pst.max, 90.0f);
   EXPECT_FALSE(pst.alpha.has_value());
+  EXPECT_EQ(pst.histogram.counts, (std::vector<long>{0, 0, 0, 0, 0, 0, 0, 0, 4})) << "80 to 90 in tenths of 0 to 90";
   EXPECT_EQ(lines[SUMMARY_PSDI].scale, "PSDI");
   EXPECT_FALSE(lines[SUMMARY_PSDI].alpha.has_value());
 }

@@ -23,13 +23,16 @@ $STAGE$where/share/doc/scl90/README.md
 $STAGE$where/share/doc/scl90/changelog.gz
 $STAGE$where/share/doc/scl90/copyright
 $STAGE$where/share/man/man1/scl90.1.gz"
-  for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png; do
+  for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png "$SOURCE_DIR"/docs/*.service; do
     [ -e "$note" ] && expected+="
 $STAGE$where/share/doc/scl90/docs/$(basename "$note")"
   done
   [ -x "$BUILD_DIR/scl90-score" ] && expected+="
 $STAGE$where/bin/scl90-score
 $STAGE$where/share/man/man1/scl90-score.1.gz"
+  [ -x "$BUILD_DIR/scl90-form" ] && expected+="
+$STAGE$where/bin/scl90-form
+$STAGE$where/share/man/man1/scl90-form.1.gz"
   actual=$(find "$STAGE" -type f ! -path "$STAGE/keep/*" ! -name '*example*' | sort)
   [ "$actual" = "$(sort <<< "$expected")" ] || fail "$where: installed files: $actual"
   [ "$(sort "$LIST")" = "$(find "$STAGE" -type f ! -path "$STAGE/keep/*" | sort)" ] \

@@ -9,7 +9,8 @@ VERSION=$(sed -n 's/.*PROGRAM_VERSION = "\(.*\)";/\1/p' "$BUILD_DIR/generated/ve
 
 common_sections="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|EXAMPLES|SEE ALSO"
 pages=("scl90|$common_sections|COMMANDS AT THE ITEM PROMPT|SCORING|RESPONSE FILES|PRINTING"
-       "scl90-score|$common_sections|COMMANDS|SCORING|OUTPUT|NORMS")
+       "scl90-score|$common_sections|COMMANDS|SCORING|OUTPUT|NORMS"
+       "scl90-form|$common_sections|SECURITY")
 
 for entry in "${pages[@]}"; do
   IFS='|' read -r -a fields <<< "$entry"

@@ -19,6 +19,8 @@ DEB="$WORK/pkg/scl90_${VERSION}_${ARCH}.deb"
 [ -f "$DEB" ] || { fail "no package named $(basename "$DEB"): $(ls pkg)"; finish; }
 WITH_SCORE=no
 [ -x "$BUILD_DIR/scl90-score" ] && WITH_SCORE=yes
+WITH_FORM=no
+[ -x "$BUILD_DIR/scl90-form" ] && WITH_FORM=yes
 
 # The control fields.
 field() { dpkg-deb --field "$DEB" "$1"; }
@@ -43,13 +45,16 @@ expected="./usr/bin/scl90
 ./usr/share/doc/scl90/changelog.gz
 ./usr/share/doc/scl90/copyright
 ./usr/share/man/man1/scl90.1.gz"
-for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png; do
+for note in "$SOURCE_DIR"/docs/*.md "$SOURCE_DIR"/docs/*.png "$SOURCE_DIR"/docs/*.service; do
   [ -e "$note" ] && expected+="
 ./usr/share/doc/scl90/docs/$(basename "$note")"
 done
 [ "$WITH_SCORE" = yes ] && expected+="
 ./usr/bin/scl90-score
 ./usr/share/man/man1/scl90-score.1.gz"
+[ "$WITH_FORM" = yes ] && expected+="
+./usr/bin/scl90-form
+./usr/share/man/man1/scl90-form.1.gz"
 dpkg-deb -c "$DEB" > contents.txt
 actual=$(awk '$1 !~ /^d/ {print $6}' contents.txt | grep -v 'example' | sort)
 [ "$actual" = "$(sort <<< "$expected")" ] || fail "contents: $actual"
@@ -98,6 +103,9 @@ if [ "$WITH_SCORE" = yes ]; then
   done
 fi
 cd "$WORK" || exit 1
+if [ "$WITH_FORM" = yes ]; then
+  [ "$("$ROOT/usr/bin/scl90-form" --version)" = "scl90-form $VERSION" ] || fail "scl90-form --version: $("$ROOT/usr/bin/scl90-form" --version)"
+fi
 
 if command -v lintian > /dev/null; then
   lintian --fail-on error "$DEB" > lintian.txt 2>&1 || fail "lintian: $(grep -v 'root privileges' lintian.txt)"

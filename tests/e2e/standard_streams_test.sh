@@ -29,14 +29,25 @@ check_saved() { # check_saved name
   [ "$(tr -d '\r' < CASE1 2>/dev/null | grep -c '^ 3 $')" = 90 ] || fail "$1: the answers are not saved"
 }
 
+# Runs a program whose standard output is a pipe whose reader has already gone, with
+# SIGPIPE ignored or at its default: gone.py ignore|default program
+cat > "$WORK/gone.py" <<'EOF'
+import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_IGN if sys.argv[1] == "ignore" else signal.SIG_DFL)
+read_end, write_end = os.pipe()
+os.close(read_end)
+os.dup2(write_end, 1)
+os.execv(sys.argv[2], sys.argv[2:])
+EOF
+
 # --- closed and refusing descriptors ---------------------------------------------
 # name | how the program is run (in a shell in the work folder) | status | stderr line
 CASES='
 standard input closed|timeout 10 "$PROGRAM" <&- >out.txt 2>err.txt|1|
 standard output closed|timeout 10 "$PROGRAM" <session.txt >&- 2>err.txt|1|scl90: standard output: write error (not open for writing)
 standard output full|timeout 10 "$PROGRAM" <session.txt >/dev/full 2>err.txt|1|scl90: standard output: write error (no space left on the device)
-reader gone, SIGPIPE ignored|(trap "" PIPE; sleep 0 <fifo & timeout 10 "$PROGRAM" <session.txt >fifo 2>err.txt)|1|scl90: standard output: write error (nothing reads it any more)
-reader gone|sleep 0 <fifo & timeout 10 "$PROGRAM" <session.txt >fifo 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
+reader gone, SIGPIPE ignored|timeout 10 python3 gone.py ignore "$PROGRAM" <session.txt 2>err.txt|1|scl90: standard output: write error (nothing reads it any more)
+reader gone|timeout 10 python3 gone.py default "$PROGRAM" <session.txt 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
 '
 while IFS='|' read -r name command status message; do
   [ -n "$name" ] || continue

@@ -78,6 +78,12 @@ drive_to_the_end() { # drive_to_the_end printer-answer
   type_line N
 }
 drive_normal() { drive_to_the_end n; }
+# The function-key line switched on (Ctrl-T) at the first item and left on to the end.
+drive_normal_key_line() {
+  keys C-t
+  wait_for_text "1       2       3" || fail "Ctrl-T did not show the function-key line"
+  drive_to_the_end n
+}
 # The report printed, the job handed over at the end to an lp that never ends: SIGTERM.
 drive_stalled_printer() {
   drive_to_the_end y
@@ -144,6 +150,30 @@ drive_stop() {
   wait_for_text "ITEM # 2 ?" || fail "stop: Enter did not take the line: $(screen | tr '\n' '|')"
   kill -TERM "$pid"
 }
+# Stopped with the function-key line on: the stop blanks it and leaves the cursor
+# below the text, without a scroll; the continue draws it again.
+drive_stop_key_line() {
+  local pid i
+  pass_instructions
+  keys C-t
+  wait_for_text "1       2       3" || fail "stop, key line: Ctrl-T did not show the line"
+  tmux -L "$SOCKET" send-keys -l 2
+  wait_for_text "ITEM # 1 ? 2" || fail "stop, key line: the typed 2 is not shown"
+  settle
+  pid=$(program_pid)
+  kill -TSTP "$pid"
+  for i in $(seq 1 100); do ps -o stat= -p "$pid" | grep -q '^T' && break; sleep 0.05; done
+  settle
+  [ -z "$(row 25 | tr -d ' ')" ] || fail "stop, key line: row 25 still shows [$(row 25)]"
+  expect_row 1 "ITEM # 1 ? 2"
+  [ "$(pane_format '#{cursor_y} #{cursor_x}')" = "1 0" ] \
+    || fail "stop, key line: the cursor is not below the text: $(pane_format '#{cursor_y} #{cursor_x}')"
+  kill -CONT "$pid"
+  wait_for_text "1       2       3" || fail "stop, key line: the continue did not draw the line again"
+  keys Enter
+  wait_for_text "ITEM # 2 ?" || fail "stop, key line: Enter did not take the line"
+  kill -TERM "$pid"
+}
 # SIGHUP at the report's pause, the screen scrolled full: the last output is on the
 # bottom row of the text window, so the shell's line lands on the terminal's last row.
 drive_sighup() {
@@ -174,6 +204,7 @@ drive_hangup() {
 # empty for a hangup, which leaves no screen to read)
 CASES='
 normal|plain|drive_normal|0|Do you wish to enter another set of data\? N
+normal, function-key line on|plain|drive_normal_key_line|0|Do you wish to enter another set of data\? N
 failure|plain|drive_failure|1|Hit any key to return to system
 break|plain|drive_break|130|Hit any key to return to system
 end of input|piped|drive_piped|1|Input past end of file in module VOV90    at address [0-9A-F]{4}:[0-9A-F]{4}
@@ -184,6 +215,7 @@ SIGALRM|plain|drive_signal ALRM|142|ITEM # 1 \? 12
 SIGTERM while lp stalls|stalled-lp|drive_stalled_printer|143|Do you wish to enter another set of data\? N
 SIGPIPE, no reader of the transcript|pipe-out|drive_pipe_out|141|scl90: standard output: write error \(nothing reads it any more\)
 stop and continue|plain|drive_stop|143|ITEM # 2 \?
+stop, function-key line on|plain|drive_stop_key_line|143|ITEM # 2 \?
 SIGSEGV|crash|drive_signal SEGV|139|.*Segmentation fault.*CORE.*
 SIGABRT|crash|drive_signal ABRT|134|.*Aborted.*CORE.*
 SIGHUP|plain|drive_sighup|129|Enter <CR> to continue\?
@@ -235,6 +267,8 @@ check_terminal() { # check_terminal name status last-row-pattern
   [ "$(echo "$last" | grep -oE '\[\?25[hl]' | tail -1)" = "[?25h" ] || fail "$name: the cursor is left hidden: $last"
   [ "$(echo "$last" | grep -oE '\[[0-9;]*r' | tail -1)" = "[r" ] || fail "$name: last scroll region sent: $last"
   }
+  # Nothing of the function-key line stays.
+  screen | grep -qE '^1 {7}2 {7}3' && fail "$name: the function-key line is left on the screen"
   # The whole screen scrolls: the shell's lines reach the last row and move up.
   touch "$WORK/scroll"
   wait_for_text "LINE 30" || fail "$name: no LINE 30"

@@ -39,6 +39,7 @@ std::string keyName(const platform::KeyEvent& event) {
     case Key::ShiftTab: return "ShiftTab";
     case Key::Function: return "F" + std::to_string(event.code) + " mod " + std::to_string(event.modifiers);
     case Key::AltCharacter: return "Alt " + std::string(1, static_cast<char>(event.code));
+    case Key::Glyph: return "Glyph " + std::to_string(event.code);
     case Key::Break: return "Break";
     case Key::Unknown: return "Unknown";
     case Key::Unmappable: return "Unmappable";

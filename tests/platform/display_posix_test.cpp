@@ -617,6 +617,31 @@ TEST(TtyRenderer, LeavesTheCursorBelowTheLastOutput) {
   EXPECT_EQ(renderer.leaveBelowShownOutput(), "\x1b[5;1H\r\n");
 }
 
+// A stop with the function-key line on: the line is blanked and the cursor
+// goes below the text above it, so the terminal neither scrolls nor keeps the
+// labels; the next whole draw brings the line back.
+TEST(TtyRenderer, AStopBlanksTheBottomRowAndLeavesTheCursorBelowTheText) {
+  Terminal terminal(5, 10, 4);
+  EmulatedSink sink(terminal);
+  Display display(5, 10);
+  TtyRenderer renderer(sink, TtyOptions{5, 10, 4, true});
+  put(display, 1, 1, "ITEM # 1 ?");
+  put(display, 5, 1, "1       2");
+  renderer.present(display);
+  terminal.feed(renderer.leaveForStop());
+  EXPECT_EQ(terminal.errors, std::vector<std::string>{});
+  EXPECT_EQ(terminal.rowText(5), std::string(10, ' '));
+  EXPECT_EQ(terminal.rowText(1), "ITEM # 1 ?");
+  EXPECT_EQ(terminal.row, 2);
+  EXPECT_EQ(terminal.column, 1);
+  renderer.redrawWhole();
+  EXPECT_EQ(differenceFrom(terminal, display, true), "");
+  // Without the line the stop writes only the move.
+  put(display, 5, 1, "         ");
+  renderer.present(display);
+  EXPECT_EQ(renderer.leaveForStop(), "\x1b[2;1H");
+}
+
 TEST(TranscriptSink, WritesTheTranscriptAsPlainText) {
   MemorySink sink;
   Display display(5, 10);

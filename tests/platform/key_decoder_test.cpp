@@ -16,6 +16,7 @@ KeyEvent fn(int number, int modifiers = 0) {
 }
 KeyEvent alt(char c) { return namedKey(Key::AltCharacter, static_cast<uint8_t>(c)); }
 KeyEvent named(Key key) { return namedKey(key); }
+KeyEvent glyph(uint8_t code) { return namedKey(Key::Glyph, code); }
 
 struct Case {
   const char* name;
@@ -104,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
 
         Case{"utf-8 latin letter", "\xc3\xa9", {characterKey(0x82)}},
         Case{"utf-8 box drawing", "\xe2\x95\x94", {characterKey(0xC9)}},
-        Case{"utf-8 symbol of a control code", "\xe2\x98\xba", {characterKey(1)}},
+        // The glyphs of the control codes are characters, not the control keys.
+        Case{"utf-8 symbol of a control code", "\xe2\x98\xba", {glyph(1)}},
+        Case{"section, pilcrow, note, heart", "\xc2\xa7\xc2\xb6\xe2\x99\xaa\xe2\x99\xa5",
+             {glyph(21), glyph(20), glyph(13), glyph(3)}},
+        Case{"CSI u section sign", "\x1b[167u", {glyph(21)}},
+        Case{"ctrl-u itself stays the control key", "\x15\x1b[117;5u", {characterKey(21), characterKey(21)}},
         Case{"utf-8 not in the code page", "\xe2\x82\xac", {named(Key::Unmappable)}},
         Case{"utf-8 four bytes", "\xf0\x9f\x98\x80", {named(Key::Unmappable)}},
         Case{"stray continuation byte", "\x80" "a", {named(Key::Unmappable), characterKey('a')}},

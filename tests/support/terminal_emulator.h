@@ -192,6 +192,10 @@ struct Terminal {
         if (params[0] != 2) error("an erase other than the whole screen");
         std::fill(cells.begin(), cells.end(), " ");
         break;
+      case 'K':
+        if (params[0] != 2) error("an erase other than the whole row");
+        for (int c = 1; c <= columns; ++c) at(row, c) = " ";
+        break;
       case 'r': {
         int newTop = given ? param(0, 1) : 1;
         int newBottom = given ? param(1, rows) : rows;

@@ -163,6 +163,12 @@ inline std::vector<platform::KeyEvent> keys(std::string_view script) {
       {"Break", namedKey(Key::Break)},
       {"Unknown", namedKey(Key::Unknown)},
       {"Unmappable", namedKey(Key::Unmappable)},
+      // Typed glyphs of the control codes: a smiley, a section sign, a pilcrow, a note, a heart.
+      {"Smiley", namedKey(Key::Glyph, 1)},
+      {"Section", namedKey(Key::Glyph, 21)},
+      {"Pilcrow", namedKey(Key::Glyph, 20)},
+      {"Note", namedKey(Key::Glyph, 13)},
+      {"Heart", namedKey(Key::Glyph, 3)},
   };
   std::vector<platform::KeyEvent> result;
   for (std::size_t i = 0; i < script.size(); ++i) {

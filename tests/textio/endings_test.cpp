@@ -115,6 +115,28 @@ TEST(Endings, ASignalDuringACleanUpGivesItsStatus) {
   }
 }
 
+// The function-key line switched on by Ctrl-T is gone after every ending: the
+// bottom row is blank, whatever the ending wrote.
+TEST(Endings, EveryEndingSwitchesTheFunctionKeyLineOff) {
+  struct Case {
+    const char* name;
+    int (*end)(Endings&);
+  };
+  for (const Case& c : {Case{"normal", [](Endings& e) { return e.endProgram(); }},
+                        Case{"failure", [](Endings& e) { return e.failureEnding(kNotFound); }},
+                        Case{"break", [](Endings& e) { return e.breakEnding(); }},
+                        Case{"termination", [](Endings& e) { return e.terminationEnding(15); }}}) {
+    SCOPED_TRACE(c.name);
+    EndingsFixture f(true);
+    f.keys.type("x");
+    f.screen.console.setFunctionKeyLine(true);
+    ASSERT_NE(f.screen.row(f.screen.display.rows), "");
+    c.end(f.endings);
+    EXPECT_FALSE(f.screen.console.functionKeyLine());
+    EXPECT_EQ(f.screen.row(f.screen.display.rows), "");
+  }
+}
+
 TEST(Endings, ResetRunsTheResetActionsInOrder) {
   EndingsFixture f(false);
   std::vector<int> order;

@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         // characters of the line; the cell holds the code.
         EditCase{"a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b{Enter}", "a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b",
                  "a\x01\x04\x0f\x10\x11\x13\x16\x1a" "b", 0},
-        EditCase{"\x7f\xe9{Enter}", "\x7f\xe9", "\x7f\xe9", 0}),
+        EditCase{"\x7f\xe9{Enter}", "\x7f\xe9", "\x7f\xe9", 0},
+        // A typed glyph of a control code is placed where that code is a
+        // character; where the code is an editing key the glyph only rings.
+        EditCase{"a{Smiley}b{Enter}", "a\x01" "b", "a\x01" "b", 0},
+        EditCase{"12{Section}3{Enter}", "123", "123", 1},
+        EditCase{"a{Pilcrow}{Note}b{Enter}", "ab", "ab", 2},
+        EditCase{"{Heart}7{Enter}", "7", "7", 1}),
     editCaseName);
 
 // The table's C strings stop at a NUL; the Ctrl-2 case needs the byte itself.

@@ -1,0 +1,145 @@
+#include "form/administration.h"
+
+#include <charconv>
+
+namespace form {
+
+namespace {
+
+constexpr std::string_view DRAFT_HEADER = "scl90-form draft 1";
+
+bool isHex(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool readInteger(std::string_view text, std::int64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int answeredCount(const Administration& administration) {
+  int count = 0;
+  for (float value : administration.answers) count += value != UNANSWERED ? 1 : 0;
+  return count;
+}
+
+std::vector<int> unansweredItems(const Administration& administration) {
+  std::vector<int> items;
+  for (int i = 0; i < 90; ++i) {
+    if (administration.answers[i] == UNANSWERED) items.push_back(i + 1);
+  }
+  return items;
+}
+
+int resumePage(const Administration& administration) {
+  for (int page = 0; page <= PAGE_COUNT; ++page) {
+    if (!administration.pagesSent[page]) return page;
+  }
+  return REVIEW_PAGE;
+}
+
+int firstItemOf(int page) { return (page - 1) * ITEMS_PER_PAGE + 1; }
+int lastItemOf(int page) { return page * ITEMS_PER_PAGE; }
+
+std::string draftText(const Administration& a) {
+  std::string text(DRAFT_HEADER);
+  text += "\nid " + a.id;
+  text += "\ncode " + a.code;
+  text += "\nreplace " + std::string(a.replace ? "1" : "0");
+  text += "\nticket " + a.ticketHash;
+  text += "\nstarted " + std::to_string(a.started);
+  text += "\nexpires " + std::to_string(a.expires);
+  text += "\nfinished " + std::to_string(a.finished);
+  if (!a.deviceId.empty()) text += "\ndevice " + a.deviceId + " " + a.deviceKey;
+  text += "\npages ";
+  for (bool sent : a.pagesSent) text += sent ? '1' : '0';
+  text += "\nanswers";
+  for (float value : a.answers) text += value == UNANSWERED ? " -" : " " + std::to_string(static_cast<int>(value));
+  if (!a.failure.empty()) text += "\nfailure " + a.failure;
+  text += "\nend\n";
+  return text;
+}
+
+std::optional<Administration> parseDraft(std::string_view text) {
+  Administration a;
+  bool header = false, ended = false, hasId = false, hasCode = false, hasTicket = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    // A draft cut short is no draft: its last line ends in LF.
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (!header) {
+      if (line != DRAFT_HEADER) return std::nullopt;
+      header = true;
+      continue;
+    }
+    const std::size_t space = line.find(' ');
+    const std::string_view key = line.substr(0, space);
+    const std::string_view value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    if (key == "end") {
+      ended = true;
+      break;
+    } else if (key == "id") {
+      if (!isHex(value)) return std::nullopt;
+      a.id = value;
+      hasId = true;
+    } else if (key == "code") {
+      if (value.empty()) return std::nullopt;
+      a.code = value;
+      hasCode = true;
+    } else if (key == "replace") {
+      a.replace = value == "1";
+    } else if (key == "ticket") {
+      if (!isHex(value)) return std::nullopt;
+      a.ticketHash = value;
+      hasTicket = true;
+    } else if (key == "started") {
+      if (!readInteger(value, a.started)) return std::nullopt;
+    } else if (key == "expires") {
+      if (!readInteger(value, a.expires)) return std::nullopt;
+    } else if (key == "finished") {
+      if (!readInteger(value, a.finished)) return std::nullopt;
+    } else if (key == "device") {
+      const std::size_t split = value.find(' ');
+      if (split == std::string_view::npos || !isHex(value.substr(0, split)) || !isHex(value.substr(split + 1))) {
+        return std::nullopt;
+      }
+      a.deviceId = value.substr(0, split);
+      a.deviceKey = value.substr(split + 1);
+    } else if (key == "pages") {
+      if (value.size() != a.pagesSent.size()) return std::nullopt;
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '0' && value[i] != '1') return std::nullopt;
+        a.pagesSent[i] = value[i] == '1';
+      }
+    } else if (key == "answers") {
+      std::string_view rest = value;
+      for (float& answer : a.answers) {
+        const std::size_t next = rest.find(' ');
+        const std::string_view word = rest.substr(0, next);
+        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+        if (word == "-") {
+          answer = UNANSWERED;
+        } else if (word.size() == 1 && word[0] >= '0' && word[0] <= '4') {
+          answer = static_cast<float>(word[0] - '0');
+        } else {
+          return std::nullopt;
+        }
+      }
+      if (!rest.empty()) return std::nullopt;
+    } else if (key == "failure") {
+      a.failure = value;
+    }
+  }
+  if (!ended || !hasId || !hasCode || !hasTicket) return std::nullopt;
+  return a;
+}
+
+}  // namespace form

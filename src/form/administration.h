@@ -1,0 +1,62 @@
+#pragma once
+// One administration of the checklist to one patient: its code, its ticket's
+// digest, the device that holds it, the pages sent so far and their answers.
+// Plain data with its draft text, so that the folder alone can bring it back.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sheet.h"
+
+namespace form {
+
+inline constexpr int ITEMS_PER_PAGE = 10;
+/// The item pages; page 0 is the instructions, PAGE_COUNT + 1 the last page before the end.
+inline constexpr int PAGE_COUNT = 9;
+inline constexpr int REVIEW_PAGE = PAGE_COUNT + 1;
+/// The value of an item without an answer, as the response file holds it.
+inline constexpr float UNANSWERED = core::NULL_SCORE;
+
+/// One administration.
+struct Administration {
+  std::string id;          ///< 16 hex digits, unique in the folder
+  std::string code;        ///< the patient code as the staff typed it
+  bool replace = false;    ///< the staff ticked "replace the existing file"
+  std::string ticketHash;  ///< SHA-256 of the patient link's ticket; the ticket itself is never stored
+  std::int64_t started = 0;   ///< seconds since the epoch
+  std::int64_t expires = 0;   ///< the ticket's end
+  std::int64_t finished = 0;  ///< 0 while open
+  std::string deviceId;       ///< the device that opened the link last; empty before the first opening
+  std::string deviceKey;      ///< its secret, from which its pages' tokens are made
+  std::array<bool, PAGE_COUNT + 1> pagesSent{};  ///< [0] the instructions, [1..9] the item pages
+  std::array<float, 90> answers{};  ///< item 1 at [0]; UNANSWERED until answered
+  std::string failure;        ///< why the response file could not be written at the end; empty when it was
+
+  Administration() { answers.fill(UNANSWERED); }
+};
+
+/// How many items have an answer.
+int answeredCount(const Administration& administration);
+
+/// The items without an answer, in order.
+std::vector<int> unansweredItems(const Administration& administration);
+
+/// The page at which an opened link goes on: the instructions at first, then
+/// the first item page not yet sent, then the last page.
+int resumePage(const Administration& administration);
+
+/// The first and last item of an item page (1 to 9).
+int firstItemOf(int page);
+int lastItemOf(int page);
+
+/// The draft's text.
+std::string draftText(const Administration& administration);
+
+/// An administration from its draft's text; empty when the text is not a draft.
+std::optional<Administration> parseDraft(std::string_view text);
+
+}  // namespace form

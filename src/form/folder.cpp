@@ -1,0 +1,132 @@
+#include "form/folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "batch/html_report.h"
+#include "batch/score_run.h"
+#include "batch/scores.h"
+#include "textio/failure.h"
+#include "textio/text_file.h"
+#include "core/sheet.h"
+
+namespace form {
+
+namespace {
+
+constexpr std::string_view DRAFT_PREFIX = ".scl90-form+";
+/// The channel that scl90 saves and loads its response files on.
+constexpr int CHANNEL = 1;
+
+std::string failureOf(const textio::FatalFailure& failure) {
+  return std::string(textio::failureText(failure.failure));
+}
+
+}  // namespace
+
+std::string draftName(std::string_view id) { return std::string(DRAFT_PREFIX) + std::string(id); }
+
+CodeCheck Folder::checkCode(std::string_view code) {
+  CodeCheck check;
+  textio::TextFiles files(files_);
+  try {
+    const textio::NormalizeResult normalized = textio::normalizeFileName(code);
+    if (!normalized.failure && !normalized.name.drive) {
+      const platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
+      check.exists = found.error == platform::FileError::None && found.exists;
+      check.place = found.hostPath;
+    }
+    // The open that a save makes: it meets every refusal of the name, the path and the file,
+    // and leaves nothing behind when it is abandoned.
+    files.openForOutput(code, CHANNEL);
+    files.abandonAll();
+  } catch (const textio::FatalFailure& failure) {
+    check.refusal = failureOf(failure);
+  }
+  return check;
+}
+
+std::string Folder::writeResponse(const Administration& administration) {
+  const CodeCheck check = checkCode(administration.code);
+  if (!check.refusal.empty()) return check.refusal;
+  if (check.exists && !administration.replace) return "a response file of this code exists now";
+  textio::TextFiles files(files_);
+  try {
+    files.openForOutput(administration.code, CHANNEL);
+    for (float value : administration.answers) files.writeNumberLine(CHANNEL, value);
+    files.closeAll();
+  } catch (const textio::FatalFailure& failure) {
+    return failureOf(failure);
+  }
+  return "";
+}
+
+Folder::Profile Folder::profile(std::string_view code) {
+  Profile profile;
+  core::ScoreSheet sheet{};
+  textio::TextFiles files(files_);
+  try {
+    files.openForInput(code, CHANNEL);
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = files.readNumberItem(CHANNEL);
+    files.closeAll();
+  } catch (const textio::FatalFailure& failure) {
+    profile.failure = failureOf(failure);
+    return profile;
+  }
+  const batch::ScoringKey key = batch::loadScoringKey();
+  batch::SubjectScores scores = batch::scoreSubject(sheet, key, batch::ScoringRules{});
+  scores.subject = std::string(code);
+  scores.source = std::string(code);
+  const batch::FormatSettings settings;
+  profile.html = batch::htmlBegin(key, settings) + batch::htmlSubject(scores, key, settings) + batch::htmlEnd(settings);
+  return profile;
+}
+
+std::string Folder::saveDraft(const Administration& administration) {
+  // The save that the response files get: confined to the folder, flushed, renamed into place.
+  const platform::Resolution found = files_.resolve(false, {draftName(administration.id)});
+  if (found.error != platform::FileError::None) return batch::fileErrorText(found.error);
+  const platform::Opened opened = files_.beginReplacement(found.hostPath);
+  if (opened.error != platform::FileError::None) return batch::fileErrorText(opened.error);
+  platform::FileError error = files_.write(opened.handle, draftText(administration));
+  if (error != platform::FileError::None) {
+    files_.discard(opened.handle);
+    return batch::fileErrorText(error);
+  }
+  error = files_.commit(opened.handle);
+  return error == platform::FileError::None ? "" : batch::fileErrorText(error);
+}
+
+void Folder::removeDraft(std::string_view id) {
+  std::error_code ignored;
+  std::filesystem::remove(draftName(id), ignored);
+}
+
+DraftScan Folder::loadDrafts() {
+  DraftScan scan;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    // A draft's temporary that a kill left behind: "." + the draft's name + a suffix.
+    if (name.rfind("." + std::string(DRAFT_PREFIX), 0) == 0) {
+      std::error_code ignored;
+      if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+      continue;
+    }
+    // Other names of ours (a staff key file kept beside the drafts) are no drafts.
+    if (name.rfind(DRAFT_PREFIX, 0) != 0 || name.size() != DRAFT_PREFIX.size() + 16) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<Administration> administration = parseDraft(text);
+    if (administration && draftName(administration->id) == name) {
+      scan.administrations.push_back(*administration);
+    } else {
+      scan.unreadable.push_back(name);
+    }
+  }
+  return scan;
+}
+
+}  // namespace form

@@ -1,0 +1,101 @@
+#include "form/item_wording.h"
+
+namespace form {
+
+ItemWording numbersOnlyWording() {
+  ItemWording wording;
+  wording.numbersOnly = true;
+  wording.instructions = {
+      "Please answer the questions in your booklet here, by their numbers.",
+      "For each number, choose the answer from 0 to 4 that your booklet gives for it. "
+      "You may leave out a question; at the end you will see which ones you left out."};
+  for (int i = 0; i < ANSWER_CHOICES; ++i) wording.answers[i] = std::to_string(i);
+  return wording;
+}
+
+bool isUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { extra = 1; min = 0x80; code = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; min = 0x800; code = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; min = 0x10000; code = c & 0x07; }
+    else return false;
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+WordingRead parseItemWording(std::string_view text) {
+  WordingRead read;
+  ItemWording& wording = read.wording;
+  wording.numbersOnly = false;
+  if (!isUtf8(text)) {
+    read.error = "not UTF-8 text";
+    return read;
+  }
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  enum class Section { None, Instructions, Answers, Items };
+  Section section = Section::None;
+  bool seen[4] = {false, false, false, false};
+  int answers = 0;
+  int items = 0;
+  int lineNumber = 0;
+  auto fail = [&](std::string message) {
+    read.error = "line " + std::to_string(lineNumber) + ": " + message;
+    return read;
+  };
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    for (char c : line) {
+      if (static_cast<unsigned char>(c) < 32 && c != '\t') return fail("a control character");
+    }
+    Section next = Section::None;
+    if (line == "[instructions]") next = Section::Instructions;
+    else if (line == "[answers]") next = Section::Answers;
+    else if (line == "[items]") next = Section::Items;
+    if (next != Section::None) {
+      if (seen[static_cast<int>(next)]) return fail("a second " + std::string(line));
+      seen[static_cast<int>(next)] = true;
+      section = next;
+      continue;
+    }
+    switch (section) {
+      case Section::None: return fail("text before the first section ([instructions], [answers] or [items])");
+      case Section::Instructions: wording.instructions.emplace_back(line); break;
+      case Section::Answers:
+        if (answers == ANSWER_CHOICES) return fail("more than 5 answer words");
+        wording.answers[answers++] = std::string(line);
+        break;
+      case Section::Items:
+        if (items == FORM_ITEMS) return fail("more than 90 items");
+        wording.items[items++] = std::string(line);
+        break;
+    }
+  }
+  // What is missing at the end has no line.
+  if (wording.instructions.empty()) read.error = "no [instructions] paragraph";
+  else if (answers != ANSWER_CHOICES) read.error = std::to_string(answers) + " answer words, not 5";
+  else if (items != FORM_ITEMS) read.error = std::to_string(items) + " items, not 90";
+  return read;
+}
+
+}  // namespace form

@@ -1,0 +1,46 @@
+#pragma once
+// The wording that the patient pages show: a site's own licensed texts read
+// from a file, or item numbers only.
+//
+// The file is UTF-8 text in three sections, each begun by its header line:
+//   [instructions]  paragraphs, one per line (at least one)
+//   [answers]       the five answer words, for 0 to 4, one per line
+//   [items]         the 90 items, in order, one per line
+// Lines that begin with "#" and empty lines are passed over everywhere; a line
+// ending in CR LF counts as one ending in LF.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace form {
+
+inline constexpr int FORM_ITEMS = 90;
+inline constexpr int ANSWER_CHOICES = 5;
+
+/// The texts of the pages.
+struct ItemWording {
+  bool numbersOnly = true;                            ///< no file: the pages show item numbers only
+  std::vector<std::string> instructions;              ///< paragraphs
+  std::array<std::string, ANSWER_CHOICES> answers;    ///< the words for 0 to 4
+  std::array<std::string, FORM_ITEMS> items;          ///< item 1 at [0]
+};
+
+/// The wording of a file, or why it cannot be used.
+struct WordingRead {
+  ItemWording wording;
+  std::string error;  ///< "line N: message", or what the whole file lacks; empty when the file is good
+};
+
+/// The pages' texts without a wording file: the answer numbers, our own short instructions.
+ItemWording numbersOnlyWording();
+
+/// Reads the contents of a wording file.
+WordingRead parseItemWording(std::string_view text);
+
+/// Whether the bytes are well-formed UTF-8.
+bool isUtf8(std::string_view text);
+
+}  // namespace form

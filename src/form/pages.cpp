@@ -1,0 +1,217 @@
+#include "form/pages.h"
+
+#include <ctime>
+
+#include "form/html.h"
+
+namespace form {
+
+namespace {
+
+constexpr std::string_view STYLE = R"(*{box-sizing:border-box}
+html{font-family:system-ui,sans-serif;font-size:112.5%;line-height:1.45;color:#1a1a1a;background:#fff}
+body{margin:0;padding:1rem}
+main{max-width:46rem;margin:0 auto}
+h1{font-size:1.4rem;margin:.2rem 0 1rem}
+p{margin:.5rem 0 1rem}
+.notice{border:2px solid #8a4b00;background:#fff4e5;padding:.75rem;border-radius:.4rem}
+.progress{color:#404040}
+fieldset.item{border:1px solid #767676;border-radius:.5rem;margin:0 0 1.25rem;padding:.75rem}
+fieldset.item legend{font-weight:600;padding:0 .3rem;max-width:100%}
+.choices{display:flex;flex-wrap:wrap;gap:.5rem}
+.choices label{flex:1 1 5.5rem;display:flex;align-items:center;gap:.5rem;min-height:3rem;padding:.5rem .6rem;border:2px solid #767676;border-radius:.5rem;cursor:pointer;overflow-wrap:anywhere}
+.choices input{width:1.5rem;height:1.5rem;margin:0;flex:none}
+.choices label:has(input:checked){border-color:#0b4f9c;background:#e8f0fb}
+input:focus-visible,button:focus-visible,a:focus-visible{outline:3px solid #0b4f9c;outline-offset:2px}
+.buttons{display:flex;flex-wrap:wrap;gap:.75rem;margin:1.5rem 0}
+button{font:inherit;min-height:3rem;min-width:8rem;padding:.5rem 1.25rem;border-radius:.5rem;border:2px solid #0b4f9c;background:#0b4f9c;color:#fff;cursor:pointer}
+button.secondary{background:#fff;color:#0b4f9c}
+label.field{display:block;font-weight:600;margin:.5rem 0 .25rem}
+input[type=text]{font:inherit;width:100%;max-width:24rem;min-height:2.75rem;padding:.4rem;border:2px solid #767676;border-radius:.4rem}
+.tick{display:flex;align-items:center;gap:.5rem;margin:.75rem 0;min-height:2.75rem}
+.tick input{width:1.5rem;height:1.5rem}
+table{border-collapse:collapse;width:100%;margin:0 0 1.5rem}
+th,td{text-align:left;padding:.4rem;border-bottom:1px solid #c8c8c8;vertical-align:top}
+td form{margin:0}
+td button{min-width:0;min-height:2.75rem}
+a{color:#0b4f9c}
+.link{overflow-wrap:anywhere;font-family:monospace}
+svg.qr{width:16rem;max-width:100%;height:auto;display:block;margin:1rem 0}
+)";
+
+std::string document(std::string_view title, std::string_view body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         escapeHtml(title) + "</title>\n<link rel=\"stylesheet\" href=\"/form.css\">\n</head>\n<body>\n<main>\n" +
+         std::string(body) + "</main>\n</body>\n</html>\n";
+}
+
+std::string notice(std::string_view text) {
+  return text.empty() ? "" : "<p class=\"notice\" role=\"alert\">" + escapeHtml(text) + "</p>\n";
+}
+
+std::string hidden(std::string_view name, std::string_view value) {
+  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + escapeHtml(value) + "\">\n";
+}
+
+std::string formStart(const PatientView& view) {
+  return "<form method=\"post\" action=\"" + escapeHtml(view.action) + "\">\n" + hidden("token", view.token) +
+         hidden("device", view.administration->deviceId) + hidden("page", std::to_string(view.page));
+}
+
+std::string button(std::string_view value, std::string_view text, bool secondary = false) {
+  return "<button type=\"submit\" name=\"go\" value=\"" + std::string(value) + "\"" +
+         (secondary ? " class=\"secondary\"" : "") + ">" + escapeHtml(text) + "</button>";
+}
+
+std::string instructionsPage(const PatientView& view) {
+  const ItemWording& wording = *view.wording;
+  std::string body = "<h1>Before you start</h1>\n" + notice(view.notice);
+  for (const std::string& paragraph : wording.instructions) body += "<p>" + escapeHtml(paragraph) + "</p>\n";
+  if (!wording.numbersOnly) {
+    body += "<p>The answers:</p>\n<ul>\n";
+    for (int i = 0; i < ANSWER_CHOICES; ++i) {
+      body += "<li>" + std::to_string(i) + ": " + escapeHtml(wording.answers[i]) + "</li>\n";
+    }
+    body += "</ul>\n";
+  }
+  const bool begun = answeredCount(*view.administration) > 0;
+  body += formStart(view) + "<div class=\"buttons\">" + button("next", begun ? "Continue" : "Begin") +
+          "</div>\n</form>\n";
+  return document("Before you start", body);
+}
+
+std::string itemPage(const PatientView& view) {
+  const ItemWording& wording = *view.wording;
+  const std::string title = "Page " + std::to_string(view.page) + " of " + std::to_string(PAGE_COUNT);
+  std::string body = "<h1>" + title + "</h1>\n" + notice(view.notice) +
+                     "<p class=\"progress\">Items " + std::to_string(firstItemOf(view.page)) + " to " +
+                     std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
+                     formStart(view);
+  for (int item = firstItemOf(view.page); item <= lastItemOf(view.page); ++item) {
+    const float value = view.administration->answers[item - 1];
+    const std::string name = "item" + std::to_string(item);
+    body += "<fieldset class=\"item\">\n<legend>";
+    body += wording.numbersOnly ? "Item " + std::to_string(item)
+                                : std::to_string(item) + ". " + escapeHtml(wording.items[item - 1]);
+    body += "</legend>\n<div class=\"choices\">\n";
+    for (int choice = 0; choice < ANSWER_CHOICES; ++choice) {
+      const bool checked = value == static_cast<float>(choice);
+      body += "<label><input type=\"radio\" name=\"" + name + "\" value=\"" + std::to_string(choice) + "\"" +
+              (checked ? " checked" : "") + "><span>" + escapeHtml(wording.answers[choice]) + "</span></label>\n";
+    }
+    body += "</div>\n</fieldset>\n";
+  }
+  // The first button is the one that Enter presses.
+  body += "<div class=\"buttons\">" + button("next", "Next") + button("back", "Back", true) + "</div>\n</form>\n";
+  return document(title, body);
+}
+
+std::string reviewPage(const PatientView& view) {
+  const std::vector<int> missing = unansweredItems(*view.administration);
+  std::string body = "<h1>Nearly done</h1>\n" + notice(view.notice);
+  if (missing.empty()) {
+    body += "<p>You have answered every item.</p>\n";
+  } else {
+    body += "<p>You have not answered " + std::to_string(missing.size()) + (missing.size() == 1 ? " item" : " items") +
+            ". You may go back and answer them, or leave them unanswered.</p>\n<h2>Items without an answer</h2>\n<ul>\n";
+    for (int item : missing) body += "<li>Item " + std::to_string(item) + " (page " +
+                                     std::to_string((item - 1) / ITEMS_PER_PAGE + 1) + ")</li>\n";
+    body += "</ul>\n";
+  }
+  body += formStart(view) + "<div class=\"buttons\">" + button("finish", "Finish");
+  int lastPage = 0;
+  for (int item : missing) {
+    const int page = (item - 1) / ITEMS_PER_PAGE + 1;
+    if (page == lastPage) continue;
+    lastPage = page;
+    body += button("page" + std::to_string(page), "Go to page " + std::to_string(page), true);
+  }
+  if (missing.empty()) body += button("back", "Back", true);
+  body += "</div>\n</form>\n";
+  return document("Nearly done", body);
+}
+
+}  // namespace
+
+std::string_view styleSheet() { return STYLE; }
+
+std::string patientPage(const PatientView& view) {
+  if (view.page == 0) return instructionsPage(view);
+  if (view.page == REVIEW_PAGE) return reviewPage(view);
+  return itemPage(view);
+}
+
+std::string thankYouPage() {
+  return document("Thank you", "<h1>Thank you</h1>\n<p>Your answers have been saved.</p>\n"
+                               "<p>Please hand the tablet back to the staff.</p>\n");
+}
+
+std::string messagePage(std::string_view title, std::string_view message) {
+  return document(title, "<h1>" + escapeHtml(title) + "</h1>\n<p role=\"alert\">" + escapeHtml(message) + "</p>\n");
+}
+
+std::string clockText(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+std::string staffPage(const StaffView& view) {
+  std::string body = "<h1>SCL-90 form</h1>\n" + notice(view.notice);
+  body += "<h2>Start an administration</h2>\n<form method=\"post\" action=\"/staff/start\">\n" +
+          hidden("token", view.token) +
+          "<label class=\"field\" for=\"code\">Patient code</label>\n"
+          "<input type=\"text\" id=\"code\" name=\"code\" autocomplete=\"off\" spellcheck=\"false\" required value=\"" +
+          escapeHtml(view.code) + "\">\n" +
+          "<div class=\"tick\"><input type=\"checkbox\" id=\"replace\" name=\"replace\" value=\"1\">"
+          "<label for=\"replace\">replace the existing file</label></div>\n"
+          "<div class=\"buttons\"><button type=\"submit\">Start</button></div>\n</form>\n";
+
+  body += "<h2>Open administrations</h2>\n";
+  if (view.open.empty()) {
+    body += "<p>None.</p>\n";
+  } else {
+    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
+            "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
+    for (const StaffRow& row : view.open) {
+      body += "<tr><td>" + escapeHtml(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90" +
+              (row.expired ? " (link expired)" : "") + "</td><td>" + clockText(row.started) + "</td><td>";
+      body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
+      body += "</td><td><form method=\"post\" action=\"/staff/end/" + row.id + "\">" + hidden("token", view.token) +
+              "<button type=\"submit\" aria-label=\"End the administration of " + escapeHtml(row.code) +
+              "\">End</button></form></td></tr>\n";
+    }
+    body += "</tbody>\n</table>\n";
+  }
+
+  body += "<h2>Finished administrations</h2>\n";
+  if (view.finished.empty()) {
+    body += "<p>None.</p>\n";
+  } else {
+    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
+            "<th scope=\"col\">Finished</th><th scope=\"col\">Profile</th></tr></thead>\n<tbody>\n";
+    for (const StaffRow& row : view.finished) {
+      body += "<tr><td>" + escapeHtml(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90</td><td>" +
+              clockText(row.finished) + "</td><td>";
+      body += row.failure.empty() ? "<a href=\"/staff/profile/" + row.id + "\">Profile of " + escapeHtml(row.code) + "</a>"
+                                  : "not saved: " + escapeHtml(row.failure) + " (the answers are kept in the draft)";
+      body += "</td></tr>\n";
+    }
+    body += "</tbody>\n</table>\n";
+  }
+  return document("SCL-90 form: staff", body);
+}
+
+std::string linkPage(std::string_view code, std::string_view link, std::string_view qrSvg) {
+  std::string body = "<h1>Patient link for " + escapeHtml(code) + "</h1>\n"
+                     "<p>Open this link on the tablet, or scan the code with its camera.</p>\n"
+                     "<p class=\"link\"><a id=\"patient-link\" href=\"" + escapeHtml(link) + "\">" + escapeHtml(link) +
+                     "</a></p>\n" + std::string(qrSvg) + "\n<p><a href=\"/staff\">Back to the staff page</a></p>\n";
+  return document("Patient link", body);
+}
+
+}  // namespace form

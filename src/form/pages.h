@@ -1,0 +1,66 @@
+#pragma once
+// The pages of the form, rendered as plain HTML that works without script:
+// the patient's instructions, item pages, last page and thank-you page, and
+// the staff's pages. Pure functions of what they show.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/administration.h"
+#include "form/item_wording.h"
+
+namespace form {
+
+/// The style sheet that every page links, served as /form.css.
+std::string_view styleSheet();
+
+/// A page of the patient's form.
+struct PatientView {
+  const Administration* administration = nullptr;
+  const ItemWording* wording = nullptr;
+  std::string action;  ///< where the form is sent: the patient link
+  std::string token;   ///< the page's token
+  int page = 0;        ///< 0 the instructions, 1 to 9 the items, REVIEW_PAGE the last page
+  std::string notice;  ///< a line shown above the form, e.g. that a page was refused
+};
+
+/// The instructions, an item page or the last page, as view.page says.
+std::string patientPage(const PatientView& view);
+
+/// The page after the end: thanks, no scores.
+std::string thankYouPage();
+
+/// A page of one message, for refusals and errors.
+std::string messagePage(std::string_view title, std::string_view message);
+
+/// One administration as the staff see it.
+struct StaffRow {
+  std::string id;
+  std::string code;
+  int answered = 0;
+  std::int64_t started = 0;
+  std::int64_t finished = 0;
+  bool expired = false;
+  bool linkKnown = false;   ///< the link can be shown again (this run made it)
+  std::string failure;      ///< why its response file could not be written
+};
+
+/// The staff's page: the form that starts an administration, the open and the finished ones.
+struct StaffView {
+  std::string token;         ///< the session's token for the page's forms
+  std::string notice;        ///< a refusal or a confirmation, shown at the top
+  std::string code;          ///< the code typed, kept when it was refused
+  std::vector<StaffRow> open;
+  std::vector<StaffRow> finished;
+};
+std::string staffPage(const StaffView& view);
+
+/// The page of a started administration: the patient link and its QR code.
+std::string linkPage(std::string_view code, std::string_view link, std::string_view qrSvg);
+
+/// A time as the staff read it: "2026-12-25 10:40" in local time.
+std::string clockText(std::int64_t seconds);
+
+}  // namespace form

@@ -1,0 +1,79 @@
+#include "form/administration.h"
+
+#include <gtest/gtest.h>
+
+namespace form {
+namespace {
+
+Administration sample() {
+  Administration a;
+  a.id = "0123456789abcdef";
+  a.code = "SMITH J 1970";  // blanks are part of a code
+  a.replace = true;
+  a.ticketHash = std::string(64, 'a');
+  a.started = 1766650000;
+  a.expires = 1766693200;
+  a.deviceId = "00ff00ff00ff00ff";
+  a.deviceKey = std::string(32, 'b');
+  a.pagesSent = {true, true, true, false, false, false, false, false, false, false};
+  for (int i = 0; i < 30; ++i) a.answers[i] = static_cast<float>(i % 5);
+  a.answers[4] = UNANSWERED;
+  return a;
+}
+
+TEST(Draft, ATextReadsBackAsTheSameAdministration) {
+  const Administration a = sample();
+  const std::optional<Administration> back = parseDraft(draftText(a));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->code, a.code);
+  EXPECT_EQ(back->replace, a.replace);
+  EXPECT_EQ(back->expires, a.expires);
+  EXPECT_EQ(back->deviceKey, a.deviceKey);
+  EXPECT_EQ(back->pagesSent, a.pagesSent);
+  EXPECT_EQ(back->answers, a.answers);
+  EXPECT_EQ(draftText(*back), draftText(a));
+}
+
+TEST(Draft, DamagedTextsAreNoDrafts) {
+  const std::string good = draftText(sample());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut short", good.substr(0, good.size() - 5)},
+      {"no end line", replaced("end\n", "")},
+      {"another header", replaced("draft 1", "draft 2")},
+      {"an answer out of range", replaced("answers 0", "answers 5")},
+      {"89 answers", replaced("answers 0 ", "answers ")},
+      {"a bad page mark", replaced("pages 111", "pages 112")},
+      {"an id not hex", replaced("id 0123", "id ../x")},
+      {"no code", replaced("code SMITH J 1970", "code")},
+  };
+  for (const auto& [name, text] : cases) EXPECT_FALSE(parseDraft(text)) << name;
+}
+
+TEST(Pages, AnOpenedLinkGoesOnAtTheFirstPageNotSent) {
+  Administration a;
+  EXPECT_EQ(resumePage(a), 0);
+  a.pagesSent[0] = true;
+  EXPECT_EQ(resumePage(a), 1);
+  a.pagesSent = {true, true, true, true, false, true, false, false, false, false};
+  EXPECT_EQ(resumePage(a), 4);
+  a.pagesSent.fill(true);
+  EXPECT_EQ(resumePage(a), REVIEW_PAGE);
+}
+
+TEST(Pages, UnansweredItemsAreListedInOrder) {
+  Administration a = sample();
+  for (int i = 30; i < 90; ++i) a.answers[i] = 0;
+  a.answers[89] = UNANSWERED;
+  EXPECT_EQ(unansweredItems(a), (std::vector<int>{5, 90}));
+  EXPECT_EQ(answeredCount(a), 88);
+  EXPECT_EQ(firstItemOf(9), 81);
+  EXPECT_EQ(lastItemOf(9), 90);
+}
+
+}  // namespace
+}  // namespace form

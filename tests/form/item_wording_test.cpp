@@ -1,0 +1,62 @@
+#include "form/item_wording.h"
+
+#include <gtest/gtest.h>
+
+namespace form {
+namespace {
+
+/// A well-formed file: the sections in the given order, with the given counts.
+std::string wordingFile(int answers = 5, int items = 90) {
+  std::string text = "# made up for a test\n[instructions]\nFirst paragraph.\n\nSecond paragraph.\n[answers]\n";
+  for (int i = 0; i < answers; ++i) text += "word " + std::to_string(i) + "\n";
+  text += "[items]\n";
+  for (int i = 1; i <= items; ++i) text += "  made-up item " + std::to_string(i) + "  \r\n";
+  return text;
+}
+
+TEST(ItemWording, BadFilesNameTheirFault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"not UTF-8", wordingFile() + "\xC3(\n", "not UTF-8 text"},
+      {"overlong UTF-8", "[instructions]\n\xC0\xAF\n", "not UTF-8 text"},
+      {"text before a section", "hello\n" + wordingFile(), "line 1: text before the first section ([instructions], [answers] or [items])"},
+      {"four answer words", wordingFile(4), "4 answer words, not 5"},
+      {"six answer words", wordingFile(6), "line 12: more than 5 answer words"},
+      {"89 items", wordingFile(5, 89), "89 items, not 90"},
+      {"91 items", wordingFile(5, 91), "line 103: more than 90 items"},
+      {"a section twice", wordingFile() + "[answers]\n", "line 103: a second [answers]"},
+      {"a control character", "[instructions]\nA\x1b[31m\n", "line 2: a control character"},
+      {"no instructions", "[answers]\na\nb\nc\nd\ne\n" + wordingFile().substr(wordingFile().find("[items]")), "no [instructions] paragraph"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseItemWording(c.text).error, c.error) << c.name;
+}
+
+TEST(ItemWording, AGoodFileIsReadLineByLine) {
+  const WordingRead read = parseItemWording("\xEF\xBB\xBF" + wordingFile());
+  ASSERT_EQ(read.error, "");
+  EXPECT_FALSE(read.wording.numbersOnly);
+  EXPECT_EQ(read.wording.instructions, (std::vector<std::string>{"First paragraph.", "Second paragraph."}));
+  EXPECT_EQ(read.wording.answers[4], "word 4");
+  EXPECT_EQ(read.wording.items[0], "made-up item 1");   // blanks and CR around it dropped
+  EXPECT_EQ(read.wording.items[89], "made-up item 90");
+}
+
+TEST(ItemWording, UnicodeTextIsKept) {
+  std::string text = wordingFile();
+  text.replace(text.find("word 0"), 6, "gar nicht \xE2\x80\x93 \xF0\x9F\x99\x82");
+  EXPECT_EQ(parseItemWording(text).wording.answers[0], "gar nicht \xE2\x80\x93 \xF0\x9F\x99\x82");
+}
+
+TEST(ItemWording, WithoutAFileTheAnswersAreTheirNumbers) {
+  const ItemWording wording = numbersOnlyWording();
+  EXPECT_TRUE(wording.numbersOnly);
+  EXPECT_EQ(wording.answers[0], "0");
+  EXPECT_EQ(wording.answers[4], "4");
+}
+
+}  // namespace
+}  // namespace form
