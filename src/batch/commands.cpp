@@ -65,7 +65,7 @@ int runCompare(RunContext& context) {
     return EXIT_SOME_FAILED;
   }
   std::string text;
-  context.writer.progress(text, compareAdministrations(administrations, context.key, context.norms));
+  context.writer.progress(text, compareAdministrations(administrations, context.key, ChangeNorms{context.norms, {}, {}}));
   context.output.write(text);
   return EXIT_ALL_SCORED;
 }

@@ -16,6 +16,7 @@ enum class Format { Table, Csv, Json, Html };
 struct FormatSettings {
   bool withT = false;  ///< norms were given: the T-scores are shown
   std::string normGroup;  ///< the norm group's name, when withT
+  bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
