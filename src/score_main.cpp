@@ -78,8 +78,12 @@ int run(int argc, char** argv) {
   }
 
   const bool toFile = !command.standalone && !options.outputPath.empty();
-  const batch::Format format =
-      options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
+  const batch::Format format = options.format.value_or(
+      toFile ? batch::formatOfPath(options.outputPath)
+             : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  if (!command.standalone && batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
+    return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
   if (toFile) {
@@ -98,10 +102,12 @@ int run(int argc, char** argv) {
                                       : batch::OutputSink(writeStandardOutput));
 
   batch::FormatSettings settings;
-  settings.withT = norms.norms.has_value();
+  settings.withT = norms.norms.has_value() || norms.groups.has_value();
   if (norms.norms) settings.normGroup = norms.norms->group;
-  const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings);
-  batch::RunContext context{options, files, key, norms.norms, *writer, output, diagnostics};
+  settings.keptNames = options.columns.keep;
+  settings.caseT = options.caseT;
+  const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
+  batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.

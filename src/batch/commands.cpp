@@ -1,6 +1,8 @@
 #include "batch/commands.h"
 
 #include "batch/answers.h"
+#include "batch/caseness.h"
+#include "batch/table_source.h"
 #include "batch/compare.h"
 #include "batch/text.h"
 #include "batch/verify.h"
@@ -11,40 +13,57 @@ namespace {
 
 // Checks and scores one subject's raw answers; empty when they fail the check (reported).
 std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
-  const std::vector<BadValue> bad = checkAnswers(subject.sheet, context.options.coding);
+  const Options& options = context.options;
+  const std::string where = sourceName(subject.source);
+  const std::vector<BadValue> bad = checkAnswers(subject.sheet, options.coding);
   if (!bad.empty()) {
-    context.diagnostics.fail({sourceName(subject.source), 0,
-                              "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, context.options.coding)});
+    context.diagnostics.fail({where, 0, "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, options.coding)});
     return std::nullopt;
   }
-  SubjectScores scores = scoreSubject(subject.sheet, context.key, context.options.rules);
+  const NormTable* norms = context.norms.norms ? &*context.norms.norms : nullptr;
+  if (context.norms.groups) {
+    // --group-by: the subject's own group; a response file has none.
+    norms = subject.group ? context.norms.groups->find(*subject.group) : nullptr;
+    if (norms == nullptr) {
+      context.diagnostics.fail(
+          {where, 0,
+           "subject " + excerpt(subject.name) + ": " +
+               (subject.group ? "no norms for the group \"" + terminalText(trimmedField(*subject.group)) + "\" in " +
+                                    terminalText(options.normsPath)
+                              : std::string("no --group-by column: a response file names no norm group")) +
+               "; not scored"});
+      return std::nullopt;
+    }
+  }
+  SubjectScores scores = scoreSubject(subject.sheet, context.key, options.rules);
   scores.subject = subject.name;
   scores.source = subject.source;
-  if (context.norms) applyNorms(scores, *context.norms);
+  scores.kept = subject.kept;
+  if (norms != nullptr) {
+    applyNorms(scores, *norms);
+    scores.normGroup = norms->group;
+    scores.caseness = isCase(scores, options.caseT);
+  }
   return scores;
 }
 
 int runScore(RunContext& context) {
-  std::string text;  // one subject's output, its room kept from subject to subject
-  context.writer.begin(text);
-  context.output.write(text);
+  context.writer.begin();
   std::vector<Input> inputs;
   for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
-  SubjectStream stream(std::move(inputs), {context.options.missing, context.options.followLinks}, context.files,
-                       context.diagnostics);
-  Subject subject;
   // Once the output refused bytes nothing more can be written, and nothing more is read.
-  while (!context.output.failed() && stream.next(subject)) {
-    reportWarnings(subject, context.diagnostics);
-    if (const std::optional<SubjectScores> scores = scoreChecked(subject, context)) {
-      text.clear();
-      context.writer.subject(text, *scores);
-      context.output.write(text);
-    }
+  readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics,
+               [&] { return context.output.failed(); },
+               [&](Subject& subject) {
+                 reportWarnings(subject, context.diagnostics);
+                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context))
+                   if (const std::string error = context.writer.subject(*scores); !error.empty())
+                     context.diagnostics.fail({sourceName(subject.source), 0, error});
+               });
+  if (const std::string error = context.writer.end(); !error.empty()) {
+    context.diagnostics.note(error);
+    return EXIT_SOME_FAILED;
   }
-  text.clear();
-  context.writer.end(text);
-  context.output.write(text);
   if (const std::size_t replaced = context.writer.controlsReplaced(); replaced > 0)
     context.diagnostics.warn(context.options.outputPath.empty() ? "standard output" : context.options.outputPath,
                              std::to_string(replaced) + " control character" + (replaced == 1 ? "" : "s") +
@@ -64,9 +83,7 @@ int runCompare(RunContext& context) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  std::string text;
-  context.writer.progress(text, compareAdministrations(administrations, context.key, ChangeNorms{context.norms, {}, {}}));
-  context.output.write(text);
+  context.writer.progress(compareAdministrations(administrations, context.key, ChangeNorms{context.norms.norms, {}, {}}));
   return EXIT_ALL_SCORED;
 }
 
@@ -80,9 +97,7 @@ int runVerify(RunContext& context) {
   }
   if (entries.size() != 2) return EXIT_USAGE;
   const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
-  std::string text;
-  context.writer.differences(text, differences, context.options.sources[0].path, context.options.sources[1].path);
-  context.output.write(text);
+  context.writer.differences(differences, context.options.sources[0].path, context.options.sources[1].path);
   return differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 
@@ -91,16 +106,19 @@ int runKey(RunContext& context) {
   return EXIT_ALL_SCORED;
 }
 
-std::string checkScore(std::size_t files, std::size_t tables) {
+std::string checkScore(const Options&, std::size_t files, std::size_t tables) {
   return files + tables == 0 ? "no response file, directory, '-' or --csv table to score" : "";
 }
-std::string checkKey(std::size_t files, std::size_t tables) {
+std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
   return files + tables > 0 ? "'key' takes no files" : "";
 }
-std::string checkCompare(std::size_t files, std::size_t tables) {
+bool writesStatFile(const Options& options) { return options.format && isBinaryFormat(*options.format); }
+std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'compare' writes no sav or dta file";
   return tables > 0 || files < 2 ? "'compare' takes two or more response files" : "";
 }
-std::string checkVerify(std::size_t files, std::size_t tables) {
+std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'verify' writes no sav or dta file";
   return tables > 0 || files != 2 ? "'verify' takes two response files" : "";
 }
 

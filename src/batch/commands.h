@@ -23,7 +23,7 @@ struct RunContext {
   const Options& options;
   RunFiles files;
   const ScoringKey& key;
-  const std::optional<NormTable>& norms;
+  const NormsLoad& norms;
   ScoreWriter& writer;
   BufferedOutput& output;
   Diagnostics& diagnostics;
@@ -40,7 +40,7 @@ struct CommandSpec {
   /// Its output is written also when it failed (scoring: the subjects that were scored).
   bool writesWhenFailed;
   /// The usage error of its operands (files given as operands, tables by --csv); empty when good.
-  std::string (*check)(std::size_t files, std::size_t tables);
+  std::string (*check)(const Options& options, std::size_t files, std::size_t tables);
   /// Runs it: its own exit status, which the errors of its diagnostics may raise.
   int (*run)(RunContext& context);
 };

@@ -167,7 +167,9 @@ std::string formatProgress(Format format, const Progress& progress, const Format
     case Format::Csv: return csvProgress(progress, settings);
     case Format::Json: return jsonProgress(progress, settings);
     case Format::Html: return htmlProgress(progress, settings);
-    case Format::Table: return tableProgress(progress, settings);
+    case Format::Table:
+    case Format::Sav:
+    case Format::Dta: return tableProgress(progress, settings);
   }
   return {};
 }

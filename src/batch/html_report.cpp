@@ -52,6 +52,7 @@ th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
 th.name,td.name{text-align:left}
 .indices{font-weight:bold}
 .item15-endorsed{border:2px solid #000;padding:.3em .5em;font-weight:bold;display:inline-block}
+.case-marked{border:2px dashed #000;padding:.3em .5em;font-weight:bold;display:inline-block}
 @page{margin:12mm}
 @media print{
 body{margin:0;font-size:10pt}
@@ -91,6 +92,17 @@ std::string htmlBegin(const ScoringKey&, const FormatSettings&) {
 std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
   std::string out = "<section class=\"subject\">\n<h1>Subject " + htmlText(s.subject) + "</h1>\n";
   out += "<p class=\"source\">Source: " + htmlText(s.source) + "</p>\n";
+  if (!settings.keptNames.empty()) {
+    out += "<p class=\"kept\">";
+    for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
+      out += std::string(i > 0 ? " &#160; " : "") + htmlText(settings.keptNames[i]) + ": " +
+             (i < s.kept.size() ? htmlText(s.kept[i]) : "") ;
+    out += "</p>\n";
+  }
+  if (settings.withT && s.caseness && *s.caseness) {
+    out += "<p class=\"case-marked\">Case: the GSI or at least two subscales at T &#8805; " +
+           htmlText(shortestNumber(settings.caseT)) + "</p>\n";
+  }
   if (s.item15 && *s.item15 > 0) {
     out += "<p class=\"item15-endorsed\">Item 15 (thoughts of ending one's life) endorsed: " +
            shortestNumber(*s.item15) + "</p>\n";
@@ -99,7 +111,8 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
          "<figcaption>Profile: the mean of each subscale on the 0 to 4 answer scale.</figcaption></figure>\n";
   if (settings.withT) {
     out += "<figure>" + tScoreChart(s, key) + "<figcaption>Linear T-scores against the norm group " +
-           htmlText(settings.normGroup) + " (50 is the group's mean, 10 its SD).</figcaption></figure>\n";
+           htmlText(s.normGroup.empty() ? settings.normGroup : s.normGroup) +
+           " (50 is the group's mean, 10 its SD).</figcaption></figure>\n";
   }
   out += scoreTable(s, key, settings) + "\n";
   out += "<p class=\"indices\">GSI " + optionalFixed(s.gsi, 2);
@@ -109,6 +122,9 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
   if (!s.item15 || *s.item15 == 0)
     out += std::string("<p class=\"item15\">Item 15 (thoughts of ending one's life): ") +
            (s.item15 ? "0" : "unanswered") + "</p>\n";
+  if (settings.withT && !(s.caseness && *s.caseness))
+    out += std::string("<p class=\"case\">Case (the GSI or two subscales at T &#8805; ") +
+           htmlText(shortestNumber(settings.caseT)) + "): " + (s.caseness ? "no" : "undecided") + "</p>\n";
   return out + "</section>\n";
 }
 

@@ -3,6 +3,9 @@
 #include "batch/csv_reader.h"
 #include "batch/read_ahead.h"
 #include "batch/response_reader.h"
+#include "batch/table_coding.h"
+#include "batch/table_input.h"
+#include "batch/table_scan.h"
 #include "batch/table_source.h"
 #include "batch/text.h"
 #include "platform/directory.h"
@@ -11,15 +14,6 @@
 namespace batch {
 
 namespace {
-
-/// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
-CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
-  return [&fs, handle](char* buffer, std::size_t size) {
-    const platform::BlockRead block = fs.read(handle, buffer, size);
-    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
-    return block;
-  };
-}
 
 platform::FileSystem& filesOf(const std::string& path, RunFiles files) {
   return path == STANDARD_INPUT ? files.standardInput : files.host;
@@ -38,6 +32,15 @@ bool readInto(Subject& subject, platform::FileSystem& fs, const std::string& pat
 
 }  // namespace
 
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+                                                                      platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
+}
+
 std::string sourceName(const std::string& path) { return path == STANDARD_INPUT ? "standard input" : path; }
 
 std::string baseName(const std::string& path) {
@@ -50,7 +53,7 @@ std::string joinPath(const std::string& directory, const std::string& name) {
 }
 
 Input resolveInput(const Source& source) {
-  if (source.table) return {InputKind::Table, source.path};
+  if (source.table) return {InputKind::Table, source.path, source.byExtension};
   if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path};
   if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path};
   return {InputKind::ResponseFile, source.path};
@@ -68,143 +71,155 @@ std::optional<Subject> readResponseSubject(const std::string& path, RunFiles fil
   return subject;
 }
 
-/// A directory being read: its files read ahead in a second thread, and read
-/// here, with the program's reader, from the bytes read ahead.
-struct SubjectStream::DirectoryReading {
+namespace {
+
+// The rows (or files) held while a table's (or directory's) coding is not settled.
+constexpr std::size_t HOLD_LIMIT = 4096;
+
+// One file of a directory, read and held until the directory's coding is settled.
+struct HeldFile {
+  std::string name;
   std::string path;
-  DirectoryReadAhead ahead;
-  DirectoryReading(std::string directory, bool followLinks) : path(directory), ahead(std::move(directory), followLinks) {}
+  SheetReading reading;
+  bool leadsOutside = false;  // a link out of the directory, not followed
 };
 
-/// A table being read, row by row.
-struct SubjectStream::TableReading {
-  std::string path;
-  platform::FileSystem& fs;
-  platform::FileHandle handle;
-  CsvReader reader;
-  std::optional<TableLayout> layout;
-  std::vector<std::string> fields;
-  TableReading(std::string table, platform::FileSystem& files, platform::FileHandle opened)
-      : path(std::move(table)), fs(files), handle(opened), reader(stoppingSource(files, opened)) {}
-  ~TableReading() { fs.close(handle); }
+// Reads a directory's subjects: each file read ahead in a second thread, and
+// read here, with the program's reader, from the bytes read ahead.
+struct DirectoryReading {
+  const std::string& path;
+  const StreamSettings& settings;
+  RunFiles files;
+  Diagnostics& diagnostics;
+  const std::function<bool()>& stop;
+  const SubjectHandler& each;
+  Subject subject;
+
+  // Hands on a file: its warnings and its error, or the subject.
+  void pass(HeldFile& file) {
+    if (file.leadsOutside) {
+      diagnostics.warn(file.path, "a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
+    subject.name = file.name;
+    subject.source = file.path;
+    subject.sheet = file.reading.sheet;
+    subject.warnings = std::move(file.reading.warnings);
+    if (!file.reading.error.empty()) {
+      reportWarnings(subject, diagnostics);
+      diagnostics.fail({file.path, 0, file.reading.error});
+      return;
+    }
+    each(subject);
+  }
+
+  // Reads the files in order and hands each to visit, until visit returns false.
+  void read(const std::function<bool(HeldFile&)>& visit) {
+    DirectoryReadAhead ahead(path, settings.followLinks);
+    while (!stop()) {
+      std::optional<FileAhead> file = ahead.next();
+      if (!file) break;
+      HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
+      if (!held.leadsOutside) {
+        ReadAheadFiles served(files.host, *file, held.path);
+        held.reading = readResponseFile(served, held.path);
+      }
+      if (!visit(held)) return;
+    }
+    if (stop()) return;
+    if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
+      diagnostics.fail({path, 0, fileErrorText(error)});
+  }
+
+  // A directory is judged as a whole, as a table is: its files are held until
+  // its coding is settled, and read a second time past the hold's limit.
+  void run() {
+    CodingEvidence evidence;
+    std::vector<HeldFile> held;
+    bool settled = false, overflowed = false;
+    read([&](HeldFile& file) {
+      if (settled) {
+        pass(file);
+        return true;
+      }
+      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!overflowed) {
+        if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
+        else overflowed = true, held.clear();
+      }
+      if (codingSettled(evidence, settings.coding)) {
+        if (overflowed) return false;  // read again from the start
+        settled = true;
+        for (HeldFile& h : held) pass(h);
+        held.clear();
+      }
+      return true;
+    });
+    if (settled) return;
+    if (const std::optional<std::string> refusal = codingRefusal(evidence, settings.coding)) {
+      diagnostics.fail({path, 0, *refusal});
+      return;
+    }
+    if (!overflowed) {
+      for (HeldFile& h : held) pass(h);
+      return;
+    }
+    read([&](HeldFile& file) {
+      pass(file);
+      return true;
+    });
+  }
 };
 
-SubjectStream::SubjectStream(std::vector<Input> inputs, StreamSettings settings, RunFiles files,
-                             Diagnostics& diagnostics)
-    : inputs_(std::move(inputs)), settings_(std::move(settings)), files_(files), diagnostics_(diagnostics) {}
+void readTableSubjects(const Input& input, const StreamSettings& settings, RunFiles files, Diagnostics& diagnostics,
+                       const std::function<bool()>& stop, const SubjectHandler& each) {
+  TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
+  // Standard input cannot be read twice: its rows are held whatever their number.
+  if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
+  const TableSpec spec = tableSpecOf(input.path, input.byExtension, settings.delimiter);
+  const bool groupBy = !settings.columns.groupColumn.empty();
+  Subject subject;
+  TableScanEvents events{
+      [&](const TableSubject& row) {
+        if (stop()) return;  // nothing more can be written
+        if (!row.row.error.empty()) {
+          diagnostics.fail({input.path, row.line, "subject " + excerpt(row.row.subject) + ": " + row.row.error});
+          return;
+        }
+        subject.name = row.row.subject;
+        subject.source = input.path + ":" + std::to_string(row.line);
+        subject.sheet = row.row.sheet;
+        subject.kept = row.kept;
+        if (groupBy) subject.group = row.group;
+        each(subject);
+      },
+      [&](long line, const std::string& text) {
+        diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
+      }};
+  scanTable(filesOf(input.path, files), spec, reading, events);
+}
 
-SubjectStream::~SubjectStream() = default;
+}  // namespace
 
-bool SubjectStream::next(Subject& subject) {
-  for (;;) {
-    if (directory_) {
-      if (nextOfDirectory(subject)) return true;
-      continue;
-    }
-    if (table_) {
-      if (nextOfTable(subject)) return true;
-      continue;
-    }
-    if (next_ == inputs_.size()) return false;
-    const Input& input = inputs_[next_++];
+StreamSettings streamSettings(const Options& options) {
+  return {options.columns, options.missing, options.coding, options.delimiter, options.followLinks};
+}
+
+void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,
+                  Diagnostics& diagnostics, const std::function<bool()>& stop, const SubjectHandler& each) {
+  for (const Input& input : inputs) {
+    if (stop()) return;
     switch (input.kind) {
       case InputKind::Directory:
-        directory_ = std::make_unique<DirectoryReading>(input.path, settings_.followLinks);
+        DirectoryReading{input.path, settings, files, diagnostics, stop, each, {}}.run();
         break;
-      case InputKind::Table: startTable(input); break;
+      case InputKind::Table: readTableSubjects(input, settings, files, diagnostics, stop, each); break;
       case InputKind::ResponseFile:
       case InputKind::StandardInput:
-        subject.source = input.path;
-        subject.name = input.kind == InputKind::StandardInput ? std::string(STANDARD_INPUT) : baseName(input.path);
-        if (readInto(subject, filesOf(input.path, files_), input.path, diagnostics_)) return true;
+        if (std::optional<Subject> subject = readResponseSubject(input.path, files, diagnostics)) each(*subject);
         break;
     }
   }
-}
-
-bool SubjectStream::nextOfDirectory(Subject& subject) {
-  std::optional<FileAhead> file = directory_->ahead.next();
-  if (!file) {
-    if (const platform::FileError error = directory_->ahead.listingError(); error != platform::FileError::None)
-      diagnostics_.fail({directory_->path, 0, fileErrorText(error)});
-    directory_.reset();
-    return false;
-  }
-  const std::string filePath = joinPath(directory_->path, file->name);
-  if (file->leadsOutside) {
-    diagnostics_.warn(filePath, "a link that leads out of the directory, not followed (--follow-links follows it)");
-    return false;
-  }
-  ReadAheadFiles served(files_.host, *file, filePath);
-  subject.source = filePath;
-  subject.name = file->name;
-  return readInto(subject, served, filePath, diagnostics_);
-}
-
-void SubjectStream::startTable(const Input& input) {
-  platform::FileSystem& fs = filesOf(input.path, files_);
-  const platform::Opened opened = fs.openForReading(input.path);
-  if (opened.error != platform::FileError::None) {
-    diagnostics_.fail({sourceName(input.path), 0,
-                       opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)});
-    return;
-  }
-  table_ = std::make_unique<TableReading>(input.path, fs, opened.handle);
-}
-
-void SubjectStream::endTable() { table_.reset(); }
-
-bool SubjectStream::nextOfTable(Subject& subject) {
-  TableReading& table = *table_;
-  const CsvReader::Status status = table.reader.next(table.fields);
-  const long line = table.reader.line();
-  auto fail = [&](long at, std::string message) {
-    diagnostics_.fail({at > 0 ? table.path : sourceName(table.path), at, std::move(message)});
-  };
-  switch (status) {
-    case CsvReader::Status::End:
-      if (!table.layout) fail(0, "the table is empty: no header row");
-      endTable();
-      return false;
-    case CsvReader::Status::ReadError:
-      fail(line, fileErrorText(table.reader.readError()));
-      endTable();
-      return false;
-    case CsvReader::Status::Malformed:
-    case CsvReader::Status::Broken:
-      if (!table.layout) {
-        fail(line, "the header row is not valid CSV: " + table.reader.problem() + "; table not read");
-        endTable();
-      } else if (status == CsvReader::Status::Broken) {
-        fail(line, "not valid CSV: " + table.reader.problem() + "; this row and the rest of the table not read");
-        endTable();
-      } else {
-        fail(line, "not valid CSV: " + table.reader.problem() + "; not scored");
-      }
-      return false;
-    case CsvReader::Status::Record: break;
-  }
-  if (!table.layout) {
-    LayoutReading reading = readTableLayout(table.fields);
-    if (!reading.layout) {
-      fail(0, reading.error);
-      endTable();
-      return false;
-    }
-    table.layout = reading.layout;
-    return false;
-  }
-  if (table.fields.size() == 1 && table.fields[0].empty()) return false;  // an empty line
-  RowReading row = readTableRow(*table.layout, table.fields, settings_.missing);
-  if (!row.error.empty()) {
-    fail(line, "subject " + excerpt(row.subject) + ": " + row.error);
-    return false;
-  }
-  subject.source = table.path + ":" + std::to_string(line);
-  subject.name = std::move(row.subject);
-  subject.sheet = row.sheet;
-  subject.warnings.clear();
-  return true;
 }
 
 NormsLoad loadNorms(const Options& options, RunFiles files) {
@@ -212,6 +227,27 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
   if (options.normsPath.empty()) return load;
   platform::FileSystem& fs = filesOf(options.normsPath, files);
   const std::string shown = sourceName(options.normsPath);
+  if (!options.columns.groupColumn.empty()) {
+    // Every group of the file, each checked as --group checks one.
+    std::string bytes;
+    bool tooLong = false;
+    if (const platform::FileError error = readWholeFile(fs, options.normsPath, NORMS_FILE_LIMIT, bytes, tooLong);
+        error != platform::FileError::None) {
+      load.error = RunError{shown, 0, fileErrorText(error), EXIT_USAGE};
+      return load;
+    }
+    if (tooLong) {
+      load.error = RunError{shown, 0, "longer than 1 MiB: not a norms file", EXIT_USAGE};
+      return load;
+    }
+    NormGroupsReading reading = readNormGroups(bytes);
+    if (!reading.groups) {
+      load.error = RunError{shown, reading.line, reading.error, EXIT_USAGE};
+      return load;
+    }
+    load.groups = std::move(reading.groups);
+    return load;
+  }
   const platform::Opened opened = fs.openForReading(options.normsPath);
   if (opened.error != platform::FileError::None) {
     load.error = RunError{shown, 0, fileErrorText(opened.error), EXIT_USAGE};

@@ -2,15 +2,17 @@
 // The inputs of a run. Each source of the command line (a response file, a
 // directory, a table, standard input) is resolved once into its kind, and all
 // of them are read as one stream of subjects: a name, a source, the raw
-// answers and the warnings of their reading. What cannot be read is reported
-// where it is found, and the stream goes on with the next subject.
+// answers and the warnings of their reading (and a table's kept and group
+// fields). What cannot be read is reported where it is found, and the stream
+// goes on with the next subject.
 
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/command_line.h"
+#include "batch/norm_groups.h"
 #include "batch/norms.h"
 #include "batch/run_error.h"
 #include "core/sheet.h"
@@ -41,13 +43,14 @@ enum class InputKind {
   ResponseFile,   ///< a file as scl90 saves it
   Directory,      ///< the response files of a directory
   StandardInput,  ///< one response file on standard input
-  Table,          ///< a wide table (--csv), on standard input for "-"
+  Table,          ///< a table (--csv, --table), on standard input for "-"
 };
 
 /// One source with its kind.
 struct Input {
   InputKind kind = InputKind::ResponseFile;
   std::string path;
+  bool byExtension = false;  ///< a table's kind by its extension (--table)
 };
 
 /// The kind of a source: a directory is looked at on the host once, here.
@@ -59,6 +62,8 @@ struct Subject {
   std::string source;  ///< the path as given, or TABLE:LINE; sourceName(source) in messages
   core::ScoreSheet sheet{};
   std::vector<std::string> warnings;  ///< the reading's warnings, to be reported before anything else of it
+  std::vector<std::string> kept;      ///< a table's --keep fields, in their order
+  std::optional<std::string> group;   ///< with --group-by, a table's group field; empty for a response file
 };
 
 /// Reports the subject's warnings under its source.
@@ -68,44 +73,40 @@ void reportWarnings(const Subject& subject, Diagnostics& diagnostics);
 /// it cannot be read (the error and the warnings before it are reported).
 std::optional<Subject> readResponseSubject(const std::string& path, RunFiles files, Diagnostics& diagnostics);
 
-/// How the stream reads its sources.
+/// How the sources are read (from the command line).
 struct StreamSettings {
-  MissingMarkers missing;    ///< the markers of an unanswered item in a table
-  bool followLinks = false;  ///< a directory's links that lead out of it are followed
+  ColumnChoice columns;            ///< a table's item, subject, kept and group columns
+  MissingMarkers missing;          ///< the markers of an unanswered item in a table
+  AnswerCoding coding;             ///< the coding that a table or directory must fit as a whole
+  std::optional<char> delimiter;   ///< a text table's separator; empty: from its header line
+  bool followLinks = false;        ///< a directory's links that lead out of it are followed
 };
 
-/// The subjects of all sources, in the order given.
-class SubjectStream {
- public:
-  SubjectStream(std::vector<Input> inputs, StreamSettings settings, RunFiles files, Diagnostics& diagnostics);
-  ~SubjectStream();
-  SubjectStream(const SubjectStream&) = delete;
-  SubjectStream& operator=(const SubjectStream&) = delete;
+/// The settings of the options.
+StreamSettings streamSettings(const Options& options);
 
-  /// The next subject into subject (its strings' room reused); false after the last.
-  bool next(Subject& subject);
+/// Hands on one subject; its room is reused for the next.
+using SubjectHandler = std::function<void(Subject& subject)>;
 
- private:
-  struct DirectoryReading;
-  struct TableReading;
-  bool nextOfDirectory(Subject& subject);
-  bool nextOfTable(Subject& subject);
-  void startTable(const Input& input);
-  void endTable();
+/// Reads the inputs in order and hands on each subject read, as one stream.
+/// What cannot be read is reported to the diagnostics where it is found, and
+/// the stream goes on. A directory or table is judged as a whole (its coding):
+/// its subjects are held until that is settled. Once stop() is true nothing
+/// more is read.
+void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,
+                  Diagnostics& diagnostics, const std::function<bool()>& stop, const SubjectHandler& each);
 
-  std::vector<Input> inputs_;
-  StreamSettings settings_;
-  RunFiles files_;
-  Diagnostics& diagnostics_;
-  std::size_t next_ = 0;
-  std::unique_ptr<DirectoryReading> directory_;
-  std::unique_ptr<TableReading> table_;
-};
+/// The blocks of an open file for a reader; a signal that asks the program to
+/// stop ends the run (textio::TerminationRequest).
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+                                                                      platform::FileHandle handle);
 
-/// Reads the norms file of the options ("-" for standard input); the error
-/// names the line at fault and has EXIT_USAGE.
+/// The norms of the run, read before anything is scored: one group (--group),
+/// or every group of the file (--group-by); the error names the line at fault
+/// and has EXIT_USAGE.
 struct NormsLoad {
   std::optional<NormTable> norms;
+  std::optional<NormGroups> groups;
   std::optional<RunError> error;
 };
 NormsLoad loadNorms(const Options& options, RunFiles files);
