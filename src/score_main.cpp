@@ -67,7 +67,7 @@ int run(int argc, char** argv) {
   // its new file is dropped, and the old one stays as it was.
   if (!command.standalone) platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
   platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
-  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
+  platform::DescriptorReader standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
   batch::NormsLoad norms;

@@ -15,12 +15,12 @@ namespace batch {
 
 namespace {
 
-platform::FileSystem& filesOf(const std::string& path, RunFiles files) {
+platform::FileReader& filesOf(const std::string& path, RunFiles files) {
   return path == STANDARD_INPUT ? files.standardInput : files.host;
 }
 
 // Reads one response file through fs into subject; false when it cannot be read (reported).
-bool readInto(Subject& subject, platform::FileSystem& fs, const std::string& path, Diagnostics& diagnostics) {
+bool readInto(Subject& subject, platform::FileReader& fs, const std::string& path, Diagnostics& diagnostics) {
   SheetReading reading = readResponseFile(fs, path);
   subject.sheet = reading.sheet;
   subject.warnings = std::move(reading.warnings);
@@ -32,7 +32,7 @@ bool readInto(Subject& subject, platform::FileSystem& fs, const std::string& pat
 
 }  // namespace
 
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
                                                                       platform::FileHandle handle) {
   return [&fs, handle](char* buffer, std::size_t size) {
     const platform::BlockRead block = fs.read(handle, buffer, size);
@@ -225,7 +225,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
 NormsLoad loadNorms(const Options& options, RunFiles files) {
   NormsLoad load;
   if (options.normsPath.empty()) return load;
-  platform::FileSystem& fs = filesOf(options.normsPath, files);
+  platform::FileReader& fs = filesOf(options.normsPath, files);
   const std::string shown = sourceName(options.normsPath);
   if (!options.columns.groupColumn.empty()) {
     // Every group of the file, each checked as --group checks one.

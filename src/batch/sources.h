@@ -25,8 +25,8 @@ inline constexpr const char* STANDARD_INPUT = "-";
 
 /// The files the run reads: the host's, and standard input's for "-".
 struct RunFiles {
-  platform::FileSystem& host;
-  platform::FileSystem& standardInput;
+  platform::FileReader& host;
+  platform::FileReader& standardInput;
 };
 
 /// A path as messages name it: "standard input" for "-", else the path.
@@ -98,7 +98,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
 
 /// The blocks of an open file for a reader; a signal that asks the program to
 /// stop ends the run (textio::TerminationRequest).
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
                                                                       platform::FileHandle handle);
 
 /// The norms of the run, read before anything is scored: one group (--group),
