@@ -23,7 +23,6 @@ class MemoryFiles : public platform::FileSystem {
   int failingRead = 0;                       ///< the read (1, 2, ...) that reports a device error; 0 for none
   platform::FileError readError = platform::FileError::DeviceError;
 
-  std::string currentDirectory() override { return "/"; }
 
   platform::Resolution resolve(bool, const std::vector<std::string>& components) override {
     if (components.size() != 1) return {{}, false, platform::FileError::PathNotFound};

@@ -74,8 +74,12 @@ int run(int argc, char** argv) {
   }
 
   const bool toFile = !options.outputPath.empty();
-  const batch::Format format =
-      options.format.value_or(!toFile && platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
+  const batch::Format format = options.format.value_or(
+      toFile ? batch::formatOfPath(options.outputPath)
+             : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
+  if (batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
+    return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
   if (toFile) {
@@ -95,9 +99,9 @@ int run(int argc, char** argv) {
 
   int status = 0;
   switch (options.command) {
-    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms.norms, output, writeError); break;
+    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms, output, writeError); break;
     case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
-    default: status = batch::runScoring(options, format, files, norms.norms, output, writeError);
+    default: status = batch::runScoring(options, format, files, norms, output, writeError);
   }
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A verify or compare that could not read its files writes nothing.

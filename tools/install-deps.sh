@@ -31,6 +31,10 @@ for option in "$@"; do
       # check its HTML report in headless Chromium.
       [ -x /usr/bin/python3 ] || need+=(python3)
       command -v chromium >/dev/null || need+=(chromium)
+      # The charts' labels are measured in Chromium through WebDriver, in the report's font.
+      command -v chromedriver >/dev/null || need+=(chromium-driver)
+      [ -f /usr/lib/python3/dist-packages/selenium/__init__.py ] || need+=(python3-selenium)
+      [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)

@@ -23,6 +23,13 @@ enum OptionCode {
   OPTION_NORMS,
   OPTION_GROUP,
   OPTION_VERSION,
+  OPTION_TABLE,
+  OPTION_ITEMS,
+  OPTION_ID,
+  OPTION_KEEP,
+  OPTION_GROUP_BY,
+  OPTION_DELIMITER,
+  OPTION_CASE_T,
   OPTION_FOLLOW_LINKS,
 };
 
@@ -31,6 +38,8 @@ std::optional<Format> formatNamed(std::string_view name) {
   if (name == "csv") return Format::Csv;
   if (name == "json") return Format::Json;
   if (name == "html") return Format::Html;
+  if (name == "sav") return Format::Sav;
+  if (name == "dta") return Format::Dta;
   return std::nullopt;
 }
 
@@ -71,6 +80,22 @@ std::vector<std::string> splitList(std::string_view list) {
 
 }  // namespace
 
+Format formatOfPath(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return Format::Csv;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (extension == "json" || extension == "jsonl") return Format::Json;
+  if (extension == "html" || extension == "htm") return Format::Html;
+  if (extension == "txt") return Format::Table;
+  if (extension == "sav") return Format::Sav;
+  if (extension == "dta") return Format::Dta;
+  return Format::Csv;
+}
+
 CommandLine parseCommandLine(int argc, char** argv) {
   static const option LONG_OPTIONS[] = {
       {"help", no_argument, nullptr, OPTION_HELP},
@@ -83,6 +108,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"missing", required_argument, nullptr, OPTION_MISSING},
       {"norms", required_argument, nullptr, OPTION_NORMS},
       {"group", required_argument, nullptr, OPTION_GROUP},
+      {"table", required_argument, nullptr, OPTION_TABLE},
+      {"items", required_argument, nullptr, OPTION_ITEMS},
+      {"id", required_argument, nullptr, OPTION_ID},
+      {"keep", required_argument, nullptr, OPTION_KEEP},
+      {"group-by", required_argument, nullptr, OPTION_GROUP_BY},
+      {"delimiter", required_argument, nullptr, OPTION_DELIMITER},
+      {"case-t", required_argument, nullptr, OPTION_CASE_T},
       {"follow-links", no_argument, nullptr, OPTION_FOLLOW_LINKS},
       {nullptr, 0, nullptr, 0},
   };
@@ -101,7 +133,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       if (word == "verify") { options.command = Command::Verify; return; }
     }
     operands.emplace_back(text);
-    options.sources.push_back(Source{false, text});
+    options.sources.push_back(Source{false, text, false});
   };
 
   optind = 0;  // a fresh scan, also when called more than once
@@ -119,14 +151,46 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case OPTION_VERSION: options.version = true; break;
       case OPTION_FORMAT:
         if (std::optional<Format> format = formatNamed(argument)) options.format = format;
-        else usage("unknown format '" + std::string(argument) + "' (table, csv, json or html)");
+        else usage("unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)");
         break;
       case OPTION_OUTPUT:
         if (*argument == '\0') usage("the output file name is empty");
         // "-" is standard output, as for the inputs.
         options.outputPath = std::string_view(argument) == "-" ? "" : argument;
         break;
-      case OPTION_CSV: options.sources.push_back(Source{true, argument}); break;
+      case OPTION_CSV: options.sources.push_back(Source{true, argument, false}); break;
+      case OPTION_TABLE: options.sources.push_back(Source{true, argument, true}); break;
+      case OPTION_ITEMS: options.columns.itemPrefix = argument; break;
+      case OPTION_ID:
+        if (*argument == '\0') usage("--id needs a column name");
+        options.columns.idColumn = argument;
+        break;
+      case OPTION_KEEP:
+        for (std::string& name : splitList(argument)) {
+          if (name.empty()) usage("--keep takes column names separated by commas, not '" + std::string(argument) + "'");
+          options.columns.keep.push_back(std::move(name));
+        }
+        break;
+      case OPTION_GROUP_BY:
+        if (*argument == '\0') usage("--group-by needs a column name");
+        options.columns.groupColumn = argument;
+        break;
+      case OPTION_DELIMITER: {
+        // A tab is hard to type: "tab" and "\t" name it too.
+        const std::string_view text = argument;
+        if (text == "," || text == ";" || text == "|" || text == "\t") options.delimiter = text[0];
+        else if (text == "tab" || text == "\\t") options.delimiter = '\t';
+        else usage("--delimiter takes , ; | or tab, not '" + std::string(argument) + "'");
+        break;
+      }
+      case OPTION_CASE_T: {
+        char* end = nullptr;
+        const double value = std::strtod(argument, &end);
+        if (end == argument || *end != '\0' || !(value > 0 && value < 200))
+          usage("--case-t takes a T-score above 0 and below 200, not '" + std::string(argument) + "'");
+        else options.caseT = static_cast<float>(value);
+        break;
+      }
       case OPTION_FROM_ONE_TO_FIVE: options.coding.fromOneToFive = true; break;
       case OPTION_MIN_ANSWERED:
         if (std::optional<double> value = percent(argument)) options.rules.minAnsweredPercent = *value;
@@ -147,8 +211,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   for (int i = optind; i < argc; ++i) addOperand(argv[i]);
 
   if (options.help || options.version || !line.usageError.empty()) return line;
-  if (options.normsPath.empty() != options.normGroup.empty())
-    usage(options.normsPath.empty() ? "--group needs --norms FILE" : "--norms needs --group NAME");
+  const bool groupBy = !options.columns.groupColumn.empty();
+  if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables");
+  else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
+  else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
+  else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy)
+    usage("--norms needs --group NAME or --group-by COLUMN");
+  else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   switch (options.command) {
@@ -159,10 +228,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
       if (!options.sources.empty()) usage("'key' takes no files");
       break;
     case Command::Compare:
-      if (tables > 0 || operands.size() < 2) usage("'compare' takes two or more response files");
+      if (options.format == Format::Sav || options.format == Format::Dta) usage("'compare' writes no sav or dta file");
+      else if (tables > 0 || operands.size() < 2) usage("'compare' takes two or more response files");
       break;
     case Command::Verify:
-      if (tables > 0 || operands.size() != 2) usage("'verify' takes two response files");
+      if (options.format == Format::Sav || options.format == Format::Dta) usage("'verify' writes no sav or dta file");
+      else if (tables > 0 || operands.size() != 2) usage("'verify' takes two response files");
       break;
   }
   return line;

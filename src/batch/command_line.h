@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/answers.h"
+#include "batch/caseness.h"
 #include "batch/score_formats.h"
 #include "batch/scores.h"
 #include "batch/table_source.h"
@@ -23,8 +24,9 @@ enum class Command {
 
 /// One input of the scoring, in the order given.
 struct Source {
-  bool table = false;  ///< a CSV table (--csv) rather than a file, a directory or "-"
+  bool table = false;  ///< a table (--csv, --table) rather than a file, a directory or "-"
   std::string path;
+  bool byExtension = false;  ///< --table: its kind by its extension; --csv is always text
 };
 
 /// Everything the command line says.
@@ -37,10 +39,13 @@ struct Options {
   AnswerCoding coding;
   ScoringRules rules;
   MissingMarkers missing;
+  ColumnChoice columns;            ///< --items, --id, --keep, --group-by
+  std::optional<char> delimiter;   ///< --delimiter; empty: from each table's header line
+  float caseT = CASE_T;                ///< --case-t
   std::vector<Source> sources;
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
-  std::string normGroup;  ///< --group
+  std::string normGroup;  ///< --group (or each subject's, with --group-by)
 };
 
 /// The options, or the usage error that the command line holds.
@@ -51,6 +56,10 @@ struct CommandLine {
 
 /// Reads the command line (argv[0] is the program's name).
 CommandLine parseCommandLine(int argc, char** argv);
+
+/// The format that an output file's extension names (.csv, .json/.jsonl,
+/// .html/.htm, .txt for the table, .sav, .dta; in any case); csv for any other.
+Format formatOfPath(std::string_view path);
 
 /// The text of --help.
 std::string helpText();

@@ -71,17 +71,21 @@ std::string tableProgress(const Progress& p, const FormatSettings& settings) {
   out += "  change  direction";
   if (settings.withT) out += "    RCI";
   out += "\n";
-  for (const ScaleProgress& s : p.scales) {
+  for (int row = 0; row < COMPARE_ROWS; ++row) {
+    const ScaleProgress& s = p.scales[row];
+    // PST is a count of items, not a mean on the answer scale: no bar.
+    const bool count = row == PROGRESS_PST;
     std::string line = "  " + s.name + std::string(5 - s.name.size(), ' ');
     for (const auto& mean : s.means) {
-      line += padLeft(mean ? fixedNumber(*mean, 2) : "n/a", 6) + " ";
-      const std::string bar = mean ? blockBar(*mean, 4, 5) : "";
+      line += padLeft(mean ? fixedNumber(*mean, count ? 0 : 2) : "n/a", 6) + " ";
+      const std::string bar = mean && !count ? blockBar(*mean, 4, 5) : "";
       line += bar;
       // Each bar takes five cells; a block character is three bytes.
       const std::size_t cells = bar.size() / 3;
       line += std::string(6 - cells, ' ');
     }
-    line += padLeft(s.change ? signedNumber(*s.change) : "n/a", 8) + "  " + directionOf(s);
+    line += padLeft(s.change ? (count ? (*s.change > 0 ? "+" : "") + fixedNumber(*s.change, 0) : signedNumber(*s.change)) : "n/a", 8) +
+            "  " + directionOf(s);
     if (settings.withT) {
       line += std::string(s.change ? 11 - directionOf(s).size() : 11, ' ');
       line += s.rci ? padLeft(fixedNumber(*s.rci, 2), 6) + (isReliable(s) ? "  reliable" : "") : "    n/a";
@@ -95,29 +99,57 @@ std::string tableProgress(const Progress& p, const FormatSettings& settings) {
 }  // namespace
 
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
-                                const std::optional<NormTable>& norms) {
+                                const ChangeNorms& norms, const std::vector<std::string>& labels) {
   Progress progress;
   for (const SubjectScores& a : administrations) {
     progress.sources.push_back(a.source);
     progress.subjects.push_back(a.subject);
   }
+  progress.labelsGiven = !labels.empty();
+  progress.labels = progress.labelsGiven ? labels : progress.subjects;
+  const bool clinical = norms.clinical && norms.normal;
   for (int row = 0; row < COMPARE_ROWS; ++row) {
-    const bool gsi = row == core::SUBSCALE_COUNT;
     ScaleProgress scale;
-    scale.name = gsi ? "GSI" : SCALE_SHORT_NAMES[row];
-    scale.fullName = gsi ? "GLOBAL SEVERITY INDEX" : key.names[row];
-    const std::optional<Norm> norm = norms ? norms->scales[gsi ? GSI_NORM : row] : std::nullopt;
+    // The norms' row of the scale: the ten scales, then the GSI; PST and PSDI have none.
+    int normRow = -1;
+    if (row < SCALE_COUNT) {
+      scale.name = SCALE_SHORT_NAMES[row];
+      scale.fullName = key.names[row];
+      normRow = row;
+    } else if (row == PROGRESS_GSI) {
+      scale.name = "GSI";
+      scale.fullName = "GLOBAL SEVERITY INDEX";
+      normRow = GSI_NORM;
+    } else if (row == PROGRESS_PST) {
+      scale.name = "PST";
+      scale.fullName = "POSITIVE SYMPTOM TOTAL";
+    } else {
+      scale.name = "PSDI";
+      scale.fullName = "POSITIVE SYMPTOM DISTRESS INDEX";
+    }
+    auto normOf = [&](const std::optional<NormTable>& table) -> std::optional<Norm> {
+      return table && normRow >= 0 ? table->scales[normRow] : std::nullopt;
+    };
+    const std::optional<Norm> tNorm = normOf(norms.norms ? norms.norms : norms.normal);
+    const std::optional<Norm> rciNorm = clinical ? normOf(norms.clinical) : normOf(norms.norms);
+    if (clinical && normOf(norms.clinical) && normOf(norms.normal))
+      scale.cutoff = clinicalCutoff(*normOf(norms.normal), *normOf(norms.clinical));
     for (const SubjectScores& a : administrations) {
-      const std::optional<float> mean = gsi ? a.gsi : a.scales[row].mean;
+      std::optional<float> mean;
+      if (row < SCALE_COUNT) mean = a.scales[row].mean;
+      else if (row == PROGRESS_GSI) mean = a.gsi;
+      else if (row == PROGRESS_PST) mean = static_cast<float>(a.pst);
+      else mean = a.psdi;
       scale.means.push_back(mean);
-      scale.t.push_back(mean && norm ? finiteTScore(*mean, *norm) : std::nullopt);
+      scale.t.push_back(mean && tNorm ? finiteTScore(*mean, *tNorm) : std::nullopt);
     }
     const std::optional<float>& first = scale.means.front();
     const std::optional<float>& last = scale.means.back();
     if (first && last) {
       scale.change = *last - *first;
-      if (norm) scale.rci = reliableChangeIndex(*first, *last, *norm);
+      if (rciNorm) scale.rci = reliableChangeIndex(*first, *last, *rciNorm);
     }
+    scale.category = changeCategory(scale.rci, scale.cutoff, last);
     progress.scales.push_back(scale);
   }
   return progress;
@@ -135,7 +167,9 @@ std::string formatProgress(Format format, const Progress& progress, const Format
     case Format::Csv: return csvProgress(progress, settings);
     case Format::Json: return jsonProgress(progress, settings);
     case Format::Html: return htmlProgress(progress, settings);
-    case Format::Table: return tableProgress(progress, settings);
+    case Format::Table:
+    case Format::Sav:
+    case Format::Dta: return tableProgress(progress, settings);
   }
   return {};
 }

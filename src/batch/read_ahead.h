@@ -72,7 +72,6 @@ class ReadAheadFiles final : public platform::FileSystem {
   ReadAheadFiles(platform::FileSystem& host, FileAhead& file, std::string hostPath)
       : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
 
-  std::string currentDirectory() override { return host_.currentDirectory(); }
   platform::Resolution resolve(bool, const std::vector<std::string>&) override {
     return {"", false, platform::FileError::Refused};
   }

@@ -31,6 +31,10 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   std::size_t replaced = 0;
   row += csvTextField(s.subject, &replaced);
   row += ',';
+  for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
+    if (i < s.kept.size()) row += csvTextField(s.kept[i], &replaced);
+    row += ',';
+  }
   row += csvTextField(s.source, &replaced);
   row += ',';
   appendInteger(row, s.answered);
@@ -58,6 +62,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   appendCsvNumber(row, s.psdi);
   row += ',';
   appendCsvNumber(row, s.item15);
+  if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
   row += CRLF;
   return replaced;
 }
@@ -65,6 +70,20 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
 void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
   line += "{\"subject\":";
   line += jsonString(s.subject);
+  if (!settings.keptNames.empty()) {
+    line += ",\"kept\":{";
+    for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
+      if (i > 0) line += ',';
+      line += jsonString(settings.keptNames[i]);
+      line += ':';
+      line += i < s.kept.size() ? jsonString(s.kept[i]) : "null";
+    }
+    line += '}';
+  }
+  if (settings.withT && !s.normGroup.empty()) {
+    line += ",\"group\":";
+    line += jsonString(s.normGroup);
+  }
   line += ",\"source\":";
   line += jsonString(s.source);
   line += ",\"answered\":";
@@ -101,6 +120,7 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   appendJsonNumber(line, s.psdi);
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
+  if (settings.withT) line += !s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false";
   line += "}\n";
 }
 
@@ -117,6 +137,14 @@ std::string optionalFixed(std::optional<float> value) { return value ? fixedNumb
 
 std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
   std::string out = "SUBJECT " + terminalText(s.subject) + "   (" + terminalText(s.source) + ")\n";
+  if (!settings.keptNames.empty()) {
+    std::string line = " ";
+    for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
+      line += " " + terminalText(settings.keptNames[i]) + " " + (i < s.kept.size() ? terminalText(s.kept[i]) : "") + " ";
+    while (line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  if (settings.withT && !s.normGroup.empty()) out += "  norm group " + terminalText(s.normGroup) + "\n";
   out += "  scale                              n     total   mean";
   if (settings.withT) out += "      T";
   out += "  0    1    2    3    4\n";
@@ -145,6 +173,9 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   } else {
     out += "  item 15 (thoughts of ending one's life): 0\n";
   }
+  if (settings.withT)
+    out += std::string("  case (GSI T or two subscales at T >= ") + shortestNumber(settings.caseT) +
+           "): " + (!s.caseness ? "undecided" : *s.caseness ? "yes   <<< CASE >>>" : "no") + "\n";
   return out + "\n";
 }
 
@@ -161,7 +192,9 @@ std::string blockBar(float value, float top, int width) {
 }
 
 std::string csvHeader(const FormatSettings& settings) {
-  std::string header = "subject,source,answered";
+  std::string header = "subject";
+  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
+  header += ",source,answered";
   for (const char* name : SCALE_SHORT_NAMES) {
     const std::string s(name);
     header += "," + s + "_n," + s + "_total," + s + "_mean";
@@ -169,7 +202,7 @@ std::string csvHeader(const FormatSettings& settings) {
   }
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
-  return header + ",PST,PSDI,item15" + CRLF;
+  return header + ",PST,PSDI,item15" + (settings.withT ? ",case" : "") + CRLF;
 }
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {
@@ -187,6 +220,8 @@ std::size_t appendSubject(std::string& out, Format format, const SubjectScores& 
     case Format::Json: appendJsonLine(out, scores, settings); return 0;
     case Format::Html: out += htmlSubject(scores, key, settings); return 0;
     case Format::Table: out += tableBlock(scores, key, settings); return 0;
+    case Format::Sav:
+    case Format::Dta: return 0;  // written whole at the end (stat_output)
   }
   return 0;
 }

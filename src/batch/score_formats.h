@@ -10,12 +10,18 @@
 namespace batch {
 
 /// The formats of --format.
-enum class Format { Table, Csv, Json, Html };
+enum class Format { Table, Csv, Json, Html, Sav, Dta };
+
+/// SPSS and Stata files: bytes that no terminal shows.
+inline bool isBinaryFormat(Format format) { return format == Format::Sav || format == Format::Dta; }
 
 /// What every format's text depends on besides the scores.
 struct FormatSettings {
   bool withT = false;  ///< norms were given: the T-scores are shown
-  std::string normGroup;  ///< the norm group's name, when withT
+  std::string normGroup;  ///< the norm group's name, when withT (empty with a group per subject)
+  std::vector<std::string> keptNames;  ///< the --keep columns, after the subject
+  float caseT = 63;  ///< the threshold of the case column, when withT
+  bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
 };
 
 std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);

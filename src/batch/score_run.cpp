@@ -1,8 +1,12 @@
 #include "batch/score_run.h"
 
 #include "batch/compare.h"
+#include "batch/caseness.h"
 #include "batch/csv_reader.h"
 #include "batch/read_ahead.h"
+#include "batch/stat_output.h"
+#include "batch/table_coding.h"
+#include "batch/table_scan.h"
 #include "batch/response_reader.h"
 #include "batch/text.h"
 #include "batch/verify.h"
@@ -16,6 +20,8 @@ namespace {
 
 constexpr std::size_t OUTPUT_BLOCK = 64 * 1024;
 constexpr const char* STANDARD_INPUT = "-";
+// The rows (or files) held while a table's (or directory's) coding is not settled.
+constexpr std::size_t HOLD_LIMIT = 4096;
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -26,15 +32,6 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-/// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
-CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
-  return [&fs, handle](char* buffer, std::size_t size) {
-    const platform::BlockRead block = fs.read(handle, buffer, size);
-    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
-    return block;
-  };
-}
-
 /// The state of one scoring run.
 struct Scoring {
   const Options& options;
@@ -43,10 +40,13 @@ struct Scoring {
   BufferedOutput& output;
   const std::function<void(std::string_view)>& message;
   const std::optional<NormTable>& norms;
+  const std::optional<NormGroups>& groups;
   ScoringKey key = loadScoringKey();
   FormatSettings settings;
   bool failed = false;
   std::string subjectText;  // one subject's output, its room kept from subject to subject
+  std::unique_ptr<StatScoresOutput> statOutput;  // sav and dta: spooled, written at the end
+  std::string outputError;
   std::size_t controlsReplaced = 0;
 
   void report(const std::string& source, const std::string& text) { message(terminalText(source) + ": " + text); }
@@ -57,27 +57,53 @@ struct Scoring {
 
   // Checks and scores one subject's raw answers; empty when they fail the check.
   std::optional<SubjectScores> scoreChecked(core::ScoreSheet& sheet, const std::string& subject,
-                                            const std::string& source, const std::string& where) {
+                                            const std::string& source, const std::string& where,
+                                            const std::string* group = nullptr) {
     const std::vector<BadValue> bad = checkAnswers(sheet, options.coding);
     if (!bad.empty()) {
       fail(where, "subject " + excerpt(subject) + ": " + badValuesMessage(bad, options.coding));
       return std::nullopt;
     }
+    const NormTable* normTable = norms ? &*norms : nullptr;
+    if (groups) {
+      // --group-by: the subject's own group; a response file has none.
+      normTable = group != nullptr ? groups->find(*group) : nullptr;
+      if (normTable == nullptr) {
+        fail(where, "subject " + excerpt(subject) + ": " +
+                        (group != nullptr ? "no norms for the group \"" + terminalText(trimmedField(*group)) + "\" in " +
+                                                terminalText(options.normsPath)
+                                          : std::string("no --group-by column: a response file names no norm group")) +
+                        "; not scored");
+        return std::nullopt;
+      }
+    }
     SubjectScores scores = scoreSubject(sheet, key, options.rules);
     scores.subject = subject;
     scores.source = source;
-    if (norms) applyNorms(scores, *norms);
+    if (normTable != nullptr) {
+      applyNorms(scores, *normTable);
+      scores.normGroup = normTable->group;
+      scores.caseness = isCase(scores, options.caseT);
+    }
     return scores;
   }
 
   // Checks and scores one subject's raw answers and writes its scores.
   void score(core::ScoreSheet& sheet, const std::string& subject, const std::string& source,
-             const std::string& where) {
-    if (std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where)) {
-      subjectText.clear();
-      controlsReplaced += appendSubject(subjectText, format, *scores, key, settings);
-      output.write(subjectText);
+             const std::string& where, const std::vector<std::string>* kept = nullptr,
+             const std::string* group = nullptr) {
+    std::optional<SubjectScores> scores = scoreChecked(sheet, subject, source, where, group);
+    if (!scores) return;
+    if (kept != nullptr) scores->kept = *kept;
+    if (statOutput) {
+      if (!outputError.empty()) return;
+      outputError = statOutput->add(*scores);
+      if (!outputError.empty()) fail(where, outputError);
+      return;
     }
+    subjectText.clear();
+    controlsReplaced += appendSubject(subjectText, format, *scores, key, settings);
+    output.write(subjectText);
   }
 
   // Reads one response file; empty when it cannot be read (reported).
@@ -101,84 +127,117 @@ struct Scoring {
       score(*sheet, subject, path, path == STANDARD_INPUT ? "standard input" : path);
   }
 
+  // One file of a directory, read and held until the directory's coding is settled.
+  struct HeldFile {
+    std::string name;
+    std::string path;
+    SheetReading reading;
+    bool leadsOutside = false;  // a link out of the directory, not followed
+  };
+
+  // Hands on a file of a directory: its warnings, its error or its scores.
+  void passFile(HeldFile& file) {
+    if (file.leadsOutside) {
+      report(file.path, "warning: a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
+    for (const std::string& warning : file.reading.warnings) report(file.path, "warning: " + warning);
+    if (!file.reading.error.empty()) fail(file.path, file.reading.error);
+    else score(file.reading.sheet, file.name, file.path, file.path);
+  }
+
+  // Reads a directory's files, in order, and hands each on; returns false when
+  // it stopped because the hold would grow past its limit.
+  void readDirectory(const std::string& path, const std::function<bool(HeldFile&)>& each) {
+    // The files are read ahead in a second thread, and read here, with the
+    // program's reader, from the bytes read ahead.
+    DirectoryReadAhead ahead(path, options.followLinks);
+    while (!output.failed()) {
+      std::optional<FileAhead> file = ahead.next();
+      if (!file) break;
+      HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
+      if (!held.leadsOutside) {
+        ReadAheadFiles served(files.host, *file, held.path);
+        held.reading = readResponseFile(served, held.path);
+      }
+      if (!each(held)) return;
+    }
+    if (output.failed()) return;
+    if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
+      fail(path, fileErrorText(error));
+  }
+
+  // A directory is judged as a whole, as a table is: its files are held until
+  // its coding is settled, and read a second time past the hold's limit.
+  void scoreDirectory(const std::string& path) {
+    CodingEvidence evidence;
+    std::vector<HeldFile> held;
+    bool settled = false, overflowed = false;
+    readDirectory(path, [&](HeldFile& file) {
+      if (settled) {
+        passFile(file);
+        return true;
+      }
+      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!overflowed) {
+        if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
+        else overflowed = true, held.clear();
+      }
+      if (codingSettled(evidence, options.coding)) {
+        if (overflowed) return false;  // read again from the start
+        settled = true;
+        for (HeldFile& h : held) passFile(h);
+        held.clear();
+      }
+      return true;
+    });
+    if (settled) return;
+    if (const std::optional<std::string> refusal = codingRefusal(evidence, options.coding)) {
+      fail(path, *refusal);
+      return;
+    }
+    if (!overflowed) {
+      for (HeldFile& h : held) passFile(h);
+      return;
+    }
+    readDirectory(path, [&](HeldFile& file) {
+      passFile(file);
+      return true;
+    });
+  }
+
   void scoreOperand(const std::string& path) {
     if (path != STANDARD_INPUT && platform::pathKind(path) == platform::PathKind::Directory) {
-      // The files are read ahead in a second thread, and read here, with the
-      // program's reader, from the bytes read ahead.
-      DirectoryReadAhead ahead(path, options.followLinks);
-      while (!output.failed()) {
-        std::optional<FileAhead> file = ahead.next();
-        if (!file) break;
-        const std::string filePath = joinPath(path, file->name);
-        if (file->leadsOutside) {
-          report(filePath, "warning: a link that leads out of the directory, not followed (--follow-links follows it)");
-          continue;
-        }
-        ReadAheadFiles served(files.host, *file, filePath);
-        if (std::optional<core::ScoreSheet> sheet = readFile(filePath, served))
-          score(*sheet, file->name, filePath, filePath);
-      }
-      if (output.failed()) return;
-      if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
-        fail(path, fileErrorText(error));
+      scoreDirectory(path);
       return;
     }
     scoreFile(path, path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path));
   }
 
-  void scoreTable(const std::string& path) {
-    const bool standardInput = path == STANDARD_INPUT;
+  void scoreTable(const Source& source) {
+    const bool standardInput = source.path == STANDARD_INPUT;
     platform::FileSystem& fs = standardInput ? files.standardInput : files.host;
-    const std::string shown = standardInput ? "standard input" : path;
-    const platform::Opened opened = fs.openForReading(path);
-    if (opened.error != platform::FileError::None) {
-      fail(shown, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error));
-      return;
-    }
-    CsvReader reader(stoppingSource(fs, opened.handle));
-    std::vector<std::string> fields;
-    std::optional<TableLayout> layout;
-    while (!output.failed()) {
-      const CsvReader::Status status = reader.next(fields);
-      const std::string where = path + ":" + std::to_string(reader.line());
-      if (status == CsvReader::Status::End) {
-        if (!layout) fail(shown, "the table is empty: no header row");
-        break;
-      }
-      if (status == CsvReader::Status::ReadError) {
-        fail(where, fileErrorText(reader.readError()));
-        break;
-      }
-      if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
-        if (!layout) {
-          fail(where, "the header row is not valid CSV: " + reader.problem() + "; table not read");
-          break;
-        }
-        if (status == CsvReader::Status::Broken) {
-          fail(where, "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read");
-          break;
-        }
-        fail(where, "not valid CSV: " + reader.problem() + "; not scored");
-        continue;
-      }
-      if (!layout) {
-        LayoutReading reading = readTableLayout(fields);
-        if (!reading.layout) {
-          fail(shown, reading.error);
-          break;
-        }
-        layout = reading.layout;
-        continue;
-      }
-      if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
-      RowReading row = readTableRow(*layout, fields, options.missing);
-      if (!row.error.empty()) {
-        fail(where, "subject " + excerpt(row.subject) + ": " + row.error);
-        continue;
-      }
-      score(row.sheet, row.subject, where, where);
-    }
-    fs.close(opened.handle);
+    const std::string shown = standardInput ? "standard input" : source.path;
+    TableReading reading{options.columns, options.missing, options.coding, HOLD_LIMIT};
+    // Standard input cannot be read twice: its rows are held whatever their number.
+    if (standardInput) reading.holdLimit = static_cast<std::size_t>(-1);
+    const TableSpec spec = tableSpecOf(source.path, source.byExtension, options.delimiter);
+    std::string where;
+    TableScanEvents events{
+        [&](const TableSubject& row) {
+          if (output.failed()) return;  // nothing more can be written
+          where = source.path + ":" + std::to_string(row.line);
+          if (!row.row.error.empty()) {
+            fail(where, "subject " + excerpt(row.row.subject) + ": " + row.row.error);
+            return;
+          }
+          core::ScoreSheet sheet = row.row.sheet;
+          score(sheet, row.row.subject, where, where, &row.kept, groups ? &row.group : nullptr);
+        },
+        [&](long line, const std::string& text) {
+          fail(line > 0 ? source.path + ":" + std::to_string(line) : shown, text);
+        }};
+    scanTable(fs, spec, reading, events);
   }
 };
 
@@ -204,6 +263,15 @@ std::string outputErrorText(platform::FileError error) {
   }
 }
 
+// The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
+CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
+}
+
 std::string fileErrorText(platform::FileError error) {
   if (error == platform::FileError::None) return "no error";
   return std::string(textio::failureText(textio::fileFailure(error, textio::FileOperation::Any)));
@@ -211,11 +279,17 @@ std::string fileErrorText(platform::FileError error) {
 
 namespace {
 
-Scoring startScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+Scoring startScoring(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                      BufferedOutput& output, const std::function<void(std::string_view)>& message) {
-  Scoring scoring{options, format, files, output, message, norms, loadScoringKey(), FormatSettings{}, false, {}, 0};
-  scoring.settings.withT = norms.has_value();
-  if (norms) scoring.settings.normGroup = norms->group;
+  Scoring scoring{options, format, files, output, message, norms.norms, norms.groups, loadScoringKey(),
+                  FormatSettings{}, false, {}, {}, {}, 0};
+  scoring.settings.withT = norms.norms.has_value() || norms.groups.has_value();
+  if (norms.norms) scoring.settings.normGroup = norms.norms->group;
+  scoring.settings.keptNames = options.columns.keep;
+  scoring.settings.caseT = options.caseT;
+  if (isBinaryFormat(format))
+    scoring.statOutput = std::make_unique<StatScoresOutput>(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta,
+                                                            scoring.key, scoring.settings);
   return scoring;
 }
 
@@ -225,7 +299,7 @@ std::string subjectOf(const std::string& path) {
 
 }  // namespace
 
-int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runCompare(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message) {
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   std::vector<SubjectScores> administrations;
@@ -240,13 +314,14 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
     message("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, norms), scoring.settings));
+  output.write(formatProgress(format, compareAdministrations(administrations, scoring.key, ChangeNorms{norms.norms, {}, {}}),
+                                scoring.settings));
   return EXIT_ALL_SCORED;
 }
 
 int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
               const std::function<void(std::string_view)>& message) {
-  const std::optional<NormTable> none;
+  const NormsLoad none;
   Scoring scoring = startScoring(options, format, files, none, output, message);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : options.sources)
@@ -264,6 +339,27 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
   const bool standardInput = options.normsPath == STANDARD_INPUT;
   platform::FileSystem& fs = standardInput ? files.standardInput : files.host;
   const std::string shown = terminalText(standardInput ? "standard input" : options.normsPath);
+  if (!options.columns.groupColumn.empty()) {
+    // Every group of the file, each checked as --group checks one.
+    std::string bytes;
+    bool tooLong = false;
+    if (const platform::FileError error = readWholeFile(fs, options.normsPath, NORMS_FILE_LIMIT, bytes, tooLong);
+        error != platform::FileError::None) {
+      load.error = shown + ": " + fileErrorText(error);
+      return load;
+    }
+    if (tooLong) {
+      load.error = shown + ": longer than 1 MiB: not a norms file";
+      return load;
+    }
+    NormGroupsReading reading = readNormGroups(bytes);
+    if (!reading.groups) {
+      load.error = shown + (reading.line > 0 ? ":" + std::to_string(reading.line) : "") + ": " + reading.error;
+      return load;
+    }
+    load.groups = std::move(reading.groups);
+    return load;
+  }
   const platform::Opened opened = fs.openForReading(options.normsPath);
   if (opened.error != platform::FileError::None) {
     load.error = shown + ": " + fileErrorText(opened.error);
@@ -280,14 +376,24 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
   return load;
 }
 
-int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runScoring(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message) {
   Scoring scoring = startScoring(options, format, files, norms, output, message);
   output.write(formatBegin(format, scoring.key, scoring.settings));
   for (const Source& source : options.sources) {
     if (output.failed()) break;  // nothing more can be written
-    if (source.table) scoring.scoreTable(source.path);
+    if (source.table) scoring.scoreTable(source);
     else scoring.scoreOperand(source.path);
+  }
+  if (scoring.statOutput) {
+    const std::string error = scoring.statOutput->finish([&](std::string_view bytes) {
+      output.write(bytes);
+      return true;
+    });
+    if (!error.empty()) {
+      message(error);
+      return EXIT_SOME_FAILED;
+    }
   }
   output.write(formatEnd(format, scoring.settings));
   if (scoring.controlsReplaced > 0)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "batch/command_line.h"
+#include "batch/norm_groups.h"
 #include "batch/norms.h"
 #include "platform/files.h"
 
@@ -49,18 +50,31 @@ class BufferedOutput {
   OutputFault fault_;
 };
 
+/// The blocks of an open file for a reader; a signal that asks the program to
+/// stop ends the run (textio::TerminationRequest).
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+                                                                      platform::FileHandle handle);
+
 /// The text of a host's refusal, as the program's failure texts name it.
 std::string fileErrorText(platform::FileError error);
 /// The text of a refused write of the output: the cause by name.
 std::string outputErrorText(platform::FileError error);
 
+/// The norms of the run, read before anything is scored: one group (--group),
+/// or every group of the file (--group-by); the error is "SOURCE[:LINE]: message".
+struct NormsLoad {
+  std::optional<NormTable> norms;
+  std::optional<NormGroups> groups;
+  std::string error;
+};
+
 /// Scores every source of the options in the given format; the exit status.
-int runScoring(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runScoring(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message);
 
 /// Compares the administrations (the operands, in order): exit 0, or 1 when
 /// one cannot be read or scored (then nothing is written).
-int runCompare(const Options& options, Format format, RunFiles files, const std::optional<NormTable>& norms,
+int runCompare(const Options& options, Format format, RunFiles files, const NormsLoad& norms,
                BufferedOutput& output, const std::function<void(std::string_view)>& message);
 
 /// Verifies two entries of one form: exit 0 when they agree, 1 when they
@@ -68,12 +82,6 @@ int runCompare(const Options& options, Format format, RunFiles files, const std:
 int runVerify(const Options& options, Format format, RunFiles files, BufferedOutput& output,
               const std::function<void(std::string_view)>& message);
 
-/// Reads the norms file of the options, "-" for standard input; the error is
-/// "SOURCE[:LINE]: message".
-struct NormsLoad {
-  std::optional<NormTable> norms;
-  std::string error;
-};
 NormsLoad loadNorms(const Options& options, RunFiles files);
 
 /// The usage error when the output file of -o is also one of the run's inputs

@@ -58,6 +58,9 @@ struct SubjectScores {
   std::optional<float> psdi;    ///< total / PST
   std::optional<float> gsiT;    ///< the GSI's T-score, when norms are given
   std::optional<float> item15;  ///< the answer to item 15; empty when unanswered
+  std::optional<bool> caseness; ///< with norms: a case by the T-scores; empty when undecided
+  std::string normGroup;        ///< the norm group of the T-scores, when norms are given
+  std::vector<std::string> kept;  ///< the fields of the --keep columns (empty for a response file)
 };
 
 /// How the means are given.

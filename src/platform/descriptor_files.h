@@ -24,7 +24,6 @@ class DescriptorFileSystem final : public FileSystem {
   /// stopSignal, when given, is checked before every read as PosixFileOptions' is.
   explicit DescriptorFileSystem(int fd, int (*stopSignal)() = nullptr) : fd_(fd), stopSignal_(stopSignal) {}
 
-  std::string currentDirectory() override { return "/"; }
   Resolution resolve(bool, const std::vector<std::string>&) override { return {"", false, FileError::Refused}; }
   Opened openForReading(const std::string& hostPath) override;
   Opened beginReplacement(const std::string&) override { return {{}, FileError::Refused}; }

@@ -24,6 +24,7 @@ enum class FileError {
   DeviceError,   ///< the disk reported an input or output fault
   Refused,       ///< any other refusal
   Interrupted,   ///< a signal that asks the program to stop came before a read
+  WorkingDirectoryGone,  ///< the working directory was removed (and not made again)
 };
 
 /// An open file of a FileSystem; valid only between its opening and its end.
@@ -56,9 +57,6 @@ struct BlockRead {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-
-  /// The host's current directory as an absolute path.
-  virtual std::string currentDirectory() = 0;
 
   /// Finds a typed path below the working directory, which is its root whether
   /// the path was typed absolute or not: each component is looked up exactly

@@ -343,6 +343,9 @@ PosixFileSystem::PosixFileSystem(PosixFileOptions options) : options_(options) {
   std::signal(SIGXFSZ, SIG_IGN);
   root_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_ < 0) root_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);  // searchable, not readable
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) buffer.resize(buffer.size() * 2);
+  if (buffer[0] == '/') rootPath_ = buffer.data();
 }
 
 PosixFileSystem::~PosixFileSystem() {
@@ -352,16 +355,26 @@ PosixFileSystem::~PosixFileSystem() {
   if (root_ >= 0) ::close(root_);
 }
 
-std::string PosixFileSystem::currentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";  // a vanished directory: keep going relative to it
-    buffer.resize(buffer.size() * 2);
+bool PosixFileSystem::workingDirectoryGone() {
+  struct stat status {};
+  if (root_ < 0 || ::fstat(root_, &status) != 0 || status.st_nlink > 0) return false;
+  // Removed. A directory made again under its path, by its owner, takes its place, so that the
+  // user can save again; never while a file in it is open, and never through a link.
+  if (!files_.empty() || rootPath_.empty()) return true;
+  const int fd = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat again {};
+  if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_nlink > 0 && again.st_uid == status.st_uid) {
+    ::close(root_);
+    root_ = fd;
+    found_ = Found{};
+    return false;
   }
-  return buffer.data();
+  if (fd >= 0) ::close(fd);
+  return true;
 }
 
 Resolution PosixFileSystem::resolve(bool, const std::vector<std::string>& components) {
+  if (workingDirectoryGone()) return Resolution{"", false, FileError::WorkingDirectoryGone};
   FoundPlace place;
   FileError error = walk(root_, index_, components, true, place);
   found_ = Found{};

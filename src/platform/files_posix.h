@@ -76,7 +76,6 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  std::string currentDirectory() override;
   Resolution resolve(bool absolute, const std::vector<std::string>& components) override;
   Opened openForReading(const std::string& hostPath) override;
   Opened openFoundForReading(const std::string& foundPath) override;
@@ -105,6 +104,8 @@ class PosixFileSystem final : public FileSystem {
   OpenFile* find(FileHandle handle);
   void drop(FileHandle handle);
 
+  /// Whether the working directory was removed; one made again under its path takes its place.
+  bool workingDirectoryGone();
   /// Where a found path leads; the last resolution is used once.
   FileError place(const std::string& foundPath, FoundPlace& where);
 
@@ -118,6 +119,7 @@ class PosixFileSystem final : public FileSystem {
 
   PosixFileOptions options_;
   int root_ = -1;  ///< the working directory
+  std::string rootPath_;  ///< its path at the start
   Found found_;
   DirectoryIndex index_;
   std::map<int, OpenFile> files_;

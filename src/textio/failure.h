@@ -52,7 +52,13 @@ Location locationOf(const std::source_location& where);
 struct FatalFailure {
   Failure failure;
   Location location;
+  bool workingFolderGone = false;  ///< the working directory was removed under the program
 };
+
+/// What a save that failed says once, on the line after the failure's text,
+/// when the working directory was removed under the program.
+inline constexpr std::string_view WORKING_FOLDER_GONE_TEXT =
+    "The working folder no longer exists: make it again to save there";
 
 /// Ends the program with a failure: throws FatalFailure, located at the caller.
 [[noreturn]] void failProgram(Failure failure,

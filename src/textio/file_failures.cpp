@@ -24,6 +24,8 @@ Failure fileFailure(platform::FileError error, FileOperation operation) {
     case FileError::Refused:
       if (operation == FileOperation::Any) return Failure::PathFileAccessError;
       break;
+    case FileError::WorkingDirectoryGone:
+      return operation == FileOperation::OpenForInput ? Failure::FileNotFound : Failure::PathFileAccessError;
     case FileError::None:
     case FileError::Interrupted: break;
   }

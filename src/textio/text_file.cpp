@@ -137,6 +137,8 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   // An absolute path on a drive that does not exist.
   if (normalized.name.drive) failProgram(Failure::TooManyFiles, where);
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
+  if (found.error == FileError::WorkingDirectoryGone)
+    throw FatalFailure{outputOpenFailure(found.error), locationOf(where), true};
   if (found.error != FileError::None) failProgram(outputOpenFailure(found.error), where);
   for (const auto& [other, file] : open_) {
     if (file.hostPath == found.hostPath) failProgram(Failure::FileAlreadyOpen, where);
@@ -150,8 +152,6 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   file.path = normalized.name.path;
   file.hostPath = found.hostPath;
   file.handle = opened.handle;
-  file.truncatePending = true;
-  file.column = 1;
 }
 
 void TextFiles::openForInput(std::string_view name, int channel) {
@@ -200,7 +200,6 @@ void TextFiles::writeNumberLine(int channel, float value) {
     file.buffer[file.fill++] = byte;
     if (file.fill == FILE_BUFFER_SIZE) writeOut(file, where);
   }
-  file.column = 1;
 }
 
 float TextFiles::readNumberItem(int channel) {
@@ -311,7 +310,6 @@ const TextFile* TextFiles::file(int channel) const {
 
 void TextFiles::writeOut(TextFile& file, std::source_location where) {
   // The new file starts empty, so the old contents are cut off by being replaced.
-  file.truncatePending = false;
   if (file.fill == 0) return;
   FileError error = files_.write(file.handle, std::string_view(file.buffer.data(), file.fill));
   file.fill = 0;

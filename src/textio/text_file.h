@@ -66,8 +66,6 @@ struct TextFile {
   std::size_t fill = 0;      ///< bytes in the buffer
   std::size_t position = 0;  ///< input: the next byte of the buffer to read
   bool atEnd = false;        ///< input: the end of the data was met; stays set
-  bool truncatePending = false;  ///< output: nothing has been written out yet
-  int column = 1;            ///< output: the column that the next byte takes
 };
 
 /// The table of open text files, channels 1 to 255.

@@ -20,6 +20,7 @@ void writeSheet(textio::TextFiles& files, const ScoreSheet& sheet, const std::st
 FlowStep responseSave(Layers& layers, Run& run) {
   // A save that fails does not end the program: the typed answers are kept
   // and the patient code is asked again.
+  bool toldFolderGone = false;
   for (;;) {
     std::string code = layers.input.promptText("Patients Code (Use last name, initials, DOB, etc.)");
     if (code.empty()) code = DEFAULT_RESPONSE_FILE;
@@ -32,6 +33,9 @@ FlowStep responseSave(Layers& layers, Run& run) {
     } catch (const textio::FatalFailure& failure) {
       layers.files.abandonAll();
       printLine(layers.screen, textio::failureText(failure.failure));
+      // Said once: then the user knows why every code fails, and can make the folder again.
+      if (failure.workingFolderGone && !toldFolderGone) printLine(layers.screen, textio::WORKING_FOLDER_GONE_TEXT);
+      toldFolderGone = toldFolderGone || failure.workingFolderGone;
     }
   }
 }

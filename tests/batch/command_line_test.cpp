@@ -52,10 +52,42 @@ TEST(ParseCommandLine, Commands) {
   EXPECT_TRUE(parse({"--version"}).options.version);
 }
 
+TEST(ParseCommandLine, TheOptionsOfTables) {
+  const CommandLine line = parse({"--table=a.sav", "--items=SCL_", "--id=pid", "--keep=age,sex", "--delimiter=tab",
+                                  "--case-t=60", "--norms=n.csv", "--group-by=sex", "--csv=b.sav"});
+  ASSERT_EQ(line.usageError, "");
+  const Options& o = line.options;
+  ASSERT_EQ(o.sources.size(), 2u);
+  EXPECT_TRUE(o.sources[0].table && o.sources[0].byExtension);
+  EXPECT_TRUE(o.sources[1].table && !o.sources[1].byExtension) << "--csv is CSV whatever its name";
+  EXPECT_EQ(o.columns.itemPrefix, "SCL_");
+  EXPECT_EQ(o.columns.idColumn, "pid");
+  EXPECT_EQ(o.columns.keep, (std::vector<std::string>{"age", "sex"}));
+  EXPECT_EQ(o.columns.groupColumn, "sex");
+  EXPECT_EQ(o.delimiter, '\t');
+  EXPECT_EQ(o.caseT, 60.0f);
+}
+
+TEST(FormatOfPath, TheExtensionInAnyCase) {
+  const std::pair<const char*, Format> cases[] = {
+      {"out", Format::Csv},          {"out.CSV", Format::Csv},  {"out.xlsx", Format::Csv},
+      {"out.json", Format::Json},    {"a.JSONL", Format::Json}, {"report.html", Format::Html},
+      {"r.htm", Format::Html},       {"t.txt", Format::Table},  {"s.sav", Format::Sav},
+      {"dir.sav/s", Format::Csv},    {"x/s.Dta", Format::Dta},
+  };
+  for (const auto& [path, format] : cases) EXPECT_EQ(formatOfPath(path), format) << path;
+}
+
 TEST(ParseCommandLine, UsageErrors) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "no response file, directory, '-' or --csv table to score"},
-      {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json or html)"},
+      {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json, html, sav or dta)"},
+      {{"--delimiter=:", "a"}, "--delimiter takes , ; | or tab, not ':'"},
+      {{"--case-t=high", "a"}, "--case-t takes a T-score above 0 and below 200, not 'high'"},
+      {{"--keep=a,,b", "a"}, "--keep takes column names separated by commas, not 'a,,b'"},
+      {{"--group-by=sex", "a"}, "--group-by needs --norms FILE"},
+      {{"--group-by=sex", "--norms=n", "--group=g", "a"}, "--group and --group-by exclude each other"},
+      {{"--format=sav", "compare", "a", "b"}, "'compare' writes no sav or dta file"},
       {{"--min-answered=101", "a"}, "--min-answered takes a percentage from 0 to 100, not '101'"},
       {{"--min-answered=x", "a"}, "--min-answered takes a percentage from 0 to 100, not 'x'"},
       {{"--bogus", "a"}, "unknown option '--bogus'"},
@@ -64,7 +96,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"key", "a"}, "'key' takes no files"},
       {{"verify", "a"}, "'verify' takes two response files"},
       {{"compare", "a"}, "'compare' takes two or more response files"},
-      {{"--norms", "n.csv", "a"}, "--norms needs --group NAME"},
+      {{"--norms", "n.csv", "a"}, "--norms needs --group NAME or --group-by COLUMN"},
       // One rule for a number of an option: decimal digits and a point, nothing more.
       {{"--min-answered=0x10", "a"}, "--min-answered takes a percentage from 0 to 100, not '0x10'"},
       {{"--min-answered= 50", "a"}, "--min-answered takes a percentage from 0 to 100, not ' 50'"},

@@ -57,8 +57,8 @@ TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
   for (int i = 0; i <= GSI_NORM; ++i) norms.scales[i] = Norm{1, 0.5f, std::nullopt};
   norms.scales[0]->reliability = 0.875f;  // SEdiff 0.25
   norms.scales[5]->reliability = 0.875f;
-  const Progress p = compareAdministrations(administrations, key, norms);
-  ASSERT_EQ(p.scales.size(), 10u);
+  const Progress p = compareAdministrations(administrations, key, ChangeNorms{norms, {}, {}});
+  ASSERT_EQ(p.scales.size(), static_cast<std::size_t>(COMPARE_ROWS));
   EXPECT_EQ(p.scales[0].name, "SOM");
   EXPECT_EQ(p.scales[0].change, -1.0f);
   EXPECT_EQ(directionOf(p.scales[0]), "down");
@@ -68,8 +68,8 @@ TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
   EXPECT_FLOAT_EQ(*p.scales[5].rci, -2.0f);
   EXPECT_FALSE(p.scales[1].rci.has_value()) << "no reliability, no RCI";
   EXPECT_FALSE(p.scales[1].means[1].has_value());
-  EXPECT_EQ(p.scales[9].name, "GSI");
-  EXPECT_EQ(p.scales[9].t[0], 70.0f);
+  EXPECT_EQ(p.scales[PROGRESS_GSI].name, "GSI");
+  EXPECT_EQ(p.scales[PROGRESS_GSI].t[0], 70.0f);
 }
 
 TEST(HtmlReport, EscapesAHostileCode) {

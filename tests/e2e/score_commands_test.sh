@@ -32,7 +32,7 @@ done
 python3 - <<'PY' || fail "compare as CSV and JSON"
 import csv, json, math
 rows = list(csv.DictReader(open("compare.csv", newline="")))
-assert [r["scale"] for r in rows] == "SOM OC IS DEP ANX HOS PHOB PAR PSY GSI".split(), rows
+assert [r["scale"] for r in rows] == "SOM OC IS DEP ANX HOS PHOB PAR PSY ADD GSI PST PSDI".split(), rows
 som = rows[0]
 assert (som["mean_1"], som["mean_2"], som["mean_3"], som["change"], som["direction"]) == ("3", "2", "1", "-2", "down"), som
 # RCI = -2 / (0.45 * sqrt(2) * sqrt(1 - 0.86))

@@ -104,9 +104,11 @@ assert rows[1]["answered"] == 30 and rows[1]["item15"] is None, rows[1]
 assert rows[2]["GSI"] == 1 and rows[0]["GSI"] == 2
 PY
 
-"$SCORE" --csv onefive.csv > /dev/null 2> err.txt; status=$?
+"$SCORE" --csv onefive.csv > onefive.out 2> err.txt; status=$?
 [ "$status" = 1 ] || fail "1 to 5 data without the option: status $status"
-grep -qF "the data look coded 1 to 5: score them with --from-1-5" err.txt || fail "no hint: $(cat err.txt)"
+[ "$(wc -l < onefive.out)" = 1 ] || fail "1 to 5 data without the option: rows scored: $(cat onefive.out)"
+grep -qxF "scl90-score: onefive.csv: the answers look coded 1 to 5: 45 answers of 5 (the first at line 3, item 1) and none of 0; nothing of it is scored; give --from-1-5 if it is coded 1 to 5" err.txt \
+  || fail "no hint: $(cat err.txt)"
 "$SCORE" --from-1-5 --csv=onefive.csv > onefive.out 2> err.txt; status=$?
 [ "$status" = 0 ] || fail "1 to 5 data with the option: status $status, $(cat err.txt)"
 python3 -c '

@@ -1,0 +1,49 @@
+#pragma once
+// The scores as an SPSS (.sav) or Stata (.dta) file, with the columns of the
+// CSV output and a label for each. The subjects are spooled to a scratch file
+// as they come and the file is written at the end, once the number of rows
+// and the width of every text are known, so that memory stays flat.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/score_formats.h"
+#include "batch/stat_file.h"
+#include "platform/spool_file.h"
+
+namespace batch {
+
+/// The label of each column of the scores, by its CSV name ("SOM_mean":
+/// "Somatization: mean of the answered items (0-4)").
+struct ScoreColumn {
+  std::string name;
+  std::string label;
+  bool numeric = true;
+  bool yesNo = false;
+};
+std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSettings& settings);
+
+class StatScoresOutput {
+ public:
+  StatScoresOutput(StatFormat format, const ScoringKey& key, const FormatSettings& settings);
+
+  /// Spools one subject; the error text, or empty.
+  std::string add(const SubjectScores& scores);
+  /// Writes the file to the sink; the error text, or empty.
+  std::string finish(const std::function<bool(std::string_view bytes)>& sink);
+
+ private:
+  StatFormat format_;
+  FormatSettings settings_;
+  std::vector<ScoreColumn> columns_;
+  std::vector<std::size_t> widths_;    // the longest text of each column
+  std::vector<bool> allNumbers_;       // every text of the column is a plain number
+  platform::SpoolFile spool_;
+  long rows_ = 0;
+  std::string record_;
+  std::vector<StatValue> values_;
+};
+
+}  // namespace batch

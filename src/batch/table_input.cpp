@@ -1,0 +1,83 @@
+#include "batch/table_input.h"
+
+#include "batch/csv_reader.h"
+#include "batch/score_run.h"
+#include "batch/table_bytes.h"
+
+namespace batch {
+
+TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<char> delimiter) {
+  TableSpec spec{path, TableKind::Text, delimiter};
+  if (byExtension && path != "-") spec.kind = tableKindOf(path);
+  return spec;
+}
+
+namespace {
+
+std::optional<TableFailure> readTextTable(platform::FileSystem& fs, platform::FileHandle handle, const TableSpec& spec,
+                                          const TableEvents& events) {
+  TableBytes bytes(stoppingSource(fs, handle));
+  const char separator = spec.delimiter ? *spec.delimiter : sniffSeparator(bytes.firstLine());
+  CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
+  std::vector<std::string> fields;
+  bool started = false;
+  for (;;) {
+    const CsvReader::Status status = reader.next(fields);
+    if (status == CsvReader::Status::End) {
+      if (!started) return TableFailure{0, "the table is empty: no header row"};
+      return std::nullopt;
+    }
+    if (status == CsvReader::Status::ReadError) return TableFailure{reader.line(), fileErrorText(reader.readError())};
+    if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
+      if (!started) return TableFailure{reader.line(), "the header row is not valid CSV: " + reader.problem() + "; table not read"};
+      // A broken record's end cannot be known: nothing after it is read.
+      if (status == CsvReader::Status::Broken)
+        return TableFailure{reader.line(),
+                            "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read"};
+      events.badRecord(reader.line(), "not valid CSV: " + reader.problem());
+      continue;
+    }
+    if (!started) {
+      started = true;
+      if (!events.header(fields, std::vector<bool>(fields.size(), false), separator)) return std::nullopt;
+      continue;
+    }
+    if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
+    events.row(reader.line(), fields);
+  }
+}
+
+}  // namespace
+
+std::optional<TableFailure> readTable(platform::FileSystem& fs, const TableSpec& spec, const TableEvents& events) {
+  const platform::Opened opened = fs.openForReading(spec.path);
+  if (opened.error != platform::FileError::None)
+    return TableFailure{0, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)};
+  if (spec.kind == TableKind::Text) {
+    std::optional<TableFailure> failure = readTextTable(fs, opened.handle, spec, events);
+    fs.close(opened.handle);
+    return failure;
+  }
+  fs.close(opened.handle);
+  // ReadStat reads the file itself, by its path; the opening above gave the failure texts.
+  bool stopped = false;
+  std::vector<std::string> names;
+  std::vector<bool> numeric;
+  StatRows rows{[&](const std::vector<StatColumn>& columns) {
+                  for (const StatColumn& column : columns) {
+                    names.push_back(column.name);
+                    numeric.push_back(column.numeric);
+                  }
+                  stopped = !events.header(names, numeric, ',');
+                  return !stopped;
+                },
+                [&](long row, const std::vector<std::string>& values) {
+                  events.row(row, values);
+                  return true;
+                }};
+  const std::string error = readStatFile(spec.path, spec.kind, rows);
+  if (!error.empty()) return TableFailure{0, error};
+  return std::nullopt;
+}
+
+}  // namespace batch

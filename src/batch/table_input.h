@@ -1,0 +1,48 @@
+#pragma once
+// Any table the companion reads, as rows of named columns: a text table
+// (CSV, or semicolon- or tab-separated, UTF-8 or UTF-16) or an SPSS, Stata or
+// SAS file. The scoring and the commands that read long tables share it.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/stat_file.h"
+#include "platform/files.h"
+
+namespace batch {
+
+/// A table to read.
+struct TableSpec {
+  std::string path;  ///< "-" is standard input (a text table)
+  TableKind kind = TableKind::Text;
+  std::optional<char> delimiter;  ///< --delimiter; empty: taken from the header line
+};
+
+/// The table of --csv (always text) or --table (by the extension).
+TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<char> delimiter);
+
+/// What a reading hands on, in order; header() returning false ends it.
+struct TableEvents {
+  /// The header row: the names, which of them are numeric (statistical files; none
+  /// in a text table), and the separator (',' for a statistical file).
+  std::function<bool(const std::vector<std::string>& names, const std::vector<bool>& numeric, char separator)>
+      header;
+  /// A data row with its line (its row number in a statistical file, from 1).
+  /// Empty lines of a text table are passed over.
+  std::function<void(long line, const std::vector<std::string>& fields)> row;
+  /// A record that could not be read and was passed over.
+  std::function<void(long line, const std::string& problem)> badRecord;
+};
+
+/// Why a table could not be read (on), and the line where that happened (0: the table as a whole).
+struct TableFailure {
+  long line = 0;
+  std::string message;
+};
+
+/// Reads a table through the file system (standard input's for "-").
+std::optional<TableFailure> readTable(platform::FileSystem& fs, const TableSpec& spec, const TableEvents& events);
+
+}  // namespace batch

@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# scl90-score on research tables end to end: item columns among covariates,
+# separators, decimal commas and UTF-16; the coding of a whole table, of
+# standard input and of a directory; norm groups per subject and caseness;
+# SPSS and Stata files written and read back by R's haven and by readstat, and
+# files that haven wrote scored; the format of -o's extension.
+source "$(dirname "$0")/lib.sh" "$1"
+SCORE="$(dirname "$PROGRAM")/scl90-score"
+[ -x "$SCORE" ] || { echo "FAIL: no scl90-score beside $PROGRAM" >&2; exit 1; }
+cd "$WORK"
+
+# The headers: each case is a small table whose first subject answers 2 to
+# every item but item 1 (3); it is scored (item 1 found: SOM total 25) or refused
+# with the message given.
+python3 - "$SCORE" <<'PY' || fail "headers"
+import subprocess, sys
+score = sys.argv[1]
+def items(prefix, pad=False):
+    return [prefix + ("%02d" % i if pad else str(i)) for i in range(1, 91)]
+def table(header, sep=",", values=None):
+    row = []
+    for name in header:
+        row.append(values.get(name, "2") if values else "2")
+    return sep.join(header) + "\r\n" + sep.join(row) + "\r\n"
+def first_is_3(header, first):
+    return {first: "3", **{h: ("S1" if h in ("id", "ID", "code", "pid") else "2") for h in header if h != first}}
+cases = [
+    # name, header, separator, first item's column, extra options, expected error (None: scored)
+    ("covariates with digits", ["id", "phq9", "visit2", "age", "gad7"] + items("scl"), ",", "scl1", [], None),
+    ("zero padding and case", ["ID", "Visit2"] + items("SCL90_", True), ",", "SCL90_01", [], None),
+    ("item_ and dots", ["code"] + [n.replace("_", ".") for n in items("item_")], ",", "item.1", [], None),
+    ("bare numbers", ["id"] + items(""), ",", "1", [], None),
+    ("semicolons", ["id", "phq9"] + items("q"), ";", "q1", [], None),
+    ("tabs", ["id", "x1"] + items("q"), "\t", "q1", [], None),
+    ("semicolons named", ["id", "phq9"] + items("q"), ";", "q1", ["--delimiter=;"], None),
+    ("two prefixes chosen", ["id"] + items("t1_q") + items("t2_q"), ",", "t2_q1", ["--items=T2_Q"], None),
+    ("two prefixes", ["id"] + items("t1_q") + items("t2_q"), ",", "t1_q1", [],
+     'both "t1_q" and "t2_q" name all 90 items; choose one with --items=PREFIX; table not read'),
+    ("semicolons read as commas", ["id", "phq9"] + items("q"), ";", "q1", ["--delimiter=,"],
+     "no columns name the 90 items (separator ','; the names seen: \"id;phq9;q1;q2;q3;q4;q5;q6;q7;q8;q9;q10;q...\"); table not read"),
+    ("a missing item", ["id"] + items("q")[:-1], ",", "q1", [],
+     'the header does not name each of the 90 items once (columns "q"); no column for item 90; table not read'),
+]
+failed = 0
+for name, header, sep, first, options, error in cases:
+    open("h.csv", "w", newline="").write(table(header, sep, first_is_3(header, first)))
+    run = subprocess.run([score, "--format=csv", *options, "--csv", "h.csv"], capture_output=True, text=True)
+    if error is None:
+        lines = run.stdout.splitlines()
+        fields = dict(zip(lines[0].split(","), lines[1].split(","))) if len(lines) == 2 else {}
+        if run.returncode != 0 or fields.get("SOM_total") != "25" or fields.get("answered") != "90":
+            print("FAIL: %s: %d %s %s" % (name, run.returncode, run.stderr, lines[1:]), file=sys.stderr)
+            failed += 1
+    elif run.returncode != 1 or run.stderr != "scl90-score: h.csv: " + error + "\n":
+        print("FAIL: %s: %d %s" % (name, run.returncode, run.stderr), file=sys.stderr)
+        failed += 1
+sys.exit(failed)
+PY
+
+# A decimal comma with semicolons, and a spreadsheet's UTF-16 "Unicode text" export.
+python3 - <<'PY'
+header = ["id", "name"] + ["q%d" % i for i in range(1, 91)]
+row = ["P1", "Zoë"] + ["2,5"] + ["2"] * 89
+open("semi.csv", "w", newline="").write(";".join(header) + "\r\n" + ";".join(row) + "\r\n")
+text = "\t".join(header) + "\r\n" + "\t".join(row[:2] + ["3"] + row[3:]) + "\r\n"
+open("unicode.txt", "wb").write(text.encode("utf-16"))  # with its byte order mark
+PY
+"$SCORE" --csv semi.csv --keep=name > semi.out 2> err.txt || fail "decimal comma: $(cat err.txt)"
+grep -q '^P1,Zoë,semi.csv:2,90,12,24.5,' semi.out || fail "decimal comma: $(cat semi.out)"
+"$SCORE" --table unicode.txt --keep=name > unicode.out 2> err.txt || fail "UTF-16: $(cat err.txt)"
+grep -q '^P1,Zoë,unicode.txt:2,90,12,25,' unicode.out || fail "UTF-16: $(cat unicode.out)"
+
+# The coding of a whole table: a single 5 refuses all of it; 0s and 5s keep
+# the rows' own failures; the same on standard input, in a directory and,
+# past the rows held, on a second reading.
+python3 - <<'PY'
+def write(path, rows):
+    header = ["id"] + ["q%d" % i for i in range(1, 91)]
+    open(path, "w", newline="").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+ones = lambda name, v="1": [name] + [v] * 90
+write("one5.csv", [ones("A"), ones("B"), ones("C")[:-1] + ["5"]])
+write("both.csv", [ones("A", "5"), ones("B", "0"), ones("C")])
+write("one0.csv", [ones("A", "2"), ones("B")[:-1] + ["0"]])
+big = [ones("R%d" % i, str(1 + i % 3)) for i in range(6000)]
+big[5500] = ones("R5500")[:-1] + ["0"]
+write("late0.csv", big)
+big[5500] = ones("R5500")[:-1] + ["5"]
+write("late5.csv", big)
+PY
+coding() { # coding NAME EXPECTED-STATUS EXPECTED-ROWS COMMAND...
+  local name="$1" status="$2" rows="$3"; shift 3
+  "$@" > coding.out 2> err.txt; local got=$?
+  [ "$got" = "$status" ] || fail "$name: status $got, $(cat err.txt)"
+  [ "$(($(wc -l < coding.out) - 1))" = "$rows" ] || fail "$name: $(($(wc -l < coding.out) - 1)) rows scored"
+}
+coding "a single 5" 1 0 "$SCORE" --csv one5.csv
+grep -qxF "scl90-score: one5.csv: the answers look coded 1 to 5: 1 answer of 5 (the first at line 4, item 90) and none of 0; nothing of it is scored; give --from-1-5 if it is coded 1 to 5" err.txt \
+  || fail "a single 5: $(cat err.txt)"
+coding "a single 5 with --from-1-5" 0 3 "$SCORE" --from-1-5 --csv one5.csv
+coding "0s and 5s" 1 2 "$SCORE" --csv both.csv
+grep -qF 'both.csv:2: subject A: item 1: value 5 is outside 0 to 4' err.txt || fail "0s and 5s: $(cat err.txt)"
+coding "a 0 with --from-1-5" 1 0 "$SCORE" --from-1-5 --csv one0.csv
+grep -qF "one0.csv: the answers look coded 0 to 4, not 1 to 5: 1 answer of 0 (the first at line 3, item 90) and none of 5; nothing of it is scored; leave out --from-1-5" err.txt \
+  || fail "a 0 with --from-1-5: $(cat err.txt)"
+coding "standard input" 1 0 "$SCORE" --csv - < one5.csv
+grep -qF "scl90-score: standard input: the answers look coded 1 to 5" err.txt || fail "standard input: $(cat err.txt)"
+coding "the first 0 after the rows held" 0 6000 "$SCORE" --csv late0.csv
+coding "the first 5 after the rows held" 1 0 "$SCORE" --csv late5.csv
+grep -qF "late5.csv: the answers look coded 1 to 5: 1 answer of 5 (the first at line 5502, item 90)" err.txt \
+  || fail "the first 5 after the rows held: $(cat err.txt)"
+mkdir visits
+for name in V1 V2 V3; do for i in $(seq 1 90); do printf '%s\r\n' 2; done > visits/$name; done
+sed -i '7s/.*/5\r/' visits/V2
+coding "a directory with a 5" 1 0 "$SCORE" visits
+grep -qF "scl90-score: visits: the answers look coded 1 to 5: 1 answer of 5 (the first at visits/V2, item 7)" err.txt \
+  || fail "a directory with a 5: $(cat err.txt)"
+sed -i '3s/.*/0\r/' visits/V3
+coding "a directory with a 5 and a 0" 1 2 "$SCORE" visits
+
+# Norm groups per subject, and caseness at its threshold. Group F: every norm
+# mean 1, SD 0.5; group M: mean 2, SD 0.5. A subject of 2s has T 70 in F and
+# 50 in M. The GSI norms of groups G629 and G630 put a subject of 2s at a GSI T
+# of 62.9 and 63.0 (T = 50 + 10 * (2 - mean) / 10); their subscales at T 50.
+python3 - <<'PY'
+scales = "SOM OC IS DEP ANX HOS PHOB PAR PSY ADD".split()
+rows = ["group,scale,mean,sd"]
+for group, mean in (("F", 1), ("M", 2)):
+    rows += ["%s,%s,%s,0.5" % (group, s, mean) for s in scales + ["GSI"]]
+for group, gsi in (("G629", "-10.9"), ("G630", "-11")):
+    rows += ["%s,%s,2,1" % (group, s) for s in scales] + ["%s,GSI,%s,10" % (group, gsi)]
+# Two subscales at 63 (SOM and OC at T = 50 + 10 * (2 - -11) / 10), the GSI below.
+rows += ["TWO,%s,%s" % (s, "-11,10" if s in ("SOM", "OC") else "2,1") for s in scales] + ["TWO,GSI,2,1"]
+rows += ["ONE,%s,%s" % (s, "-11,10" if s == "SOM" else "2,1") for s in scales] + ["ONE,GSI,2,1"]
+open("norms.csv", "w").write("\n".join(rows) + "\n")
+header = ["id", "sex"] + ["q%d" % i for i in range(1, 91)]
+subjects = [("A", "F"), ("B", "M"), ("C", "X"), ("D", "G629"), ("E", "G630"), ("F", "TWO"), ("G", "ONE")]
+open("groups.csv", "w").write("\n".join(",".join(r) for r in [header] + [[s, g] + ["2"] * 90 for s, g in subjects]) + "\n")
+PY
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --keep sex > groups.out 2> err.txt; status=$?
+[ "$status" = 1 ] || fail "group-by: status $status"
+grep -qxF 'scl90-score: groups.csv:4: subject C: no norms for the group "X" in norms.csv; not scored' err.txt \
+  || fail "group-by: $(cat err.txt)"
+python3 - <<'PY' || fail "group-by and caseness"
+import csv
+rows = {r["subject"]: r for r in csv.DictReader(open("groups.out", newline=""))}
+assert sorted(rows) == ["A", "B", "D", "E", "F", "G"], sorted(rows)
+assert rows["A"]["SOM_T"] == "70" and rows["A"]["GSI_T"] == "70" and rows["A"]["sex"] == "F", rows["A"]
+assert rows["B"]["SOM_T"] == "50" and rows["B"]["GSI_T"] == "50", rows["B"]
+assert rows["A"]["case"] == "yes" and rows["B"]["case"] == "no"
+assert (rows["D"]["GSI_T"], rows["D"]["case"]) == ("62.9", "no"), rows["D"]
+assert (rows["E"]["GSI_T"], rows["E"]["case"]) == ("63", "yes"), rows["E"]
+assert (rows["F"]["SOM_T"], rows["F"]["OC_T"], rows["F"]["case"]) == ("63", "63", "yes"), rows["F"]
+assert (rows["G"]["SOM_T"], rows["G"]["case"]) == ("63", "no"), rows["G"]
+PY
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --case-t=62.9 --format=json > groups.json 2> /dev/null
+python3 - <<'PY' || fail "--case-t and JSON"
+import json
+rows = {r["subject"]: r for r in map(json.loads, open("groups.json"))}
+assert rows["D"]["case"] is True and rows["B"]["case"] is False and rows["A"]["group"] == "F", rows["D"]
+PY
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --format=html --keep sex -o groups.html 2> /dev/null
+[ "$(grep -c 'class="case-marked"' groups.html)" = 3 ] || fail "HTML: the cases are not marked"
+grep -qF '<p class="kept">sex: F</p>' groups.html || fail "HTML: no kept column"
+
+# SPSS and Stata files written, read back by haven and readstat; files that haven wrote, scored.
+if command -v Rscript > /dev/null && Rscript -e 'library(haven)' > /dev/null 2>&1 && command -v readstat > /dev/null; then
+  python3 - <<'PY'
+header = ["id", "sex", "age"] + ["scl%d" % i for i in range(1, 91)]
+hostility = {11, 24, 63, 67, 74, 81}  # P2 answers none of them
+rows = [["P1", "F", "34"] + ["2"] * 90, ["P2", "M", "51"] + ["" if i in hostility else "3" for i in range(1, 91)]]
+open("study.csv", "w").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+PY
+  "$SCORE" --csv study.csv --keep sex,age --norms norms.csv --group-by sex > study.out 2> err.txt || fail "study: $(cat err.txt)"
+  for ext in sav dta; do
+    "$SCORE" --csv study.csv --keep sex,age --norms norms.csv --group-by sex -o "study.$ext" 2> err.txt \
+      || fail "$ext: $(cat err.txt)"
+    readstat "study.$ext" "readstat-$ext.csv" > /dev/null 2>&1 || fail "$ext: readstat cannot convert it"
+    python3 - "$ext" <<'PY' || fail "$ext: readstat's reading differs from the CSV output"
+import csv, sys
+ours = list(csv.DictReader(open("study.out", newline="")))
+theirs = list(csv.DictReader(open("readstat-%s.csv" % sys.argv[1], newline="")))
+assert list(theirs[0].keys()) == list(ours[0].keys()), (list(theirs[0].keys()), list(ours[0].keys()))
+for a, b in zip(ours, theirs):
+    for k in a:
+        if a[k] == "" or k == "case":
+            assert b[k] in ("", "1", "0", "1.000000", "0.000000"), (k, b[k])
+        elif k in ("subject", "source", "sex"):
+            assert a[k] == b[k], (k, a[k], b[k])
+        else:
+            assert abs(float(a[k]) - float(b[k])) < 1e-6 * max(1, abs(float(a[k]))), (k, a[k], b[k])
+PY
+  done
+  Rscript - > haven.out 2>&1 <<'R' || fail "haven: $(cat haven.out)"
+library(haven)
+ours <- read.csv("study.out", stringsAsFactors = FALSE)
+for (file in c("study.sav", "study.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(identical(attr(d$SOM_mean, "label"), "Somatization: mean of the answered items (0-4)"))
+  stopifnot(identical(attr(d$GSI, "label"), "Global Severity Index: mean of the answered items (0-4)"))
+  stopifnot(is.character(d$sex), is.numeric(d$age), identical(as.numeric(d$age), c(34, 51)))
+  stopifnot(all(d$subject == c("P1", "P2")), is.na(d$HOS_mean[2]), d$HOS_n[2] == 0)
+  stopifnot(all(abs(d$GSI - ours$GSI) < 1e-6), all(abs(d$SOM_T - ours$SOM_T) < 1e-4))
+  stopifnot(identical(as.vector(unclass(d$case)), c(1, 1)), identical(attr(d$case, "labels")[["yes"]], 1), identical(attr(d$case, "labels")[["no"]], 0))
+}
+# Written by haven: user-defined missing values (SPSS), tagged missing (Stata), a string item.
+x <- data.frame(pid = c("A", "B"), visit2 = c(1, 2))
+for (i in 1:90) x[[sprintf("SCL90_%02d", i)]] <- c(1, 2)
+x$SCL90_05 <- labelled_spss(c(9, 2), labels = c(missing = 9), na_values = 9)
+x$SCL90_06 <- c("3", "2")
+write_sav(x, "haven.sav")
+y <- x
+y$SCL90_05 <- tagged_na("a")
+y$SCL90_05[2] <- 2
+write_dta(y, "haven.dta")
+R
+  for ext in sav dta; do
+    "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 > "haven-$ext.out" 2> err.txt || fail "haven.$ext: $(cat err.txt)"
+    python3 - "$ext" <<'PY' || fail "haven.$ext scored wrong"
+import csv, sys
+rows = list(csv.DictReader(open("haven-%s.out" % sys.argv[1], newline="")))
+assert [r["subject"] for r in rows] == ["A", "B"] and [r["visit2"] for r in rows] == ["1", "2"], rows
+assert rows[0]["answered"] == "89" and rows[1]["answered"] == "90", rows
+assert rows[0]["SOM_total"] == "12" and rows[1]["SOM_total"] == "24", rows
+assert rows[0]["IS_total"] == "11" and rows[1]["IS_total"] == "18", rows   # item 6 is the text "3" and "2"
+PY
+  done
+else
+  echo "skipped: the SPSS and Stata round trips need R's haven and readstat (tools/install-deps.sh --tests)"
+fi
+
+# The format follows -o's extension unless --format says otherwise; a binary format never goes to a terminal.
+"$SCORE" --csv study.csv -o out.json 2> /dev/null && head -c 12 out.json | grep -qF '{"subject":' || fail "-o .json"
+"$SCORE" --csv study.csv -o out.HTML 2> /dev/null && head -c 15 out.HTML | grep -qF '<!DOCTYPE html>' || fail "-o .HTML"
+"$SCORE" --csv study.csv -o out.txt 2> /dev/null && grep -q '^SUBJECT P1' out.txt || fail "-o .txt"
+"$SCORE" --csv study.csv -o out.xlsx 2> /dev/null && head -c 8 out.xlsx | grep -qF 'subject,' || fail "-o of another extension"
+"$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null && head -c 8 out.sav | grep -qF 'subject,' || fail "--format over -o"
+"$SCORE" --csv study.csv --format=sav | head -c 4 | grep -qF '$FL2' || fail "sav to a pipe"
+script -qec "'$SCORE' --csv study.csv --format=dta" /dev/null > tty.out 2>&1
+grep -qF "scl90-score: a sav or dta file is not for a terminal: give -o FILE or redirect the output" tty.out \
+  || fail "dta to a terminal: $(cat tty.out)"
+
+finish
