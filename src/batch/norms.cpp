@@ -4,20 +4,13 @@
 
 #include "batch/table_source.h"
 #include "batch/text.h"
+#include "core/ascii.h"
 
 namespace batch {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
+using core::equalsIgnoringCase;
 
 std::optional<int> scaleNamed(std::string_view name) {
   for (int i = 0; i < SCALE_COUNT; ++i)

@@ -1,5 +1,6 @@
 #include "batch/norms_writer.h"
 
+#include "batch/norms.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -13,10 +14,15 @@ GroupNorms groupNorms(std::string_view group, const std::vector<SummaryLine>& su
   for (int row = 0; row <= SUMMARY_GSI; ++row) {
     const SummaryLine& line = summary[row];
     const bool optional = row == ADDITIONAL_SCALE;  // the reader needs every scale but ADD
+    std::string why;
     if (!line.mean || !line.sd || !(*line.sd > 0)) {
-      const std::string why = line.n < 2 ? std::to_string(line.n) + " subject" + (line.n == 1 ? "" : "s") +
-                                               " with a mean, at least 2 needed"
-                                         : "the means do not vary (SD 0)";
+      why = line.n < 2 ? std::to_string(line.n) + " subject" + (line.n == 1 ? "" : "s") + " with a mean, at least 2 needed"
+                       : "the means do not vary (SD 0)";
+    } else if (const Norm norm{*line.mean, *line.sd, std::nullopt}; !finiteTScore(0, norm) || !finiteTScore(4, norm)) {
+      // The reader refuses a norm whose T-scores could lie beyond its limit.
+      why = "the SD " + shortestNumber(*line.sd) + " is too small for T-scores of means 0 to 4";
+    }
+    if (!why.empty()) {
       if (!optional) {
         norms.error = line.scale + ": " + why;
         return norms;
@@ -25,12 +31,16 @@ GroupNorms groupNorms(std::string_view group, const std::vector<SummaryLine>& su
       continue;
     }
     rows += groupField + "," + line.scale + "," + shortestNumber(*line.mean) + "," + shortestNumber(*line.sd) + ",";
-    // The reader takes a reliability from 0 up to, not including, 1.
+    // The reader takes a reliability from 0 up to, not including, 1, and one
+    // whose reliable change index stays within its limit.
     if (!line.alpha) {
       norms.notes.push_back(line.scale + ": no reliability, fewer than 2 subjects answered all its items or their totals do not vary");
     } else if (*line.alpha < 0 || *line.alpha >= 1) {
       norms.notes.push_back(line.scale + ": no reliability, its alpha " + shortestNumber(*line.alpha) +
                             " is outside 0 to below 1");
+    } else if (!reliableChangeIndex(0, 4, Norm{*line.mean, *line.sd, *line.alpha})) {
+      norms.notes.push_back(line.scale + ": no reliability, its alpha " + shortestNumber(*line.alpha) + " and SD " +
+                            shortestNumber(*line.sd) + " give reliable change indices beyond the limit");
     } else {
       rows += shortestNumber(*line.alpha);
     }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ascii.h"
+
 namespace batch {
 
 namespace {
@@ -16,10 +18,7 @@ std::string lowerExtension(std::string_view path) {
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos) return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  return core::lowerAsciiText(name.substr(dot + 1));
 }
 
 // The state of one reading, handed to ReadStat's callbacks.
@@ -180,12 +179,8 @@ std::string statVariableName(std::string_view name, const std::vector<std::strin
   if (out.empty() || (out[0] >= '0' && out[0] <= '9')) out.insert(0, "v");
   if (out.size() > 32) out.resize(32);
   auto isTaken = [&](const std::string& candidate) {
-    return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
-      return t.size() == candidate.size() &&
-             std::equal(t.begin(), t.end(), candidate.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-             });
-    });
+    return std::any_of(taken.begin(), taken.end(),
+                       [&](const std::string& t) { return core::equalsIgnoringCase(t, candidate); });
   };
   const std::string base = out;
   for (int n = 2; isTaken(out); ++n) {

@@ -4,6 +4,7 @@
 
 #include "batch/table_bytes.h"
 #include "batch/text.h"
+#include "core/ascii.h"
 #include "core/number_rule.h"
 
 namespace batch {
@@ -19,22 +20,7 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-// The value of a trimmed field that holds a plain number; empty otherwise.
-std::optional<float> numberValue(std::string_view text) {
-  const core::NumberScan scan = core::scanNumber(text);
-  if (!scan.plain || scan.fault) return std::nullopt;
-  return core::toSingle(scan.value);
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
+using core::equalsIgnoringCase;
 
 std::string numberList(const std::vector<int>& numbers) {
   std::string text;
@@ -47,7 +33,7 @@ std::string numberList(const std::vector<int>& numbers) {
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 
 // A field holds a plain number, read by the program's own number rule.
-std::optional<float> plainNumberValue(std::string_view field) { return numberValue(trimmed(field)); }
+std::optional<float> plainNumberValue(std::string_view field) { return core::plainValue(trimmed(field)); }
 
 std::optional<ItemName> itemName(std::string_view header) {
   header = trimmed(header);
@@ -68,10 +54,7 @@ std::string itemPrefixOf(std::string_view prefix) {
   prefix = trimmed(prefix);
   if (!prefix.empty() && (prefix.back() == '_' || prefix.back() == '.' || prefix.back() == '-'))
     prefix.remove_suffix(1);
-  std::string lower(prefix);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
+  return core::lowerAsciiText(prefix);
 }
 
 namespace {
@@ -96,11 +79,8 @@ std::string shownPrefix(const std::string& prefix) {
 std::optional<std::size_t> columnNamed(const std::vector<std::string>& header, std::string_view name) {
   for (std::size_t column = 0; column < header.size(); ++column)
     if (trimmed(header[column]) == name) return column;
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (std::size_t column = 0; column < header.size(); ++column)
-    if (equalsIgnoringCase(trimmed(header[column]), lower)) return column;
+    if (equalsIgnoringCase(trimmed(header[column]), name)) return column;
   return std::nullopt;
 }
 
@@ -229,8 +209,18 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   const bool decimalComma = layout.separator != ',';
+  // Without --missing, a field of one byte that is a number is that answer: it has no
+  // blank to trim and is no mark of an unanswered item.
+  const bool bytesAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    const std::string_view text = trimmed(fields[layout.itemColumns[item]]);
+    const std::string& field = fields[layout.itemColumns[item]];
+    if (bytesAreAnswers && field.size() == 1) {
+      if (const std::optional<float> value = core::plainValue(field)) {
+        row.sheet[item] = *value;
+        continue;
+      }
+    }
+    const std::string_view text = trimmed(field);
     const bool isMissing = text.empty() || text == "NA" || text == "." ||
                            std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
     if (isMissing) {
@@ -242,9 +232,9 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
       // "2,5" from a spreadsheet that writes decimal commas.
       std::string pointed(text);
       std::replace(pointed.begin(), pointed.end(), ',', '.');
-      value = numberValue(pointed);
+      value = core::plainValue(pointed);
     } else {
-      value = numberValue(text);
+      value = core::plainValue(text);
     }
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + excerpt(text) + "\" is not a number; not scored";

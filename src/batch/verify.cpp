@@ -1,5 +1,8 @@
 #include "batch/verify.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "batch/text.h"
 
 namespace batch {
@@ -46,6 +49,96 @@ std::string formatDifferences(Format format, const std::vector<ItemDifference>& 
                "  |  " + shown(d.second) + "\n";
       if (differences.empty()) return out + "The entries agree on all 90 items.\n";
       return out + "The entries differ at " + std::to_string(differences.size()) + " of 90 items.\n";
+  }
+}
+
+
+TableComparison compareTables(const std::vector<EntryRow>& first, const std::vector<EntryRow>& second) {
+  TableComparison comparison;
+  std::unordered_map<std::string_view, const EntryRow*> seconds;
+  for (const EntryRow& row : second) seconds.emplace(row.subject, &row);
+  std::unordered_set<std::string_view> firsts;
+  for (const EntryRow& row : first) {
+    firsts.insert(row.subject);
+    const auto match = seconds.find(row.subject);
+    if (match == seconds.end()) {
+      comparison.differences.push_back({row.subject, 0, std::nullopt, std::nullopt, row.where, ""});
+      continue;
+    }
+    ++comparison.matched;
+    for (const ItemDifference& d : differingItems(row.sheet, match->second->sheet))
+      comparison.differences.push_back({row.subject, d.item, d.first, d.second, row.where, match->second->where});
+  }
+  for (const EntryRow& row : second)
+    if (!firsts.count(row.subject))
+      comparison.differences.push_back({row.subject, 0, std::nullopt, std::nullopt, "", row.where});
+  return comparison;
+}
+
+std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows) {
+  std::vector<std::string> doubled;
+  std::unordered_map<std::string_view, const EntryRow*> seen;
+  for (const EntryRow& row : rows) {
+    const auto [at, added] = seen.emplace(row.subject, &row);
+    if (!added) doubled.push_back(terminalText(row.subject) + ": rows " + at->second->where + " and " + row.where);
+  }
+  return doubled;
+}
+
+namespace {
+
+std::string onlyIn(const EntryDifference& d) {
+  return d.firstWhere.empty() ? "only in the second table (" + terminalText(d.secondWhere) + ")"
+                              : "only in the first table (" + terminalText(d.firstWhere) + ")";
+}
+
+}  // namespace
+
+std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
+                                  const std::string& secondSource) {
+  std::string out;
+  switch (format) {
+    case Format::Csv:
+      out = "subject,item,first,second\r\n";
+      for (const EntryDifference& d : comparison.differences) {
+        out += csvTextField(d.subject) + ",";
+        if (d.item == 0) out += "," + csvTextField(d.firstWhere) + "," + csvTextField(d.secondWhere) + "\r\n";
+        else out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
+      }
+      return out;
+    case Format::Json:
+      for (const EntryDifference& d : comparison.differences) {
+        out += "{\"subject\":" + jsonString(d.subject);
+        if (d.item == 0)
+          out += ",\"item\":null,\"first\":" + (d.firstWhere.empty() ? "null" : jsonString(d.firstWhere)) +
+                 ",\"second\":" + (d.secondWhere.empty() ? "null" : jsonString(d.secondWhere)) + "}\n";
+        else
+          out += ",\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
+                 ",\"second\":" + jsonNumber(d.second) + "}\n";
+      }
+      return out;
+    default: {
+      out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
+      long answers = 0, alone = 0;
+      for (const EntryDifference& d : comparison.differences) {
+        const std::string subject = terminalText(d.subject);
+        if (d.item == 0) {
+          ++alone;
+          out += "  " + subject + "  " + onlyIn(d) + "\n";
+          continue;
+        }
+        ++answers;
+        out += "  " + subject + "  item " + (d.item < 10 ? " " : "") + std::to_string(d.item) + ": " +
+               shown(d.first) + "  |  " + shown(d.second) + "\n";
+      }
+      const auto plural = [](long n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+      };
+      if (comparison.differences.empty())
+        return out + "The tables agree: " + plural(comparison.matched, "subject") + ", every answer the same.\n";
+      return out + "The tables differ: " + plural(comparison.matched, "subject") + " in both, " +
+             plural(answers, "answer") + " different; " + plural(alone, "subject") + " in one table only.\n";
+    }
   }
 }
 

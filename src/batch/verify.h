@@ -26,4 +26,42 @@ std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const 
 std::string formatDifferences(Format format, const std::vector<ItemDifference>& differences,
                               const std::string& firstSource, const std::string& secondSource);
 
+
+/// One subject's row of a table of entries.
+struct EntryRow {
+  std::string subject;
+  std::string where;  ///< the row's place: TABLE:LINE
+  core::ScoreSheet sheet{};
+};
+
+/// A difference between two tables of entries: an item on which a subject's
+/// answers differ (empty for unanswered), or, with item 0, a subject that only
+/// one table holds.
+struct EntryDifference {
+  std::string subject;
+  int item = 0;  ///< 0: the subject is in one table only
+  std::optional<float> first;
+  std::optional<float> second;
+  std::string firstWhere;   ///< the subject's row in the first table; empty when it has none
+  std::string secondWhere;  ///< the subject's row in the second table; empty when it has none
+};
+
+/// Two tables matched by subject.
+struct TableComparison {
+  std::vector<EntryDifference> differences;  ///< in the first table's order, then the second's subjects of its own
+  long matched = 0;                          ///< subjects in both tables
+};
+
+/// Compares two tables whose subjects are each named once.
+TableComparison compareTables(const std::vector<EntryRow>& first, const std::vector<EntryRow>& second);
+
+/// The subjects named by more than one row, each as "SUBJECT: rows WHERE and WHERE".
+std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows);
+
+/// The comparison in a format (table: with a closing line; csv:
+/// subject,item,first,second, a subject in one table only with an empty item
+/// and its row's place in its table's column; json: one object per line).
+std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
+                                  const std::string& secondSource);
+
 }  // namespace batch

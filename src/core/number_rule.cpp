@@ -253,23 +253,52 @@ NumberScan NumberScanner::finish() const {
   return NumberScan{value, taken_, hasDigits_, std::nullopt, plain};
 }
 
-NumberScan scanNumber(std::string_view text) {
-  // Plain digits followed by nothing that could go on with the number (an answer, a
-  // count, an item number) are that whole number, as the general reading gives it.
-  std::size_t start = 0;
-  while (start < text.size() && isLeadBlank(text[start])) ++start;
-  if (start < text.size() && isDigit(text[start])) {
-    std::size_t end = start;
-    std::uint64_t whole = 0;
-    while (end < text.size() && isDigit(text[end]) && end - start < EXACT_DIGITS)
-      whole = whole * 10 + static_cast<std::uint64_t>(text[end++] - '0');
-    if (end == text.size()) return NumberScan{static_cast<double>(whole), end, true, std::nullopt, start == 0};
-    if (!isDigit(text[end]) && !continuesNumber(text[end]))
-      return NumberScan{static_cast<double>(whole), end, true, std::nullopt, false};
-  }
+namespace {
+
+// Out of line, so that the quick path of scanNumber needs no scanner on its stack.
+[[gnu::noinline]] NumberScan scanGenerally(std::string_view text) {
   NumberScanner scanner;
   scanner.add(text);
   return scanner.finish();
+}
+
+}  // namespace
+
+NumberScan scanNumber(std::string_view text) {
+  // Up to 15 digits with or without a point (an answer, a count, an item number, "2.5"),
+  // followed by nothing that could go on with the number, are the digits over a power of
+  // ten: both are exact doubles, so the one division rounds as the general reading does.
+  std::size_t start = 0;
+  while (start < text.size() && isLeadBlank(text[start])) ++start;
+  std::size_t at = start;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const std::size_t first = at;
+  std::uint64_t digits = 0;
+  while (at < text.size() && isDigit(text[at]) && at - first < EXACT_DIGITS)
+    digits = digits * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+  std::size_t decimals = 0, count = at - first;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t point = at++;
+    while (at < text.size() && isDigit(text[at]) && count < EXACT_DIGITS) {
+      digits = digits * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+      ++count;
+    }
+    decimals = at - point - 1;
+  }
+  if (count > 0 && (at == text.size() || (!isDigit(text[at]) && !continuesNumber(text[at])))) {
+    double value = static_cast<double>(digits);
+    if (decimals > 0) value /= EXACT_POWERS[decimals];
+    if (negative) value = -value;  // "-0" is -0
+    return NumberScan{value, at, true, std::nullopt, start == 0 && at == text.size()};
+  }
+  return scanGenerally(text);
+}
+
+std::optional<float> scannedPlainValue(std::string_view text) {
+  const NumberScan scan = scanNumber(text);
+  if (!scan.plain || scan.fault) return std::nullopt;
+  return toSingle(scan.value);
 }
 
 std::optional<float> toSingle(double value) {

@@ -93,6 +93,18 @@ class NumberScanner {
 /// The rule over a whole text.
 NumberScan scanNumber(std::string_view text);
 
+/// plainValue of a text that is not one digit.
+std::optional<float> scannedPlainValue(std::string_view text);
+
+/// The single-precision value of a text that is a plain number as a whole
+/// (scanNumber's plain); empty for any other text and beyond the single's range.
+inline std::optional<float> plainValue(std::string_view text) {
+  // One digit, the commonest answer in a table, is its own value; inline, as a table has
+  // 90 of them a row.
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<float>(text[0] - '0');
+  return scannedPlainValue(text);
+}
+
 /// Rounds a double to single precision; empty when its magnitude is too large (Overflow).
 std::optional<float> toSingle(double value);
 

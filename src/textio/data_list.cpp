@@ -67,11 +67,11 @@ float DataList::readNumberItem() {
   startIfUnset();
   if (!atEnd()) skipSpacing();
   if (atEnd()) failProgram(Failure::OutOfData);
-  NumberReading reading = textToNumber(rest());
-  if (reading.failure) failProgram(*reading.failure);
-  std::optional<float> value = toSingle(reading.value);
+  const core::NumberScan scan = core::scanNumber(rest());
+  if (scan.fault) failProgram(numberFailure(*scan.fault));
+  std::optional<float> value = core::toSingle(scan.value);
   if (!value) failProgram(Failure::Overflow);
-  position_->offset += reading.end;
+  position_->offset += scan.end;
   finishItem();
   return *value;
 }

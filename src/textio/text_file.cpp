@@ -1,5 +1,6 @@
 #include "textio/text_file.h"
 
+#include "core/ascii.h"
 #include "core/number_text.h"
 #include "textio/file_failures.h"
 #include "textio/text_rules.h"
@@ -15,16 +16,14 @@ constexpr std::string_view DEVICE_NAMES[] = {"KYBD", "SCRN", "CONS", "COM1", "CO
 constexpr std::string_view FORBIDDEN_CHARACTERS = "\"+,:;<=>[]|*?";
 constexpr char CTRL_Z = 26;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using core::upperAscii;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool namesDevice(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
   for (std::string_view device : DEVICE_NAMES) {
-    bool same = true;
-    for (std::size_t i = 0; i < 4; ++i) same = same && upper(name[i]) == device[i];
-    if (same) return true;
+    if (core::equalsIgnoringCase(name.substr(0, 4), device)) return true;
   }
   return false;
 }
@@ -39,7 +38,7 @@ bool addComponent(std::string_view raw, std::vector<std::string>& components) {
   std::string typed;
   for (char c : raw) {
     if (forbidden(c)) return false;
-    typed += upper(c);
+    typed += upperAscii(c);
   }
   if (typed.find_first_not_of('.') == std::string::npos) {
     if (typed.size() == 1) return true;
@@ -90,7 +89,7 @@ NormalizeResult normalizeFileName(std::string_view name) {
   NormalizedName& normalized = result.name;
   std::string_view proper = name;
   if (name.size() >= 2 && name[1] == ':') {
-    const char letter = upper(name[0]);
+    const char letter = upperAscii(name[0]);
     if (letter < 'A' || letter > 'Z') return fail(Failure::BadFileName);
     normalized.drive = letter;
     proper.remove_prefix(2);

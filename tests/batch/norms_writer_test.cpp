@@ -77,6 +77,11 @@ TEST(GroupNorms, RowsAndReliabilitiesThatCannotBeWritten) {
       {"no alpha", 1, lineOf("OC", 5, 1, 0.5f, std::nullopt),
        "", "OC: no reliability, fewer than 2 subjects answered all its items or their totals do not vary",
        "clinic,OC,1,0.5,\r\n"},
+      {"an SD too small for T-scores", 2, lineOf("IS", 5, 1, 1e-7f, 0.5f),
+       "IS: the SD 1e-07 is too small for T-scores of means 0 to 4", "", ""},
+      {"an alpha too near 1 for the SD", 2, lineOf("IS", 5, 1, 1e-4f, 0.9999999f),
+       "", "IS: no reliability, its alpha 0.9999999 and SD 1e-04 give reliable change indices beyond the limit",
+       "clinic,IS,1,1e-04,\r\n"},
       {"an alpha of 0", 1, lineOf("OC", 5, 1, 0.5f, 0.0f), "", "", "clinic,OC,1,0.5,0\r\n"},
   };
   for (const Case& c : cases) {

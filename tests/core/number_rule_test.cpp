@@ -36,6 +36,17 @@ TEST(NumberScan, PlainIsWhatTheProgramWritesAndAPersonTypes) {
     EXPECT_FALSE(scanNumber(damaged).plain) << damaged;
 }
 
+TEST(PlainValue, TheSingleOfAPlainTextOnly) {
+  const std::pair<const char*, std::optional<float>> cases[] = {
+      {"", std::nullopt},  {"X", std::nullopt},  {".", std::nullopt}, {"3 ", std::nullopt}, {"5%", std::nullopt},
+      {"1E39", std::nullopt},  // beyond the single
+      {"1E400", std::nullopt},  // beyond the double
+      {"0", 0.0f},  {"7", 7.0f},  {"-9999", -9999.0f},  {"2.5", 2.5f},  {"4.0000001", 4.0f},  {"1e1", 10.0f},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(plainValue(text), value) << text;
+  EXPECT_TRUE(std::signbit(*plainValue("-0")));
+}
+
 TEST(NumberScanner, FedInPiecesGivesWhatTheWholeTextGives) {
   const std::string many(200000, '0');
   std::vector<std::string> texts = {
