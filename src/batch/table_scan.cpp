@@ -113,8 +113,9 @@ void scanTable(platform::FileSystem& fs, const TableSpec& spec, const TableReadi
       events.failure(0, *refusal);
       return;
     }
-    if (scan.overflowed && !failure) {
-      // Too many rows to hold: the table is read again, every row passed at once.
+    if (scan.overflowed) {
+      // Too many rows to hold: the table is read again, every row passed at once
+      // (up to the same fault, if it had one).
       Scan again{spec, reading, events, {}, {}, {}, true, false, {}, {}};
       failure = again.read(fs);
     } else {
