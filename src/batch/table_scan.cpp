@@ -87,7 +87,7 @@ struct Scan {
     else hold(std::move(event));
   }
 
-  std::optional<TableFailure> read(platform::FileSystem& fs) {
+  std::optional<TableFailure> read(platform::FileReader& fs) {
     TableEvents tableEvents{
         [this](const std::vector<std::string>& names, const std::vector<bool>& types, char separator) {
           return header(names, types, separator);
@@ -100,7 +100,7 @@ struct Scan {
 
 }  // namespace
 
-void scanTable(platform::FileSystem& fs, const TableSpec& spec, const TableReading& reading,
+void scanTable(platform::FileReader& fs, const TableSpec& spec, const TableReading& reading,
                const TableScanEvents& events) {
   Scan scan{spec, reading, events, {}, {}, {}, false, false, {}, {}};
   std::optional<TableFailure> failure = scan.read(fs);
