@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "batch/html_report.h"
+#include "batch/table_source.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -223,6 +224,43 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
     progress.scales.push_back(scale);
   }
   return progress;
+}
+
+namespace {
+
+// The kinds of an order value, in the order they sort in.
+enum class OrderKind { Number, Date, Text };
+
+bool isIsoDate(std::string_view v) {
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (v.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (v[i] < '0' || v[i] > '9') return false;
+    return true;
+  };
+  if (!(digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2))) return false;
+  const int month = (v[5] - '0') * 10 + (v[6] - '0'), day = (v[8] - '0') * 10 + (v[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  return v.size() == 10 || v[10] == 'T' || v[10] == ' ';
+}
+
+OrderKind orderKind(std::string_view v, std::optional<float>& number) {
+  number = plainNumberValue(v);
+  if (number) return OrderKind::Number;
+  return isIsoDate(v) ? OrderKind::Date : OrderKind::Text;
+}
+
+}  // namespace
+
+bool orderedBefore(std::string_view a, std::string_view b) {
+  a = trimmedField(a);
+  b = trimmedField(b);
+  std::optional<float> x, y;
+  const OrderKind ka = orderKind(a, x), kb = orderKind(b, y);
+  if (ka != kb) return ka < kb;
+  if (ka == OrderKind::Number) return *x < *y;
+  // A date's fields are of fixed width, so its text orders as its date and time do.
+  return a < b;
 }
 
 std::string directionOf(const ScaleProgress& scale) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/clinical_change.h"
@@ -56,6 +57,12 @@ struct ChangeNorms {
 /// Builds the comparison from the scores of each administration; labels empty: the file names.
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
                                 const ChangeNorms& norms, const std::vector<std::string>& labels = {});
+
+/// Whether one value of a long table's order column comes before another:
+/// numbers (plain decimals) by value, then ISO dates (YYYY-MM-DD, a time after
+/// a T or a blank allowed) by date and time, then any other text as text;
+/// blanks around a value do not count.
+bool orderedBefore(std::string_view a, std::string_view b);
 
 /// "up", "down", "same", or "" without a change.
 std::string directionOf(const ScaleProgress& scale);

@@ -63,16 +63,9 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   row += ',';
   appendCsvNumber(row, s.item15);
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
-  // The endorsed critical items: "15=2 63=1", a field of digits, signs and blanks only.
+  // The endorsed critical items: a field of digits, points, "=" and blanks only.
   row += ',';
-  bool first = true;
-  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
-    if (!first) row += ' ';
-    first = false;
-    appendInteger(row, endorsed.item);
-    row += '=';
-    appendShortest(row, endorsed.value);
-  }
+  row += endorsedText(s, settings.criticalItems);
   if (settings.withItems) {
     for (const std::optional<float>& answer : s.answers) {
       row += ',';
@@ -232,6 +225,17 @@ std::string blockBar(float value, float top, int width) {
   for (long i = 0; i < eighths / 8; ++i) bar += "\u2588";
   bar += EIGHTHS[eighths % 8];
   return bar;
+}
+
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items) {
+  std::string text;
+  for (const EndorsedItem& endorsed : endorsedItems(scores, items)) {
+    if (!text.empty()) text += ' ';
+    appendInteger(text, endorsed.item);
+    text += '=';
+    appendShortest(text, endorsed.value);
+  }
+  return text;
 }
 
 std::string csvHeader(const FormatSettings& settings) {

@@ -34,6 +34,9 @@ std::size_t appendSubject(std::string& out, Format format, const SubjectScores& 
                           const FormatSettings& settings);
 std::string formatEnd(Format format, const FormatSettings& settings);
 
+/// The endorsed critical items as one field: "15=2 63=1", empty for none.
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items);
+
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);
 

@@ -1,0 +1,267 @@
+#include "batch/commands.h"
+
+#include "batch/answers.h"
+#include "batch/caseness.h"
+#include "batch/table_source.h"
+#include "batch/compare.h"
+#include "batch/text.h"
+#include "batch/verify.h"
+
+#include <algorithm>
+
+namespace batch {
+
+namespace {
+
+// Checks and scores one subject's raw answers; empty when they fail the check (reported).
+std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
+  const Options& options = context.options;
+  const std::string where = sourceName(subject.source);
+  const std::vector<BadValue> bad = checkAnswers(subject.sheet, options.coding);
+  if (!bad.empty()) {
+    context.diagnostics.fail({where, 0, "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, options.coding)});
+    return std::nullopt;
+  }
+  const NormTable* norms = context.norms.norms ? &*context.norms.norms : nullptr;
+  if (context.norms.groups) {
+    // --group-by: the subject's own group; a response file has none.
+    norms = subject.group ? context.norms.groups->find(*subject.group) : nullptr;
+    if (norms == nullptr) {
+      context.diagnostics.fail(
+          {where, 0,
+           "subject " + excerpt(subject.name) + ": " +
+               (subject.group ? "no norms for the group \"" + terminalText(trimmedField(*subject.group)) + "\" in " +
+                                    terminalText(options.normsPath)
+                              : std::string("no --group-by column: a response file names no norm group")) +
+               "; not scored"});
+      return std::nullopt;
+    }
+  }
+  SubjectScores scores = scoreSubject(subject.sheet, context.key, options.rules);
+  scores.subject = subject.name;
+  scores.source = subject.source;
+  scores.kept = subject.kept;
+  if (norms != nullptr) {
+    applyNorms(scores, *norms);
+    scores.normGroup = norms->group;
+    scores.caseness = isCase(scores, options.caseT);
+  }
+  return scores;
+}
+
+int runScore(RunContext& context) {
+  context.writer.begin();
+  std::vector<Input> inputs;
+  for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
+  // Once the output refused bytes nothing more can be written, and nothing more is read.
+  readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics,
+               [&] { return context.output.failed(); },
+               [&](Subject& subject) {
+                 reportWarnings(subject, context.diagnostics);
+                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context))
+                   if (const std::string error = context.writer.subject(*scores); !error.empty())
+                     context.diagnostics.fail({sourceName(subject.source), 0, error});
+               });
+  if (const std::string error = context.writer.end(); !error.empty()) {
+    context.diagnostics.note(error);
+    return EXIT_SOME_FAILED;
+  }
+  if (const std::size_t replaced = context.writer.controlsReplaced(); replaced > 0)
+    context.diagnostics.warn(context.options.outputPath.empty() ? "standard output" : context.options.outputPath,
+                             std::to_string(replaced) + " control character" + (replaced == 1 ? "" : "s") +
+                                 " of the CSV's text fields replaced by U+FFFD");
+  return EXIT_ALL_SCORED;
+}
+
+// The norms of a comparison: T-scores against --group, else against the normal group.
+ChangeNorms changeNorms(const NormsLoad& norms) {
+  return {norms.norms ? norms.norms : norms.normal, norms.clinical, norms.normal};
+}
+
+// One subject's administrations of a long table, in the order of the table's rows.
+struct LongSubject {
+  std::string name;
+  std::vector<std::pair<std::string, SubjectScores>> administrations;  // the order value, the scores
+};
+
+// compare --table: each subject's rows (interleaved or not) ordered by the
+// order column, a comparison per subject in the order of first appearance.
+int compareLongTable(RunContext& context) {
+  const Options& options = context.options;
+  StreamSettings settings = streamSettings(options);
+  settings.columns.keep = {options.orderColumn};
+  std::vector<LongSubject> subjects;
+  std::vector<Input> inputs;
+  for (const Source& source : options.sources) inputs.push_back(resolveInput(source));
+  readSubjects(inputs, settings, context.files, context.diagnostics, [] { return false; }, [&](Subject& subject) {
+    reportWarnings(subject, context.diagnostics);
+    const std::string order = subject.kept.empty() ? std::string() : std::string(trimmedField(subject.kept[0]));
+    if (order.empty()) {
+      context.diagnostics.fail({sourceName(subject.source), 0,
+                                "subject " + excerpt(subject.name) + ": no value in the order column " +
+                                    terminalText(options.orderColumn)});
+      return;
+    }
+    std::optional<SubjectScores> scores = scoreChecked(subject, context);
+    if (!scores) return;
+    auto it = std::find_if(subjects.begin(), subjects.end(), [&](const LongSubject& s) { return s.name == subject.name; });
+    if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
+    it->administrations.emplace_back(order, std::move(*scores));
+  });
+  if (context.diagnostics.failed()) {
+    context.diagnostics.note("nothing compared: every administration must be read and scored");
+    return EXIT_SOME_FAILED;
+  }
+  std::vector<Progress> all;
+  for (LongSubject& subject : subjects) {
+    if (subject.administrations.size() < 2) {
+      context.diagnostics.warn(sourceName(subject.administrations.front().second.source),
+                               "subject " + excerpt(subject.name) + " has one administration: nothing to compare");
+      continue;
+    }
+    std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
+                     [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    std::vector<SubjectScores> scores;
+    std::vector<std::string> labels;
+    for (auto& [order, administration] : subject.administrations) {
+      labels.push_back(order);
+      scores.push_back(std::move(administration));
+    }
+    all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
+    all.back().subject = subject.name;
+  }
+  context.writer.progress(all);
+  return EXIT_ALL_SCORED;
+}
+
+int runCompare(RunContext& context) {
+  for (const Source& source : context.options.sources)
+    if (source.table) return compareLongTable(context);
+  std::vector<SubjectScores> administrations;
+  for (const Source& source : context.options.sources) {
+    std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
+    if (!subject) continue;
+    reportWarnings(*subject, context.diagnostics);
+    if (std::optional<SubjectScores> scores = scoreChecked(*subject, context)) administrations.push_back(*scores);
+  }
+  if (context.diagnostics.failed()) {
+    context.diagnostics.note("nothing compared: every administration must be read and scored");
+    return EXIT_SOME_FAILED;
+  }
+  context.writer.progress(
+      {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
+  return EXIT_ALL_SCORED;
+}
+
+int runVerify(RunContext& context) {
+  std::vector<core::ScoreSheet> entries;
+  for (const Source& source : context.options.sources) {
+    if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
+      reportWarnings(*subject, context.diagnostics);
+      entries.push_back(subject->sheet);
+    }
+  }
+  if (entries.size() != 2) return EXIT_USAGE;
+  const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
+  context.writer.differences(differences, context.options.sources[0].path, context.options.sources[1].path);
+  return differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
+}
+
+int runKey(RunContext& context) {
+  context.output.write(keyText(context.key));
+  return EXIT_ALL_SCORED;
+}
+
+std::string checkScore(const Options&, std::size_t files, std::size_t tables) {
+  return files + tables == 0 ? "no response file, directory, '-' or --csv table to score" : "";
+}
+std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
+  return files + tables > 0 ? "'key' takes no files" : "";
+}
+bool writesStatFile(const Options& options) { return options.format && isBinaryFormat(*options.format); }
+std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'compare' writes no sav or dta file";
+  if (tables > 0) {
+    if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
+    if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
+    if (!options.labels.empty()) return "'compare --table' takes its labels from the --order column";
+    return "";
+  }
+  if (files < 2) return "'compare' takes two or more response files";
+  if (!options.orderColumn.empty()) return "--order is for 'compare --table'";
+  if (!options.labels.empty() && options.labels.size() != files)
+    return "--labels gives " + std::to_string(options.labels.size()) + " labels for " + std::to_string(files) +
+           " administrations";
+  return "";
+}
+std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'verify' writes no sav or dta file";
+  return tables > 0 || files != 2 ? "'verify' takes two response files" : "";
+}
+
+constexpr CommandSpec COMMANDS[] = {
+    {Command::Score, "",
+     "[OPTIONS] [FILE|DIR|-]...\n"
+     "[OPTIONS] --csv TABLE.csv ...",
+     "", false, true, checkScore, runScore},
+    {Command::Compare, "compare",
+     "[OPTIONS] compare FILE FILE [FILE...]\n"
+     "[OPTIONS] compare --table=FILE [--id=COLUMN] --order=COLUMN",
+     "  compare FILE...  the progress of one subject over administrations (the\n"
+     "                   first is the baseline): each subscale's, ADD's, the GSI's,\n"
+     "                   PST's and PSDI's value at each, the change from first to\n"
+     "                   last and its direction; with --norms, the T-scores, the\n"
+     "                   reliable change index (Jacobson and Truax), \"reliable\"\n"
+     "                   beyond +-1.96, and the category: improved (RCI <= -1.96),\n"
+     "                   deteriorated (>= 1.96) or unchanged\n"
+     "                   --labels=L1,L2,...: the administrations' names (default:\n"
+     "                   the file names)\n"
+     "                   --clinical=GROUP --normal=GROUP: two groups of --norms:\n"
+     "                   the cut-off c = (SD0*M1 + SD1*M0) / (SD0 + SD1) (0 the\n"
+     "                   normal group, 1 the clinical); the RCI with the clinical\n"
+     "                   group's SD and reliability; \"recovered\" when reliably\n"
+     "                   improved and the last mean on the normal side of c\n"
+     "  compare --table=FILE --order=COLUMN\n"
+     "                   a long table, one row per administration: a progress\n"
+     "                   report per subject (--id), its rows ordered by the order\n"
+     "                   column (numbers and ISO dates by value, other text as\n"
+     "                   text) and labelled by its values\n",
+     false, false, checkCompare, runCompare},
+    {Command::Verify, "verify", "[OPTIONS] verify FILE FILE",
+     "  verify FILE FILE double entry: the items on which two entries of one form\n"
+     "                   differ; exit 0 when they agree on all 90, 1 when they\n"
+     "                   differ, 2 when one cannot be read\n",
+     false, true, checkVerify, runVerify},
+    {Command::Key, "key", "key", "  key              print the scoring key: the nine subscales and ADD\n", true, true,
+     checkKey, runKey},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> commandTable() { return COMMANDS; }
+
+const CommandSpec& commandSpec(Command command) {
+  for (const CommandSpec& spec : COMMANDS)
+    if (spec.command == command) return spec;
+  return COMMANDS[0];
+}
+
+const CommandSpec* commandNamed(std::string_view word) {
+  for (const CommandSpec& spec : COMMANDS)
+    if (*spec.name != '\0' && word == spec.name) return &spec;
+  return nullptr;
+}
+
+std::string keyText(const ScoringKey& key) {
+  std::string text = "The scoring key of scl90: nine subscales and the additional items.\n\n";
+  for (int i = 0; i < SCALE_COUNT; ++i) {
+    std::string line = std::string(SCALE_SHORT_NAMES[i]) + std::string(6 - std::string(SCALE_SHORT_NAMES[i]).size(), ' ');
+    line += key.names[i] + std::string(key.names[i].size() < 27 ? 27 - key.names[i].size() : 1, ' ');
+    line += (key.items[i].size() < 10 ? " " : "") + std::to_string(key.items[i].size()) + " items:";
+    for (int item : key.items[i]) line += " " + std::to_string(item);
+    text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace batch
