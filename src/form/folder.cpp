@@ -88,7 +88,7 @@ std::string Folder::saveDraft(const Administration& administration) {
   // The save that the response files get: confined to the folder, flushed, renamed into place.
   const platform::Resolution found = files_.resolve(false, {draftName(administration.id)});
   if (found.error != platform::FileError::None) return batch::fileErrorText(found.error);
-  const platform::Opened opened = files_.beginReplacement(found.hostPath);
+  const platform::Opened opened = files_.beginReplacement(found);
   if (opened.error != platform::FileError::None) return batch::fileErrorText(opened.error);
   platform::FileError error = files_.write(opened.handle, draftText(administration));
   if (error != platform::FileError::None) {
