@@ -11,10 +11,6 @@ namespace batch {
 
 namespace {
 
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 std::string signedNumber(float value) { return (value > 0 ? "+" : "") + fixedNumber(value, 2); }
 
 // A change as the tables show it: a count without decimals, a mean with two.
@@ -24,6 +20,8 @@ std::string changeText(const ScaleProgress& s, bool count) {
 }
 
 std::string reliableField(const ScaleProgress& s) { return s.rci ? (isReliable(s) ? "yes" : "no") : ""; }
+
+}  // namespace
 
 // CSV: one row per scale. One comparison of files names its columns by the
 // labels when they were given; the comparisons of a long table share one
@@ -68,6 +66,8 @@ std::string csvProgress(const std::vector<Progress>& all, const FormatSettings& 
   return out;
 }
 
+namespace {
+
 std::string jsonList(const std::vector<std::optional<float>>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonNumber(values[i]);
@@ -80,7 +80,7 @@ std::string jsonStrings(const std::vector<std::string>& values) {
   return out + "]";
 }
 
-std::string jsonProgress(const Progress& p, const FormatSettings& settings) {
+std::string jsonOfOne(const Progress& p, const FormatSettings& settings) {
   const std::string subject = p.subject.empty() ? "" : "\"subject\":" + jsonString(p.subject) + ",";
   const std::string sources = jsonStrings(p.sources), labels = jsonStrings(p.labels);
   std::string out;
@@ -119,7 +119,7 @@ std::string cell(const std::string& text, std::size_t width) {
   return out + std::string(width - std::min(width, characters(out)), ' ');
 }
 
-std::string tableProgress(const Progress& p, const FormatSettings& settings) {
+std::string tableOfOne(const Progress& p, const FormatSettings& settings) {
   const std::size_t k = p.labels.size();
   std::string out;
   if (!p.subject.empty()) out += "SUBJECT " + terminalText(p.subject) + "\n";
@@ -168,6 +168,18 @@ std::string tableProgress(const Progress& p, const FormatSettings& settings) {
 }
 
 }  // namespace
+
+std::string jsonProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::string out;
+  for (const Progress& p : all) out += jsonOfOne(p, settings);
+  return out;
+}
+
+std::string tableProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::string out;
+  for (std::size_t i = 0; i < all.size(); ++i) out += (i ? "\n" : "") + tableOfOne(all[i], settings);
+  return out;
+}
 
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
                                 const ChangeNorms& norms, const std::vector<std::string>& labels) {
@@ -269,20 +281,5 @@ std::string directionOf(const ScaleProgress& scale) {
 }
 
 bool isReliable(const ScaleProgress& scale) { return scale.rci && std::fabs(*scale.rci) > RELIABLE_CHANGE; }
-
-std::string formatProgress(Format format, const std::vector<Progress>& all, const FormatSettings& settings) {
-  if (format == Format::Csv) return csvProgress(all, settings);
-  if (format == Format::Html) return htmlProgress(all, settings);
-  std::string out;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (format == Format::Json) out += jsonProgress(all[i], settings);
-    else out += (i ? "\n" : "") + tableProgress(all[i], settings);
-  }
-  return out;
-}
-
-std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings) {
-  return formatProgress(format, std::vector<Progress>{progress}, settings);
-}
 
 }  // namespace batch

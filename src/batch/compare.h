@@ -70,9 +70,11 @@ std::string directionOf(const ScaleProgress& scale);
 /// Whether the RCI is beyond +-1.96.
 bool isReliable(const ScaleProgress& scale);
 
-/// The comparison in a format (html through the html report).
-std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings);
-/// The comparisons of several subjects (of a long table) in one output.
-std::string formatProgress(Format format, const std::vector<Progress>& all, const FormatSettings& settings);
+/// The comparisons (one of a subject's files, or one per subject of a long
+/// table) as CSV (a row per scale), JSON Lines (an object per scale) and the
+/// table for people; htmlProgress (html_report.h) gives the page.
+std::string csvProgress(const std::vector<Progress>& all, const FormatSettings& settings);
+std::string jsonProgress(const std::vector<Progress>& all, const FormatSettings& settings);
+std::string tableProgress(const std::vector<Progress>& all, const FormatSettings& settings);
 
 }  // namespace batch
