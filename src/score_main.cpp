@@ -64,7 +64,7 @@ int run(int argc, char** argv) {
   // its new file is dropped, and the old one stays as it was.
   platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
   platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
-  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
+  platform::DescriptorReader standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
   const batch::NormsLoad norms = batch::loadNorms(options, files);

@@ -110,7 +110,7 @@ struct Scoring {
   std::optional<core::ScoreSheet> readFile(const std::string& path) {
     return readFile(path, path == STANDARD_INPUT ? files.standardInput : files.host);
   }
-  std::optional<core::ScoreSheet> readFile(const std::string& path, platform::FileSystem& fs) {
+  std::optional<core::ScoreSheet> readFile(const std::string& path, platform::FileReader& fs) {
     const bool standardInput = path == STANDARD_INPUT;
     SheetReading reading = readResponseFile(fs, path);
     const std::string shown = standardInput ? "standard input" : path;
@@ -216,7 +216,7 @@ struct Scoring {
 
   void scoreTable(const Source& source) {
     const bool standardInput = source.path == STANDARD_INPUT;
-    platform::FileSystem& fs = standardInput ? files.standardInput : files.host;
+    platform::FileReader& fs = standardInput ? files.standardInput : files.host;
     const std::string shown = standardInput ? "standard input" : source.path;
     TableReading reading{options.columns, options.missing, options.coding, HOLD_LIMIT};
     // Standard input cannot be read twice: its rows are held whatever their number.
@@ -264,7 +264,7 @@ std::string outputErrorText(platform::FileError error) {
 }
 
 // The blocks of an open file for a reader; a signal that asks the program to stop ends the run.
-CsvReader::BlockSource stoppingSource(platform::FileSystem& fs, platform::FileHandle handle) {
+CsvReader::BlockSource stoppingSource(platform::FileReader& fs, platform::FileHandle handle) {
   return [&fs, handle](char* buffer, std::size_t size) {
     const platform::BlockRead block = fs.read(handle, buffer, size);
     if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
@@ -337,7 +337,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
   NormsLoad load;
   if (options.normsPath.empty()) return load;
   const bool standardInput = options.normsPath == STANDARD_INPUT;
-  platform::FileSystem& fs = standardInput ? files.standardInput : files.host;
+  platform::FileReader& fs = standardInput ? files.standardInput : files.host;
   const std::string shown = terminalText(standardInput ? "standard input" : options.normsPath);
   if (!options.columns.groupColumn.empty()) {
     // Every group of the file, each checked as --group checks one.

@@ -30,8 +30,8 @@ using OutputSink = std::function<OutputFault(std::string_view bytes)>;
 
 /// The files the run reads: the host's, and standard input's for "-".
 struct RunFiles {
-  platform::FileSystem& host;
-  platform::FileSystem& standardInput;
+  platform::FileReader& host;
+  platform::FileReader& standardInput;
 };
 
 /// Collects output and hands it on in large blocks; after a fault nothing more.
@@ -52,7 +52,7 @@ class BufferedOutput {
 
 /// The blocks of an open file for a reader; a signal that asks the program to
 /// stop ends the run (textio::TerminationRequest).
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileSystem& fs,
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
                                                                       platform::FileHandle handle);
 
 /// The text of a host's refusal, as the program's failure texts name it.

@@ -53,11 +53,27 @@ struct BlockRead {
   int signal = 0;  ///< Interrupted: the signal that asked to stop
 };
 
-/// The host's files, as the text files use them.
-class FileSystem {
+/// The minimum that a reader of files needs: open a file by its host path,
+/// read it in blocks, close it.
+class FileReader {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~FileReader() = default;
 
+  /// Opens an existing regular file for reading from its first byte: the host
+  /// path as given, wherever it lies.
+  virtual Opened openForReading(const std::string& hostPath) = 0;
+
+  /// Reads up to size bytes of a file opened for reading; none at its end.
+  virtual BlockRead read(FileHandle handle, char* buffer, std::size_t size) = 0;
+
+  /// Closes a file opened for reading.
+  virtual void close(FileHandle handle) = 0;
+};
+
+/// The host's files, as the text files use them: found below the working
+/// directory, read, and replaced whole.
+class FileSystem : public FileReader {
+ public:
   /// Finds a typed path below the working directory, which is its root whether
   /// the path was typed absolute or not: each component is looked up exactly
   /// and, when that finds nothing, without regard to case. A last component
@@ -65,10 +81,6 @@ class FileSystem {
   /// long as they stay below the working directory; one that leads out is
   /// AccessDenied.
   virtual Resolution resolve(bool absolute, const std::vector<std::string>& components) = 0;
-
-  /// Opens an existing regular file for reading from its first byte: the host
-  /// path as given, wherever it lies.
-  virtual Opened openForReading(const std::string& hostPath) = 0;
 
   /// Opens for reading the existing regular file that resolve found, without
   /// leaving the working directory on the way.
@@ -88,12 +100,6 @@ class FileSystem {
 
   /// Drops a replacement that was not committed; the old file stays as it was.
   virtual void discard(FileHandle handle) = 0;
-
-  /// Reads up to size bytes of a file opened for reading.
-  virtual BlockRead read(FileHandle handle, char* buffer, std::size_t size) = 0;
-
-  /// Closes a file opened for reading.
-  virtual void close(FileHandle handle) = 0;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/name_index_posix.h"
 #include "platform/replace_file.h"
 
 namespace platform {
@@ -31,37 +32,6 @@ struct PosixFileOptions {
 
 /// The FileError that an errno value stands for.
 FileError fileErrorFromErrno(int error);
-
-/// The names of directories, each kept up to date by inotify events, so that a
-/// name that differs only in case is found without reading the directory again.
-class DirectoryIndex {
- public:
-  DirectoryIndex() = default;
-  ~DirectoryIndex();
-  DirectoryIndex(const DirectoryIndex&) = delete;
-  DirectoryIndex& operator=(const DirectoryIndex&) = delete;
-
-  /// The entry of a directory that equals name without regard to case (the
-  /// first in byte order when several do); empty when there is none.
-  FileError find(int directory, const std::string& name, std::string& found);
-
- private:
-  struct Names {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int watch = -1;
-    std::unordered_map<std::string, std::vector<std::string>> byLowerCase;
-  };
-
-  void applyEvents();
-  void forgetAll();
-  /// Adds the names of a directory (but "." and "..") to names; count is how many.
-  static FileError readNames(int directory, Names& names, std::size_t& count);
-
-  int inotify_ = -1;
-  bool unavailable_ = false;
-  std::vector<Names> directories_;
-};
 
 /// Where a path below the working directory leads (files_posix.cpp).
 struct FoundPlace;
