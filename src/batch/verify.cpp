@@ -75,6 +75,35 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
   return comparison;
 }
 
+EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+                          const MissingMarkers& missing) {
+  EntryTable table;
+  std::optional<TableLayout> layout;
+  const auto where = [&](long line) { return spec.path + ":" + std::to_string(line); };
+  TableEvents events{
+      [&](const std::vector<std::string>& names, const std::vector<bool>&, char separator) {
+        LayoutReading reading = readTableLayout(names, columns, separator);
+        if (!reading.layout) table.errors.push_back(spec.path + ": " + reading.error);
+        layout = reading.layout;
+        return layout.has_value();
+      },
+      [&](long line, const std::vector<std::string>& fields) {
+        RowReading row = readTableRow(*layout, fields, missing);
+        if (!layout->subjectColumn) row.subject = std::to_string(line);
+        if (!row.error.empty()) {
+          table.errors.push_back(where(line) + ": subject " + excerpt(row.subject) + ": " + row.error);
+          return;
+        }
+        table.rows.push_back({std::move(row.subject), where(line), row.sheet});
+      },
+      [&](long line, const std::string& problem) { table.errors.push_back(where(line) + ": " + problem); }};
+  if (const std::optional<TableFailure> failure = readTable(fs, spec, events))
+    table.errors.push_back((failure->line > 0 ? where(failure->line) : spec.path) + ": " + failure->message);
+  for (const std::string& doubled : doubledSubjects(table.rows))
+    table.errors.push_back(spec.path + ": subject " + doubled + ": a subject can be matched by one row only");
+  return table;
+}
+
 std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows) {
   std::vector<std::string> doubled;
   std::unordered_map<std::string_view, const EntryRow*> seen;

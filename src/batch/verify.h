@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "batch/score_formats.h"
+#include "batch/table_input.h"
+#include "batch/table_source.h"
 #include "core/sheet.h"
 
 namespace batch {
@@ -57,6 +59,18 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
 
 /// The subjects named by more than one row, each as "SUBJECT: rows WHERE and WHERE".
 std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows);
+
+/// A table of entries as read: its rows, or every reason it cannot be
+/// compared ("WHERE: message": the table, a record or a row that cannot be
+/// read, a subject named twice).
+struct EntryTable {
+  std::vector<EntryRow> rows;
+  std::vector<std::string> errors;
+};
+
+/// Reads a table of entries; its answers are kept as they stand, not recoded or checked.
+EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+                          const MissingMarkers& missing);
 
 /// The comparison in a format (table: with a closing line; csv:
 /// subject,item,first,second, a subject in one table only with an empty item
