@@ -1,7 +1,7 @@
 #include "batch/table_input.h"
 
 #include "batch/csv_reader.h"
-#include "batch/score_run.h"
+#include "batch/sources.h"
 #include "batch/table_bytes.h"
 
 namespace batch {

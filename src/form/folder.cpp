@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "batch/html_report.h"
-#include "batch/score_run.h"
+#include "batch/run_error.h"
 #include "batch/scores.h"
 #include "textio/failure.h"
 #include "textio/text_file.h"
