@@ -213,12 +213,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
   if (options.help || options.version || !line.usageError.empty()) return line;
   const bool groupBy = !options.columns.groupColumn.empty();
-  if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables");
-  else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
-  else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
-  else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy)
-    usage("--norms needs --group NAME or --group-by COLUMN");
-  else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+  // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
+  if (options.command != Command::Norms) {
+    if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables and 'norms'");
+    else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
+    else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
+    else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy)
+      usage("--norms needs --group NAME or --group-by COLUMN");
+    else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+  }
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   usage(commandSpec(options.command).check(options, operands.size(), tables));
@@ -279,7 +282,8 @@ Options:
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
                        a short name or GSI) for linear T-scores,
                        T = 50 + 10 * (mean - norm mean) / norm SD
-      --group=NAME     the norm group of --norms to use
+      --group=NAME     the norm group of --norms to use; for 'norms', the name
+                       of the group written
       --follow-links   in a directory, follow also the links that lead out of it
   -h, --help           show this help and exit
       --version        show the version and exit

@@ -61,9 +61,8 @@ NormsFile normsFile(const GroupSamples& samples) {
   file.text = normsHeader();
   for (const GroupSamples::Group& group : samples.groups()) {
     const GroupNorms norms = groupNorms(group.name, summarize(group.sample));
-    const std::string name = "group \"" + terminalText(group.name) + "\": ";
-    for (const std::string& note : norms.notes) file.notes.push_back(name + note);
-    if (!norms.error.empty()) file.errors.push_back(name + norms.error + "; no norms written for it");
+    for (const std::string& note : norms.notes) file.notes.push_back({group.name, note});
+    if (!norms.error.empty()) file.errors.push_back({group.name, norms.error + "; no norms written for it"});
     file.text += norms.rows;
   }
   return file;

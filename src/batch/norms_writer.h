@@ -46,11 +46,17 @@ class GroupSamples {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
+/// A note on one group of a norms file.
+struct GroupNote {
+  std::string group;
+  std::string text;
+};
+
 /// A whole norms file: the header and every group that has norms.
 struct NormsFile {
   std::string text;
-  std::vector<std::string> notes;   ///< "GROUP: note"
-  std::vector<std::string> errors;  ///< "GROUP: why it has no norms"; that group is left out
+  std::vector<GroupNote> notes;   ///< a row or a reliability left out
+  std::vector<GroupNote> errors;  ///< why a group has no norms; it is left out
 };
 
 /// The norms file of the groups' samples.

@@ -79,11 +79,13 @@ EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const
                           const MissingMarkers& missing) {
   EntryTable table;
   std::optional<TableLayout> layout;
-  const auto where = [&](long line) { return spec.path + ":" + std::to_string(line); };
+  const auto error = [&](long line, std::string message) {
+    table.errors.push_back({spec.path, line, std::move(message), EXIT_USAGE});
+  };
   TableEvents events{
       [&](const std::vector<std::string>& names, const std::vector<bool>&, char separator) {
         LayoutReading reading = readTableLayout(names, columns, separator);
-        if (!reading.layout) table.errors.push_back(spec.path + ": " + reading.error);
+        if (!reading.layout) error(0, reading.error);
         layout = reading.layout;
         return layout.has_value();
       },
@@ -91,16 +93,15 @@ EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const
         RowReading row = readTableRow(*layout, fields, missing);
         if (!layout->subjectColumn) row.subject = std::to_string(line);
         if (!row.error.empty()) {
-          table.errors.push_back(where(line) + ": subject " + excerpt(row.subject) + ": " + row.error);
+          error(line, "subject " + excerpt(row.subject) + ": " + row.error);
           return;
         }
-        table.rows.push_back({std::move(row.subject), where(line), row.sheet});
+        table.rows.push_back({std::move(row.subject), spec.path + ":" + std::to_string(line), row.sheet});
       },
-      [&](long line, const std::string& problem) { table.errors.push_back(where(line) + ": " + problem); }};
-  if (const std::optional<TableFailure> failure = readTable(fs, spec, events))
-    table.errors.push_back((failure->line > 0 ? where(failure->line) : spec.path) + ": " + failure->message);
+      [&](long line, const std::string& problem) { error(line, problem); }};
+  if (const std::optional<TableFailure> failure = readTable(fs, spec, events)) error(failure->line, failure->message);
   for (const std::string& doubled : doubledSubjects(table.rows))
-    table.errors.push_back(spec.path + ": subject " + doubled + ": a subject can be matched by one row only");
+    error(0, "subject " + doubled + ": a subject can be matched by one row only");
   return table;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_error.h"
 #include "batch/score_formats.h"
 #include "batch/table_input.h"
 #include "batch/table_source.h"
@@ -61,11 +62,11 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
 std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows);
 
 /// A table of entries as read: its rows, or every reason it cannot be
-/// compared ("WHERE: message": the table, a record or a row that cannot be
-/// read, a subject named twice).
+/// compared (the table, a record or a row that cannot be read, a subject
+/// named twice), each with EXIT_USAGE.
 struct EntryTable {
   std::vector<EntryRow> rows;
-  std::vector<std::string> errors;
+  std::vector<RunError> errors;
 };
 
 /// Reads a table of entries; its answers are kept as they stand, not recoded or checked.

@@ -149,7 +149,9 @@ TEST(NormsFile, AGroupPerValueInTheOrderOfTheirFirstSubject) {
     samples.add(group, scoreSubject(sheet, key, {}), sheet);
   }
   const NormsFile file = normsFile(samples);
-  EXPECT_EQ(file.errors, std::vector<std::string>{"group \"a\": SOM: 1 subject with a mean, at least 2 needed; no norms written for it"});
+  ASSERT_EQ(file.errors.size(), 1u);
+  EXPECT_EQ(file.errors[0].group, "a");
+  EXPECT_EQ(file.errors[0].text, "SOM: 1 subject with a mean, at least 2 needed; no norms written for it");
   EXPECT_EQ(file.text.substr(0, file.text.find("\r\n", file.text.find("\r\n") + 2) + 2),
             "group,scale,mean,sd,reliability\r\nb,SOM,1.9583334,1.355288,0.99810964\r\n");
   // SOM means 1 and (2 + 11 * 3) / 12 = 2.9166667: mean 1.9583334, SD of two

@@ -118,17 +118,16 @@ BROWSER=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$BROWSER" ]; then
   echo "SKIP: chromium is not installed (bash tools/install-deps.sh --tests installs it)"
 else
-  # Crowded labels too: 10,000 rows whose PST falls into every bin of 10 in turn, so that
-  # each bar's count is wider than the bar and is pressed to it.
+  # Crowded labels too: 90,000 rows whose PST falls into each bin of 10 in turn, so that
+  # each bar's count (five digits) is wider than the bar and is pressed to it.
   python3 - <<'PY'
+tails = [",".join("1" if i < 5 + 10 * k else "0" for i in range(90)) + "\r\n" for k in range(9)]
 with open("crowded.csv", "w", newline="") as f:
     f.write("id," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
-    for n in range(10000):
-        above = 5 + 10 * (n % 9)
-        f.write("C%d," % n + ",".join("1" if i < above else "0" for i in range(90)) + "\r\n")
+    f.write("".join("C%d,%s" % (n, tails[n % 9]) for n in range(90000)))
 PY
   "$SCORE" summary --format=html --csv crowded.csv > crowded.html 2> err.txt || fail "summary of crowded.csv: $(cat err.txt)"
-  grep -q 'lengthAdjust="spacingAndGlyphs">1111</text>' crowded.html || fail "the crowded counts are not pressed to their bars"
+  grep -q 'lengthAdjust="spacingAndGlyphs">10000</text>' crowded.html || fail "the crowded counts are not pressed to their bars"
   python3 - <<'PY'
 script = r"""<script>
 const boxes = e => { const r = e.getBoundingClientRect(); return {l: r.left, t: r.top, r: r.right, b: r.bottom}; };
