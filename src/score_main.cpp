@@ -107,7 +107,7 @@ int run(int argc, char** argv) {
   settings.keptNames = options.columns.keep;
   settings.caseT = options.caseT;
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
-  batch::RunContext context{options, files, key, norms, *writer, output, diagnostics, format};
+  batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.

@@ -88,7 +88,7 @@ void scoreEach(RunContext& context, const std::function<void(Subject&, const Sub
 int runSummary(RunContext& context) {
   SampleStatistics sample = startSample(context.key);
   scoreEach(context, [&](Subject& subject, const SubjectScores& scores) { addSubject(sample, scores, subject.sheet); });
-  context.output.write(formatSummary(context.format, summarize(sample), context.key));
+  context.writer.summary(summarize(sample));
   return EXIT_ALL_SCORED;
 }
 
@@ -149,8 +149,7 @@ int runVerifyTables(RunContext& context) {
   }
   if (context.diagnostics.failed()) return EXIT_USAGE;
   const TableComparison comparison = compareTables(tables[0].rows, tables[1].rows);
-  context.output.write(formatTableComparison(context.format == Format::Html ? Format::Table : context.format, comparison,
-                                             options.sources[0].path, options.sources[1].path));
+  context.writer.tableComparison(comparison, options.sources[0].path, options.sources[1].path);
   return comparison.differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 

@@ -27,7 +27,6 @@ struct RunContext {
   ScoreWriter& writer;
   BufferedOutput& output;
   Diagnostics& diagnostics;
-  Format format;  ///< the output's format, for the commands that write their own text
 };
 
 /// One command.

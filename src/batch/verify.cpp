@@ -125,52 +125,50 @@ std::string onlyIn(const EntryDifference& d) {
 
 }  // namespace
 
-std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
-                                  const std::string& secondSource) {
-  std::string out;
-  switch (format) {
-    case Format::Csv:
-      out = "subject,item,first,second\r\n";
-      for (const EntryDifference& d : comparison.differences) {
-        out += csvTextField(d.subject) + ",";
-        if (d.item == 0) out += "," + csvTextField(d.firstWhere) + "," + csvTextField(d.secondWhere) + "\r\n";
-        else out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
-      }
-      return out;
-    case Format::Json:
-      for (const EntryDifference& d : comparison.differences) {
-        out += "{\"subject\":" + jsonString(d.subject);
-        if (d.item == 0)
-          out += ",\"item\":null,\"first\":" + (d.firstWhere.empty() ? "null" : jsonString(d.firstWhere)) +
-                 ",\"second\":" + (d.secondWhere.empty() ? "null" : jsonString(d.secondWhere)) + "}\n";
-        else
-          out += ",\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
-                 ",\"second\":" + jsonNumber(d.second) + "}\n";
-      }
-      return out;
-    default: {
-      out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
-      long answers = 0, alone = 0;
-      for (const EntryDifference& d : comparison.differences) {
-        const std::string subject = terminalText(d.subject);
-        if (d.item == 0) {
-          ++alone;
-          out += "  " + subject + "  " + onlyIn(d) + "\n";
-          continue;
-        }
-        ++answers;
-        out += "  " + subject + "  item " + (d.item < 10 ? " " : "") + std::to_string(d.item) + ": " +
-               shown(d.first) + "  |  " + shown(d.second) + "\n";
-      }
-      const auto plural = [](long n, const char* word) {
-        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-      };
-      if (comparison.differences.empty())
-        return out + "The tables agree: " + plural(comparison.matched, "subject") + ", every answer the same.\n";
-      return out + "The tables differ: " + plural(comparison.matched, "subject") + " in both, " +
-             plural(answers, "answer") + " different; " + plural(alone, "subject") + " in one table only.\n";
-    }
+std::string csvTableComparison(const TableComparison& comparison) {
+  std::string out = "subject,item,first,second\r\n";
+  for (const EntryDifference& d : comparison.differences) {
+    out += csvTextField(d.subject) + ",";
+    if (d.item == 0) out += "," + csvTextField(d.firstWhere) + "," + csvTextField(d.secondWhere) + "\r\n";
+    else out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
   }
+  return out;
+}
+
+std::string jsonTableComparison(const TableComparison& comparison) {
+  std::string out;
+  for (const EntryDifference& d : comparison.differences) {
+    out += "{\"subject\":" + jsonString(d.subject);
+    if (d.item == 0)
+      out += ",\"item\":null,\"first\":" + (d.firstWhere.empty() ? "null" : jsonString(d.firstWhere)) +
+             ",\"second\":" + (d.secondWhere.empty() ? "null" : jsonString(d.secondWhere)) + "}\n";
+    else
+      out += ",\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
+             ",\"second\":" + jsonNumber(d.second) + "}\n";
+  }
+  return out;
+}
+
+std::string tableTableComparison(const TableComparison& comparison, const std::string& firstSource,
+                                 const std::string& secondSource) {
+  std::string out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
+  long answers = 0, alone = 0;
+  for (const EntryDifference& d : comparison.differences) {
+    const std::string subject = terminalText(d.subject);
+    if (d.item == 0) {
+      ++alone;
+      out += "  " + subject + "  " + onlyIn(d) + "\n";
+      continue;
+    }
+    ++answers;
+    out += "  " + subject + "  item " + (d.item < 10 ? " " : "") + std::to_string(d.item) + ": " + shown(d.first) +
+           "  |  " + shown(d.second) + "\n";
+  }
+  const auto plural = [](long n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
+  if (comparison.differences.empty())
+    return out + "The tables agree: " + plural(comparison.matched, "subject") + ", every answer the same.\n";
+  return out + "The tables differ: " + plural(comparison.matched, "subject") + " in both, " +
+         plural(answers, "answer") + " different; " + plural(alone, "subject") + " in one table only.\n";
 }
 
 }  // namespace batch

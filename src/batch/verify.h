@@ -75,10 +75,13 @@ struct EntryTable {
 EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
                           const MissingMarkers& missing);
 
-/// The comparison in a format (table: with a closing line; csv:
-/// subject,item,first,second, a subject in one table only with an empty item
-/// and its row's place in its table's column; json: one object per line).
-std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
-                                  const std::string& secondSource);
+/// The comparison as CSV (subject,item,first,second; a subject in one table
+/// only has an empty item and its row's place in its table's column), JSON
+/// Lines (an object per line of the CSV) and the table for people (with the
+/// sources and a closing line).
+std::string csvTableComparison(const TableComparison& comparison);
+std::string jsonTableComparison(const TableComparison& comparison);
+std::string tableTableComparison(const TableComparison& comparison, const std::string& firstSource,
+                                 const std::string& secondSource);
 
 }  // namespace batch
