@@ -27,6 +27,8 @@ void appendCsvNumber(std::string& out, std::optional<float> value) {
   if (value) appendShortest(out, *value);
 }
 
+}  // namespace
+
 std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
   std::size_t replaced = 0;
   row += csvTextField(s.subject, &replaced);
@@ -63,6 +65,15 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   row += ',';
   appendCsvNumber(row, s.item15);
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
+  // The endorsed critical items: a field of digits, points, "=" and blanks only.
+  row += ',';
+  row += endorsedText(s, settings.criticalItems);
+  if (settings.withItems) {
+    for (const std::optional<float>& answer : s.answers) {
+      row += ',';
+      appendCsvNumber(row, answer);
+    }
+  }
   row += CRLF;
   return replaced;
 }
@@ -121,19 +132,28 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
   if (settings.withT) line += !s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false";
+  line += ",\"critical\":[";
+  bool first = true;
+  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
+    line += first ? "{\"item\":" : ",{\"item\":";
+    first = false;
+    appendInteger(line, endorsed.item);
+    line += ",\"value\":";
+    appendJsonNumber(line, endorsed.value);
+    line += '}';
+  }
+  line += ']';
+  if (settings.withItems) {
+    line += ",\"answers\":[";
+    for (std::size_t i = 0; i < s.answers.size(); ++i) {
+      if (i > 0) line += ',';
+      appendJsonNumber(line, s.answers[i]);
+    }
+    line += ']';
+  }
   line += "}\n";
 }
 
-std::string padRight(std::string text, std::size_t width, std::size_t shown) {
-  if (shown < width) text.append(width - shown, ' ');
-  return text;
-}
-
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string optionalFixed(std::optional<float> value) { return value ? fixedNumber(*value, 2) : "n/a"; }
 
 std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
   std::string out = "SUBJECT " + terminalText(s.subject) + "   (" + terminalText(s.source) + ")\n";
@@ -152,19 +172,19 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     const ScaleScore& scale = s.scales[i];
     std::string name = key.names[i];
     if (name.size() > 25) name.resize(25);
-    std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5, std::string(SCALE_SHORT_NAMES[i]).size()) +
-                       padRight(name, 26, name.size());
-    line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2, std::to_string(scale.items).size());
-    line += padLeft(shortestNumber(scale.total), 8) + padLeft(optionalFixed(scale.mean), 7);
+    std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5) +
+                       padRight(name, 26);
+    line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2);
+    line += padLeft(shortestNumber(scale.total), 8) + padLeft(fixedOrNone(scale.mean), 7);
     if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
     line += "  ";
     line += scale.mean ? blockBar(*scale.mean, 4, BAR_WIDTH) : "(no answers)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
-  out += "  GSI " + optionalFixed(s.gsi);
+  out += "  GSI " + fixedOrNone(s.gsi);
   if (settings.withT) out += " (T " + (s.gsiT ? fixedNumber(*s.gsiT, 1) : std::string("n/a")) + ")";
-  out += "   PST " + std::to_string(s.pst) + "   PSDI " + optionalFixed(s.psdi) + "   answered " +
+  out += "   PST " + std::to_string(s.pst) + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
          std::to_string(s.answered) + " of 90\n";
   if (!s.item15) {
     out += "  item 15 (thoughts of ending one's life): unanswered\n";
@@ -176,10 +196,16 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   if (settings.withT)
     out += std::string("  case (GSI T or two subscales at T >= ") + shortestNumber(settings.caseT) +
            "): " + (!s.caseness ? "undecided" : *s.caseness ? "yes   <<< CASE >>>" : "no") + "\n";
+  const std::vector<EndorsedItem> critical = endorsedItems(s, settings.criticalItems);
+  // With the list of item 15 alone, its own line says it all.
+  if (!critical.empty() && settings.criticalItems != std::vector<int>{SUICIDAL_THOUGHTS_ITEM}) {
+    out += "  critical items endorsed:";
+    for (const EndorsedItem& endorsed : critical)
+      out += " " + std::to_string(endorsed.item) + "=" + shortestNumber(endorsed.value);
+    out += "\n";
+  }
   return out + "\n";
 }
-
-}  // namespace
 
 std::string blockBar(float value, float top, int width) {
   static constexpr const char* EIGHTHS[] = {"", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"};
@@ -189,6 +215,17 @@ std::string blockBar(float value, float top, int width) {
   for (long i = 0; i < eighths / 8; ++i) bar += "\u2588";
   bar += EIGHTHS[eighths % 8];
   return bar;
+}
+
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items) {
+  std::string text;
+  for (const EndorsedItem& endorsed : endorsedItems(scores, items)) {
+    if (!text.empty()) text += ' ';
+    appendInteger(text, endorsed.item);
+    text += '=';
+    appendShortest(text, endorsed.value);
+  }
+  return text;
 }
 
 std::string csvHeader(const FormatSettings& settings) {
@@ -202,33 +239,12 @@ std::string csvHeader(const FormatSettings& settings) {
   }
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
-  return header + ",PST,PSDI,item15" + (settings.withT ? ",case" : "") + CRLF;
-}
-
-std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return csvHeader(settings);
-    case Format::Html: return htmlBegin(key, settings);
-    default: return {};
-  }
-}
-
-std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return appendCsvRow(out, scores, settings);
-    case Format::Json: appendJsonLine(out, scores, settings); return 0;
-    case Format::Html: out += htmlSubject(scores, key, settings); return 0;
-    case Format::Table: out += tableBlock(scores, key, settings); return 0;
-    case Format::Sav:
-    case Format::Dta: return 0;  // written whole at the end (stat_output)
-  }
-  return 0;
-}
-
-std::string formatEnd(Format format, const FormatSettings& settings) {
-  if (format == Format::Html) return htmlEnd(settings);
-  return {};
+  header += ",PST,PSDI,item15";
+  if (settings.withT) header += ",case";
+  header += ",critical";
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
+  return header + CRLF;
 }
 
 }  // namespace batch

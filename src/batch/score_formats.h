@@ -1,9 +1,10 @@
 #pragma once
-// The output formats of the scores: CSV, JSON Lines and the table for people.
-// Each gives the text before the first subject, the text of one subject and
-// the text after the last, so that the scores stream subject by subject.
+// The output formats of the scores: CSV, JSON Lines and the table for people,
+// one subject at a time, so that the scores stream subject by subject (the
+// writers of writer.h put them together).
 
 #include <string>
+#include <vector>
 
 #include "batch/scores.h"
 
@@ -22,14 +23,22 @@ struct FormatSettings {
   std::vector<std::string> keptNames;  ///< the --keep columns, after the subject
   float caseT = 63;  ///< the threshold of the case column, when withT
   bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
+  std::vector<int> criticalItems{15};  ///< the critical items, in item order, each once
+  bool withItems = false;  ///< the 90 answers are written too
 };
 
-std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
-/// One subject's text appended to out; the control characters of its text
-/// fields that the format replaced (CSV).
-std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings);
-std::string formatEnd(Format format, const FormatSettings& settings);
+/// One subject's CSV row, CR LF included, appended to row; the control
+/// characters of its text fields that were replaced.
+std::size_t appendCsvRow(std::string& row, const SubjectScores& scores, const FormatSettings& settings);
+
+/// One subject's JSON line appended to line.
+void appendJsonLine(std::string& line, const SubjectScores& scores, const FormatSettings& settings);
+
+/// One subject's block of the table for people.
+std::string tableBlock(const SubjectScores& scores, const ScoringKey& key, const FormatSettings& settings);
+
+/// The endorsed critical items as one field: "15=2 63=1", empty for none.
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items);
 
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);

@@ -32,15 +32,15 @@ TEST(DifferingItems, ComparesAsStored) {
     core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
     for (auto [item, value] : c.first) a[item] = value;
     for (auto [item, value] : c.second) b[item] = value;
-    const std::string out = formatDifferences(Format::Table, differingItems(a, b), "A", "B");
+    const std::string out = tableDifferences(differingItems(a, b), "A", "B");
     EXPECT_EQ(out, "first:  A\nsecond: B\n" + c.table) << c.name;
   }
   core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
   a[5] = NULL_SCORE;
   b[90] = 1.5f;
   const auto differences = differingItems(a, b);
-  EXPECT_EQ(formatDifferences(Format::Csv, differences, "A", "B"), "item,first,second\r\n5,,2\r\n90,2,1.5\r\n");
-  EXPECT_EQ(formatDifferences(Format::Json, differences, "A", "B"),
+  EXPECT_EQ(csvDifferences(differences), "item,first,second\r\n5,,2\r\n90,2,1.5\r\n");
+  EXPECT_EQ(jsonDifferences(differences),
             "{\"item\":5,\"first\":null,\"second\":2}\n{\"item\":90,\"first\":2,\"second\":1.5}\n");
 }
 
@@ -70,6 +70,18 @@ TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
   EXPECT_FALSE(p.scales[1].means[1].has_value());
   EXPECT_EQ(p.scales[PROGRESS_GSI].name, "GSI");
   EXPECT_EQ(p.scales[PROGRESS_GSI].t[0], 70.0f);
+}
+
+TEST(OrderedBefore, NumbersThenDatesThenText) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"9", "10", true},          {"10", "9", false},           {"10", "100", true},
+      {"2.5", "10", true},        {" 3 ", "12", true},          {"10", "10", false},
+      {"2025-12-24", "2026-01-05", true}, {"2026-01-05", "2026-01-05T09:30", true},
+      {"2026-01-05 18:00", "2026-01-05T09:30", true},  // a blank before the T: only the text decides at one date
+      {"12", "2025-01-01", true},  {"2025-01-01", "baseline", true}, {"2026-13-01", "2026-02-01", false},
+      {"week a", "week b", true}, {"Week b", "week a", true},
+  };
+  for (auto [a, b, before] : cases) EXPECT_EQ(orderedBefore(a, b), before) << '"' << a << "\" before \"" << b << '"';
 }
 
 TEST(HtmlReport, EscapesAHostileCode) {
