@@ -105,6 +105,10 @@ const std::vector<Case> kCases = {
     {"character inserted in the middle (3 cells)", "<= 3 + motion", 3 + 4},
     {"CP437 glyph (2 bytes in UTF-8) at the end", "2", 2},
     {"Enter + \"ITEM # 16 ? \" (12 bytes), scrolling", "<= 20", 20},
+    {"character inserted 15 cells before the end", "<= 8", 8},
+    {"character inserted 60 cells before the end", "<= 8", 8},
+    {"Backspace 60 cells before the end", "<= 8", 8},
+    {"Del 60 cells before the end", "<= 8", 8},
 };
 
 std::string escaped(const std::string& bytes) {
@@ -164,6 +168,24 @@ std::vector<std::string> measure(const char* program) {
   }
   bytes.push_back(child.type("\r"));       // item 15 answered at the bottom row
   if (bytes.back().find("ITEM # 16 ?") == std::string::npos) fail("no item 16 after item 15");
+  // A line of 64 letters; the moves are typed at once, and only the key after them is measured.
+  auto lefts = [](int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "\x1b[D";
+    return keys;
+  };
+  std::string line;
+  for (int i = 0; i < 64; ++i) line += static_cast<char>('a' + i % 26);
+  child.type(line);
+  child.type(lefts(15));
+  child.type("\x1b[2~");
+  bytes.push_back(child.type("x"));          // 15 cells after it
+  child.type(lefts(45));                     // leaves insert mode; 60 cells after the cursor
+  child.type("\x1b[2~");
+  bytes.push_back(child.type("x"));
+  bytes.push_back(child.type("\x7f"));      // the x again, 60 cells after it
+  child.type("\x1b[D");
+  bytes.push_back(child.type("\x1b[3~"));   // Del: the cell under the cursor, 60 after it
   return bytes;
 }
 

@@ -33,26 +33,20 @@ constexpr Key NAMED_KEYS[] = {
     Key::Down,      Key::Home,     Key::End,        Key::PageUp,       Key::PageDown, Key::CtrlLeft,
     Key::CtrlRight, Key::CtrlUp,   Key::CtrlDown,   Key::CtrlHome,     Key::CtrlEnd,  Key::CtrlPageUp,
     Key::CtrlPageDown, Key::ShiftTab, Key::Function, Key::AltCharacter, Key::Break, Key::Unmappable,
-    Key::Unknown};
+    Key::Unknown, Key::Glyph};
 
-/// Counts the scrolls that the presents consume; shows nothing.
-class CountingSink : public platform::DisplaySink {
+/// Shows nothing.
+class NullSink : public platform::DisplaySink {
  public:
-  void present(platform::Display& display) override {
-    scrolls += display.pendingScrolls;
-    display.pendingScrolls = 0;
-    display.pendingClear = false;
-    display.pendingBells = 0;
-    display.transcript.clear();
-  }
-  long scrolls = 0;
+  using platform::DisplaySink::present;
+  void present(const platform::Display&, std::string_view) override {}
 };
 
 /// The keys of the input; checks the screen each time the editor asks for one.
 class FuzzedKeys : public platform::KeySource {
  public:
-  FuzzedKeys(const uint8_t* data, std::size_t size, const textio::TextConsole& console, const CountingSink& sink)
-      : data_(data), size_(size), console_(console), sink_(sink) {}
+  FuzzedKeys(const uint8_t* data, std::size_t size, const textio::TextConsole& console)
+      : data_(data), size_(size), console_(console) {}
 
   /// Called before each read: where the console's cursor stands.
   void startRead() {
@@ -121,7 +115,7 @@ class FuzzedKeys : public platform::KeySource {
   }
 
   // Every scroll so far, presented or not.
-  long scrolls() const { return sink_.scrolls + console_.display().pendingScrolls; }
+  long scrolls() const { return static_cast<long>(console_.display().scrolls); }
   long scrolledSinceStart() const { return scrolls() - scrollsAtStart_; }
 
   // The cell of a line position now, when it is still on the text window.
@@ -207,7 +201,6 @@ class FuzzedKeys : public platform::KeySource {
   std::size_t size_;
   std::size_t at_ = 0;
   const textio::TextConsole& console_;
-  const CountingSink& sink_;
 
   bool readStarted_ = false;
   int rowBefore_ = 1;
@@ -228,9 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string prompt(data[2] % 200, 'P');
 
   platform::Display display(rows, columns);
-  CountingSink sink;
+  NullSink sink;
   textio::TextConsole console(display, sink);
-  FuzzedKeys keys(data + 3, size - 3, console, sink);
+  FuzzedKeys keys(data + 3, size - 3, console);
   try {
     for (;;) {
       console.writeText(prompt);

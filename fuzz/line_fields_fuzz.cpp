@@ -22,12 +22,8 @@ namespace {
 
 class NullSink : public platform::DisplaySink {
  public:
-  void present(platform::Display& display) override {
-    display.pendingScrolls = 0;
-    display.pendingClear = false;
-    display.pendingBells = 0;
-    display.transcript.clear();
-  }
+  using platform::DisplaySink::present;
+  void present(const platform::Display&, std::string_view) override {}
 };
 
 void checkTextField(const std::string& line) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "batch/command_line.h"
-#include "batch/score_run.h"
+#include "batch/commands.h"
 #include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
@@ -55,30 +55,34 @@ int run(int argc, char** argv) {
   if (!line.usageError.empty()) return usageError(line.usageError);
   if (options.help) return writeWhole(batch::helpText());
   if (options.version) return writeWhole(batch::versionText());
-  if (options.command == batch::Command::Key) return writeWhole(batch::keyText(batch::loadScoringKey()));
+  const batch::CommandSpec& command = batch::commandSpec(options.command);
+  const batch::ScoringKey key = batch::loadScoringKey();
+  batch::Diagnostics diagnostics(writeError);
 
   // An output that is also an input would be lost: refused before anything is read.
-  if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
+  if (!command.standalone)
+    if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
 
   // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
   // its new file is dropped, and the old one stays as it was.
-  platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
+  if (!command.standalone) platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
   platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
-  platform::DescriptorFileSystem standardInput(0, platform::recordedStopSignal);
+  platform::DescriptorReader standardInput(0, platform::recordedStopSignal);
   const batch::RunFiles files{host, standardInput};
   // The norms are read first: a fault in them scores nothing.
-  const batch::NormsLoad norms = batch::loadNorms(options, files);
-  if (!norms.error.empty()) {
-    writeError(norms.error);
-    return batch::EXIT_USAGE;
+  batch::NormsLoad norms;
+  if (!command.standalone) norms = batch::loadNorms(options, files);
+  if (norms.error) {
+    diagnostics.fail(*norms.error);
+    return diagnostics.exitStatus();
   }
 
-  const bool toFile = !options.outputPath.empty();
+  const bool toFile = !command.standalone && !options.outputPath.empty();
   // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
   const batch::Format format = options.format.value_or(
       toFile ? batch::formatOfPath(options.outputPath)
              : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
-  if (batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
+  if (!command.standalone && batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
     return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
@@ -86,8 +90,8 @@ int run(int argc, char** argv) {
     platform::FileError error = platform::placeOfPath(options.outputPath, place);
     if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
     if (error != platform::FileError::None) {
-      writeError(options.outputPath + ": " + batch::fileErrorText(error));
-      return batch::EXIT_SOME_FAILED;
+      diagnostics.fail({options.outputPath, 0, batch::fileErrorText(error)});
+      return diagnostics.exitStatus();
     }
   }
   batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
@@ -97,16 +101,17 @@ int run(int argc, char** argv) {
   })
                                       : batch::OutputSink(writeStandardOutput));
 
-  int status = 0;
-  switch (options.command) {
-    case batch::Command::Compare: status = batch::runCompare(options, format, files, norms, output, writeError); break;
-    case batch::Command::Verify: status = batch::runVerify(options, format, files, output, writeError); break;
-    default: status = batch::runScoring(options, format, files, norms, output, writeError);
-  }
+  batch::FormatSettings settings;
+  settings.withT = norms.norms.has_value() || norms.groups.has_value();
+  if (norms.norms) settings.normGroup = norms.norms->group;
+  settings.keptNames = options.columns.keep;
+  settings.caseT = options.caseT;
+  const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
+  batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
+  const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
-  // A verify or compare that could not read its files writes nothing.
-  if (status == batch::EXIT_USAGE) return status;
-  if (options.command == batch::Command::Compare && status != batch::EXIT_ALL_SCORED) return status;
+  // A command that could not read its files, or that writes nothing when it failed, writes nothing.
+  if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
   batch::OutputFault fault = output.flush();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "batch/commands.h"
 #include "version.h"
 
 namespace batch {
@@ -121,16 +122,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine line;
   Options& options = line.options;
   auto usage = [&](std::string message) {
-    if (line.usageError.empty()) line.usageError = std::move(message);
+    if (line.usageError.empty() && !message.empty()) line.usageError = std::move(message);
   };
   std::vector<std::string> operands;
   auto addOperand = [&](const char* text) {
     // The first operand may name a command.
     if (operands.empty() && options.sources.empty() && options.command == Command::Score) {
-      const std::string_view word = text;
-      if (word == "key") { options.command = Command::Key; return; }
-      if (word == "compare") { options.command = Command::Compare; return; }
-      if (word == "verify") { options.command = Command::Verify; return; }
+      if (const CommandSpec* spec = commandNamed(text)) {
+        options.command = spec->command;
+        return;
+      }
     }
     operands.emplace_back(text);
     options.sources.push_back(Source{false, text, false});
@@ -220,32 +221,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
   else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
-  switch (options.command) {
-    case Command::Score:
-      if (options.sources.empty()) usage("no response file, directory, '-' or --csv table to score");
-      break;
-    case Command::Key:
-      if (!options.sources.empty()) usage("'key' takes no files");
-      break;
-    case Command::Compare:
-      if (options.format == Format::Sav || options.format == Format::Dta) usage("'compare' writes no sav or dta file");
-      else if (tables > 0 || operands.size() < 2) usage("'compare' takes two or more response files");
-      break;
-    case Command::Verify:
-      if (options.format == Format::Sav || options.format == Format::Dta) usage("'verify' writes no sav or dta file");
-      else if (tables > 0 || operands.size() != 2) usage("'verify' takes two response files");
-      break;
-  }
+  usage(commandSpec(options.command).check(options, operands.size(), tables));
   return line;
 }
 
 std::string helpText() {
-  return R"(Usage: scl90-score [OPTIONS] [FILE|DIR|-]...
-       scl90-score [OPTIONS] --csv TABLE.csv ...
-       scl90-score [OPTIONS] compare FILE FILE [FILE...]
-       scl90-score [OPTIONS] verify FILE FILE
-       scl90-score key
-Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
+  std::string text;
+  for (const CommandSpec& spec : commandTable()) {
+    for (std::string_view usage = spec.usage; !usage.empty();) {
+      const std::size_t end = usage.find('\n');
+      text += (text.empty() ? "Usage: " : "       ") + std::string("scl90-score ") + std::string(usage.substr(0, end)) + "\n";
+      usage = end == std::string_view::npos ? std::string_view() : usage.substr(end + 1);
+    }
+  }
+  text += R"(Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
 nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
 64 66 89) with answered count, total and mean; answered; GSI (total/answered);
@@ -267,16 +256,9 @@ Inputs, scored in the order given:
                    the table on standard input
 
 Commands:
-  compare FILE...  the progress of one subject over administrations (the
-                   first is the baseline): each subscale's and the GSI's mean
-                   at each, the change from first to last and its direction;
-                   with --norms, the reliable change index (Jacobson and
-                   Truax), "reliable" beyond +-1.96
-  verify FILE FILE double entry: the items on which two entries of one form
-                   differ; exit 0 when they agree on all 90, 1 when they
-                   differ, 2 when one cannot be read
-  key              print the scoring key: the nine subscales and ADD
-
+)";
+  for (const CommandSpec& spec : commandTable()) text += spec.help;
+  text += R"(
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;
                        CR LF, one row per subject), json (JSON Lines) or html
@@ -317,6 +299,7 @@ An item that LOAD reads although it is not a plain number (3X as 3): a warning.
 Exit status: 0 all scored; 1 a subject or a source failed (the others are
 written); 2 a usage error, or a fault in the norms file (nothing is scored).
 )";
+  return text;
 }
 
 std::string versionText() { return std::string("scl90-score ") + PROGRAM_VERSION + "\n"; }

@@ -70,7 +70,7 @@ NormGroupsReading readNormGroups(std::string_view bytes) {
   return reading;
 }
 
-platform::FileError readWholeFile(platform::FileSystem& fs, const std::string& path, std::size_t limit,
+platform::FileError readWholeFile(platform::FileReader& fs, const std::string& path, std::size_t limit,
                                   std::string& bytes, bool& tooLong) {
   tooLong = false;
   const platform::Opened opened = fs.openForReading(path);

@@ -33,7 +33,7 @@ NormGroupsReading readNormGroups(std::string_view bytes);
 inline constexpr std::size_t NORMS_FILE_LIMIT = 1 << 20;
 
 /// Reads the whole of a file (at most limit bytes) into bytes; the host's error, or None.
-platform::FileError readWholeFile(platform::FileSystem& fs, const std::string& path, std::size_t limit,
+platform::FileError readWholeFile(platform::FileReader& fs, const std::string& path, std::size_t limit,
                                   std::string& bytes, bool& tooLong);
 
 }  // namespace batch

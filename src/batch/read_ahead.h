@@ -67,24 +67,17 @@ class DirectoryReadAhead {
 
 /// A file system that serves one file read ahead under its path: the bytes
 /// read ahead, then, for a larger file, the rest from the file as it was opened.
-class ReadAheadFiles final : public platform::FileSystem {
+class ReadAheadFiles final : public platform::FileReader {
  public:
-  ReadAheadFiles(platform::FileSystem& host, FileAhead& file, std::string hostPath)
+  ReadAheadFiles(platform::FileReader& host, FileAhead& file, std::string hostPath)
       : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
 
-  platform::Resolution resolve(bool, const std::vector<std::string>&) override {
-    return {"", false, platform::FileError::Refused};
-  }
   platform::Opened openForReading(const std::string& hostPath) override;
-  platform::Opened beginReplacement(const std::string&) override { return {{}, platform::FileError::Refused}; }
-  platform::FileError write(platform::FileHandle, std::string_view) override { return platform::FileError::Refused; }
-  platform::FileError commit(platform::FileHandle) override { return platform::FileError::Refused; }
-  void discard(platform::FileHandle) override {}
   platform::BlockRead read(platform::FileHandle handle, char* buffer, std::size_t size) override;
   void close(platform::FileHandle handle) override;
 
  private:
-  platform::FileSystem& host_;
+  platform::FileReader& host_;
   FileAhead& file_;
   std::string hostPath_;
   bool open_ = false;

@@ -2,6 +2,7 @@
 
 #include "batch/text.h"
 #include "textio/failure.h"
+#include "textio/file_failures.h"
 #include "textio/text_file.h"
 
 namespace batch {
@@ -14,14 +15,24 @@ constexpr std::size_t QUOTED_ITEM_LIMIT = 64 * 1024;
 
 }  // namespace
 
-SheetReading readResponseFile(platform::FileSystem& files, const std::string& hostPath) {
+SheetReading readResponseFile(platform::FileReader& files, const std::string& hostPath) {
   SheetReading reading;
-  textio::TextFiles table(files);
-  int item = 0;
+  const platform::Opened opened = files.openForReading(hostPath);
+  if (opened.error != platform::FileError::None) {
+    reading.error = textio::failureText(textio::fileFailure(opened.error, textio::FileOperation::OpenForInput));
+    return reading;
+  }
+  // Closed however the reading ends, a signal's stop included.
+  struct Closer {
+    platform::FileReader& files;
+    platform::FileHandle handle;
+    ~Closer() { files.close(handle); }
+  } closer{files, opened.handle};
+  textio::NumberItemReader reader(files, opened.handle);
+  int item = 1;
   try {
-    table.openHostPathForInput(hostPath, CHANNEL);
-    for (item = 1; item <= core::ITEM_COUNT; ++item) {
-      const textio::NumberItem read = table.readNumberItem(CHANNEL, QUOTED_ITEM_LIMIT);
+    for (; item <= core::ITEM_COUNT; ++item) {
+      const textio::NumberItem read = reader.next(QUOTED_ITEM_LIMIT);
       const float value = read.value;
       reading.sheet[item] = value;
       const std::string_view text = read.text;
@@ -34,13 +45,9 @@ SheetReading readResponseFile(platform::FileSystem& files, const std::string& ho
                                    " is not a plain number; read as " + shortestNumber(value) + ", as LOAD reads it");
       }
     }
-    table.closeAll();
   } catch (const textio::FatalFailure& failure) {
-    table.abandonAll();
     const std::string text(textio::failureText(failure.failure));
-    if (item == 0) {
-      reading.error = text;
-    } else if (failure.failure == textio::Failure::InputPastEndOfFile) {
+    if (failure.failure == textio::Failure::InputPastEndOfFile) {
       reading.error = text + ": the file ends after " + std::to_string(item - 1) + " of 90 items";
     } else {
       reading.error = text + " at item " + std::to_string(item);

@@ -20,6 +20,6 @@ struct SheetReading {
 
 /// Reads the first 90 number items of the file at hostPath (any path the
 /// file system opens: the companion passes its operands as given).
-SheetReading readResponseFile(platform::FileSystem& files, const std::string& hostPath);
+SheetReading readResponseFile(platform::FileReader& files, const std::string& hostPath);
 
 }  // namespace batch

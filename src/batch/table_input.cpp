@@ -1,7 +1,7 @@
 #include "batch/table_input.h"
 
 #include "batch/csv_reader.h"
-#include "batch/score_run.h"
+#include "batch/sources.h"
 #include "batch/table_bytes.h"
 
 namespace batch {
@@ -14,7 +14,7 @@ TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<c
 
 namespace {
 
-std::optional<TableFailure> readTextTable(platform::FileSystem& fs, platform::FileHandle handle, const TableSpec& spec,
+std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::FileHandle handle, const TableSpec& spec,
                                           const TableEvents& events) {
   TableBytes bytes(stoppingSource(fs, handle));
   const char separator = spec.delimiter ? *spec.delimiter : sniffSeparator(bytes.firstLine());
@@ -49,7 +49,7 @@ std::optional<TableFailure> readTextTable(platform::FileSystem& fs, platform::Fi
 
 }  // namespace
 
-std::optional<TableFailure> readTable(platform::FileSystem& fs, const TableSpec& spec, const TableEvents& events) {
+std::optional<TableFailure> readTable(platform::FileReader& fs, const TableSpec& spec, const TableEvents& events) {
   const platform::Opened opened = fs.openForReading(spec.path);
   if (opened.error != platform::FileError::None)
     return TableFailure{0, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)};

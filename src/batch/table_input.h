@@ -43,6 +43,6 @@ struct TableFailure {
 };
 
 /// Reads a table through the file system (standard input's for "-").
-std::optional<TableFailure> readTable(platform::FileSystem& fs, const TableSpec& spec, const TableEvents& events);
+std::optional<TableFailure> readTable(platform::FileReader& fs, const TableSpec& spec, const TableEvents& events);
 
 }  // namespace batch

@@ -87,7 +87,7 @@ struct Scan {
     else hold(std::move(event));
   }
 
-  std::optional<TableFailure> read(platform::FileSystem& fs) {
+  std::optional<TableFailure> read(platform::FileReader& fs) {
     TableEvents tableEvents{
         [this](const std::vector<std::string>& names, const std::vector<bool>& types, char separator) {
           return header(names, types, separator);
@@ -100,7 +100,7 @@ struct Scan {
 
 }  // namespace
 
-void scanTable(platform::FileSystem& fs, const TableSpec& spec, const TableReading& reading,
+void scanTable(platform::FileReader& fs, const TableSpec& spec, const TableReading& reading,
                const TableScanEvents& events) {
   Scan scan{spec, reading, events, {}, {}, {}, false, false, {}, {}};
   std::optional<TableFailure> failure = scan.read(fs);
@@ -113,8 +113,9 @@ void scanTable(platform::FileSystem& fs, const TableSpec& spec, const TableReadi
       events.failure(0, *refusal);
       return;
     }
-    if (scan.overflowed && !failure) {
-      // Too many rows to hold: the table is read again, every row passed at once.
+    if (scan.overflowed) {
+      // Too many rows to hold: the table is read again, every row passed at once
+      // (up to the same fault, if it had one).
       Scan again{spec, reading, events, {}, {}, {}, true, false, {}, {}};
       failure = again.read(fs);
     } else {

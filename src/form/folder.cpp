@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "batch/html_report.h"
-#include "batch/score_run.h"
+#include "batch/run_error.h"
 #include "batch/scores.h"
 #include "textio/failure.h"
 #include "textio/text_file.h"
 #include "core/sheet.h"
+#include "platform/replace_file.h"
 
 namespace form {
 
@@ -85,18 +86,18 @@ Folder::Profile Folder::profile(std::string_view code) {
 }
 
 std::string Folder::saveDraft(const Administration& administration) {
-  // The save that the response files get: confined to the folder, flushed, renamed into place.
-  const platform::Resolution found = files_.resolve(false, {draftName(administration.id)});
-  if (found.error != platform::FileError::None) return batch::fileErrorText(found.error);
-  const platform::Opened opened = files_.beginReplacement(found.hostPath);
-  if (opened.error != platform::FileError::None) return batch::fileErrorText(opened.error);
-  platform::FileError error = files_.write(opened.handle, draftText(administration));
-  if (error != platform::FileError::None) {
-    files_.discard(opened.handle);
-    return batch::fileErrorText(error);
-  }
-  error = files_.commit(opened.handle);
-  return error == platform::FileError::None ? "" : batch::fileErrorText(error);
+  // The atomic replace of every save of the system, straight into the folder: drafts are our
+  // own names, and a link in a draft's place is never followed.
+  const std::string name = draftName(administration.id);
+  std::error_code error;
+  if (std::filesystem::is_symlink(name, error)) return batch::fileErrorText(platform::FileError::AccessDenied);
+  platform::PathPlace place;
+  platform::FileError failure = platform::placeOfPath(name, place);
+  platform::FileReplacement draft;
+  if (failure == platform::FileError::None) failure = draft.begin(place.directory, place.name);
+  if (failure == platform::FileError::None) failure = draft.write(draftText(administration));
+  if (failure == platform::FileError::None) failure = draft.commit();
+  return failure == platform::FileError::None ? "" : batch::fileErrorText(failure);
 }
 
 void Folder::removeDraft(std::string_view id) {
@@ -117,8 +118,12 @@ DraftScan Folder::loadDrafts() {
     }
     // Other names of ours (a staff key file kept beside the drafts) are no drafts.
     if (name.rfind(DRAFT_PREFIX, 0) != 0 || name.size() != DRAFT_PREFIX.size() + 16) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code kind;
+    std::string text;
+    if (entry.is_regular_file(kind) && !entry.is_symlink(kind)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::optional<Administration> administration = parseDraft(text);
     if (administration && draftName(administration->id) == name) {
       scan.administrations.push_back(*administration);

@@ -2,7 +2,8 @@
 // The folder that the form serves: the patient codes checked and the response
 // files written as the interactive program saves them, the profiles read back
 // through its reader, and the hidden drafts of the administrations.
-// Not safe for concurrent use: the server holds one lock around it.
+// Not safe for concurrent use, but for saveDraft of different administrations:
+// the server holds one lock around the rest.
 
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ class Folder {
   Profile profile(std::string_view code);
 
   /// Saves a draft durably in place of the last one; the failure's text, empty on success.
+  /// Drafts of different administrations may be saved at once from several threads.
   std::string saveDraft(const Administration& administration);
 
   /// Removes a draft.

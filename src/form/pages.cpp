@@ -18,10 +18,12 @@ p{margin:.5rem 0 1rem}
 .progress{color:#404040}
 fieldset.item{border:1px solid #767676;border-radius:.5rem;margin:0 0 1.25rem;padding:.75rem}
 fieldset.item legend{font-weight:600;padding:0 .3rem;max-width:100%}
-.choices{display:flex;flex-wrap:wrap;gap:.5rem}
-.choices label{flex:1 1 5.5rem;display:flex;align-items:center;gap:.5rem;min-height:3rem;padding:.5rem .6rem;border:2px solid #767676;border-radius:.5rem;cursor:pointer;overflow-wrap:anywhere}
+.choices{display:grid;grid-template-columns:1fr;gap:.5rem}
+.choices label{display:flex;align-items:center;gap:.6rem;min-height:3rem;padding:.5rem .75rem;border:2px solid #767676;border-radius:.5rem;cursor:pointer;overflow-wrap:break-word;hyphens:auto}
 .choices input{width:1.5rem;height:1.5rem;margin:0;flex:none}
 .choices label:has(input:checked){border-color:#0b4f9c;background:#e8f0fb}
+@media (max-width:25rem){body{padding:.5rem}fieldset.item{padding:.5rem}}
+@media (min-width:40rem){.choices{grid-template-columns:repeat(5,1fr)}.choices label{flex-direction:column;justify-content:center;text-align:center;gap:.35rem}}
 input:focus-visible,button:focus-visible,a:focus-visible{outline:3px solid #0b4f9c;outline-offset:2px}
 .buttons{display:flex;flex-wrap:wrap;gap:.75rem;margin:1.5rem 0}
 button{font:inherit;min-height:3rem;min-width:8rem;padding:.5rem 1.25rem;border-radius:.5rem;border:2px solid #0b4f9c;background:#0b4f9c;color:#fff;cursor:pointer}

@@ -103,8 +103,15 @@ struct FormServer::State {
   std::vector<std::string> allowedHosts;
   std::string baseUrl;
 
-  std::mutex lock;  // everything below, and the folder
-  std::map<std::string, Administration> administrations;  // by id
+  /// One administration and its turn: the requests of one administration are served one at a
+  /// time, so that its draft is saved without the server's lock and others go on meanwhile.
+  struct Entry {
+    std::mutex turn;
+    Administration a;  ///< read under the lock; written under the lock and the turn
+  };
+
+  std::mutex lock;  // everything below, and the folder but for the drafts' saves
+  std::map<std::string, std::shared_ptr<Entry>> administrations;  // by id
   std::map<std::string, std::string> byTicket;            // ticket digest -> id
   std::map<std::string, std::string> links;               // id -> patient link, for those this run made
   struct StaffSession {
@@ -175,7 +182,7 @@ struct FormServer::State {
   void sweepExpired() {
     const std::int64_t time = now();
     for (auto it = administrations.begin(); it != administrations.end();) {
-      const Administration& a = it->second;
+      const Administration& a = it->second->a;
       if (a.finished != 0 && a.failure.empty() && a.expires < time) {
         folder.removeDraft(a.id);
         byTicket.erase(a.ticketHash);
@@ -194,7 +201,8 @@ struct FormServer::State {
     view.notice = std::move(notice);
     view.code = std::move(code);
     const std::int64_t time = now();
-    for (const auto& [id, a] : administrations) {
+    for (const auto& [id, entry] : administrations) {
+      const Administration& a = entry->a;
       StaffRow row{a.id, a.code, answeredCount(a), a.started, a.finished, a.expires < time, links.count(id) != 0,
                    a.failure};
       (a.finished == 0 ? view.open : view.finished).push_back(row);
@@ -254,7 +262,7 @@ struct FormServer::State {
       refusal = code + ": a response file of this code exists. Tick \"replace the existing file\" to replace it.";
     } else {
       for (const auto& [id, other] : administrations) {
-        if (other.finished == 0 && folder.checkCode(other.code).place == check.place) {
+        if (other->a.finished == 0 && folder.checkCode(other->a.code).place == check.place) {
           refusal = code + ": an administration of this code is open already.";
         }
       }
@@ -277,7 +285,8 @@ struct FormServer::State {
       sendPage(response, 500, dashboard(*session, code + ": the draft could not be saved: " + error, code));
       return;
     }
-    administrations[a.id] = a;
+    administrations[a.id] = std::make_shared<Entry>();
+    administrations[a.id]->a = a;
     byTicket[a.ticketHash] = a.id;
     links[a.id] = baseUrl + "/p/" + ticket;
     log("started code " + code + (replace ? " (replacing its file)" : ""));
@@ -290,12 +299,12 @@ struct FormServer::State {
     const std::string id = request.matches[1];
     auto a = administrations.find(id);
     auto link = links.find(id);
-    if (a == administrations.end() || link == links.end() || a->second.finished != 0) {
+    if (a == administrations.end() || link == links.end() || a->second->a.finished != 0) {
       sendPage(response, 404, messagePage("No link", "There is no open administration with a link to show."));
       return;
     }
     sendPage(response, 200,
-             linkPage(a->second.code, link->second, qrCodeSvg(link->second, "QR code of the patient link")));
+             linkPage(a->second->a.code, link->second, qrCodeSvg(link->second, "QR code of the patient link")));
   }
 
   /// Ends an administration: the response file is written; the failure's text, empty when it was.
@@ -316,37 +325,48 @@ struct FormServer::State {
   }
 
   void staffEnd(const httplib::Request& request, httplib::Response& response) {
+    std::shared_ptr<Entry> entry;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      StaffSession* session = sessionOf(request);
+      if (session == nullptr) return refuseStaff(request, response);
+      if (!staffTokenGood(request, *session)) {
+        log("end refused: no valid page token, from " + request.remote_addr);
+        sendPage(response, 403, messagePage("Page expired", "This page has expired. Open the staff page again."));
+        return;
+      }
+      auto it = administrations.find(request.matches[1]);
+      if (it != administrations.end()) entry = it->second;
+    }
+    // A page of the patient's that is being saved goes first.
+    std::unique_lock<std::mutex> turn;
+    if (entry) turn = std::unique_lock<std::mutex>(entry->turn);
     std::lock_guard<std::mutex> guard(lock);
     StaffSession* session = sessionOf(request);
     if (session == nullptr) return refuseStaff(request, response);
-    if (!staffTokenGood(request, *session)) {
-      log("end refused: no valid page token, from " + request.remote_addr);
-      sendPage(response, 403, messagePage("Page expired", "This page has expired. Open the staff page again."));
-      return;
-    }
-    auto it = administrations.find(request.matches[1]);
-    if (it == administrations.end() || it->second.finished != 0) {
+    if (!entry || entry->a.finished != 0) {
       sendPage(response, 404, dashboard(*session, "That administration is not open."));
       return;
     }
-    log("code " + it->second.code + " ended by the staff");
-    const std::string failure = finish(it->second);
+    Administration& a = entry->a;
+    log("code " + a.code + " ended by the staff");
+    const std::string failure = finish(a);
     sendPage(response, 200,
-             dashboard(*session, failure.empty() ? it->second.code + ": ended, the response file is written."
-                                                 : it->second.code + ": ended, but not saved: " + failure));
+             dashboard(*session, failure.empty() ? a.code + ": ended, the response file is written."
+                                                 : a.code + ": ended, but not saved: " + failure));
   }
 
   void staffProfile(const httplib::Request& request, httplib::Response& response) {
     std::lock_guard<std::mutex> guard(lock);
     if (sessionOf(request) == nullptr) return refuseStaff(request, response);
     auto it = administrations.find(request.matches[1]);
-    if (it == administrations.end() || it->second.finished == 0 || !it->second.failure.empty()) {
+    if (it == administrations.end() || it->second->a.finished == 0 || !it->second->a.failure.empty()) {
       sendPage(response, 404, messagePage("No profile", "That administration has no response file."));
       return;
     }
-    Folder::Profile profile = folder.profile(it->second.code);
+    Folder::Profile profile = folder.profile(it->second->a.code);
     if (!profile.failure.empty()) {
-      sendPage(response, 500, messagePage("No profile", it->second.code + ": " + profile.failure));
+      sendPage(response, 500, messagePage("No profile", it->second->a.code + ": " + profile.failure));
       return;
     }
     response.headers.erase("Content-Security-Policy");
@@ -371,25 +391,25 @@ struct FormServer::State {
     return patientPage(view);
   }
 
-  /// The open administration of a ticket under the lock, or a refusal sent; nullptr then.
-  Administration* patientOf(const httplib::Request& request, httplib::Response& response, const std::string& ticket,
-                            bool& guessed) {
+  /// The entry of a ticket; empty for a ticket that is not one.
+  std::shared_ptr<Entry> entryOf(const std::string& ticket) {
+    std::lock_guard<std::mutex> guard(lock);
     auto id = byTicket.find(sha256Hex(ticket));
-    if (id == byTicket.end()) {
-      guessed = true;
-      return nullptr;
-    }
-    Administration& a = administrations.at(id->second);
+    return id == byTicket.end() ? nullptr : administrations.at(id->second);
+  }
+
+  /// The refusal of a link that is finished or expired, sent; false when the link is open.
+  bool closedLink(const httplib::Request& request, httplib::Response& response, const Administration& a) {
     if (a.finished != 0) {
       sendPage(response, request.method == "GET" ? 200 : 409, thankYouPage());
-      return nullptr;
+      return true;
     }
     if (a.expires < now()) {
       log("expired link of code " + a.code + " used, from " + request.remote_addr);
       sendPage(response, 410, messagePage("Link expired", "This link has expired. Please ask the staff."));
-      return nullptr;
+      return true;
     }
-    return &a;
+    return false;
   }
 
   void refuseTicket(const httplib::Request& request, httplib::Response& response) {
@@ -397,45 +417,44 @@ struct FormServer::State {
     sendPage(response, 404, messagePage("Link not valid", "This link is not valid. Please ask the staff."));
   }
 
+  /// The administration as it stands, read under the lock.
+  Administration current(Entry& entry) {
+    std::lock_guard<std::mutex> guard(lock);
+    return entry.a;
+  }
+
   void patientOpen(const httplib::Request& request, httplib::Response& response) {
     const std::string ticket = request.matches[1];
-    bool guessed = false;
+    const std::shared_ptr<Entry> entry = entryOf(ticket);
+    if (!entry) return refuseTicket(request, response);
+    std::lock_guard<std::mutex> turn(entry->turn);
+    const Administration a = current(*entry);
+    if (closedLink(request, response, a)) return;
+    Administration next = a;
+    next.deviceId = randomHex(8);
+    next.deviceKey = randomHex(16);
+    if (const std::string error = folder.saveDraft(next); !error.empty()) {
+      log("opening of code " + a.code + " failed: draft not saved: " + error);
+      sendPage(response, 503, messagePage("Not available", "The form cannot be opened just now. Please tell the staff."));
+      return;
+    }
     {
       std::lock_guard<std::mutex> guard(lock);
-      Administration* found = patientOf(request, response, ticket, guessed);
-      if (found != nullptr) {
-        Administration& a = *found;
-        Administration next = a;
-        next.deviceId = randomHex(8);
-        next.deviceKey = randomHex(16);
-        if (const std::string error = folder.saveDraft(next); !error.empty()) {
-          log("opening of code " + a.code + " failed: draft not saved: " + error);
-          sendPage(response, 503, messagePage("Not available", "The form cannot be opened just now. Please tell the staff."));
-          return;
-        }
-        log(std::string(a.deviceId.empty() ? "opened" : "taken over on another device") + ": code " + a.code +
-            ", from " + request.remote_addr);
-        a = next;
-        sendPage(response, 200, renderPatient(a, ticket, resumePage(a)));
-        return;
-      }
+      entry->a = next;
     }
-    if (guessed) refuseTicket(request, response);
+    log(std::string(a.deviceId.empty() ? "opened" : "taken over on another device") + ": code " + a.code + ", from " +
+        request.remote_addr);
+    sendPage(response, 200, renderPatient(next, ticket, resumePage(next)));
   }
 
   void patientSend(const httplib::Request& request, httplib::Response& response) {
     const std::string ticket = request.matches[1];
-    bool guessed = false;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      Administration* found = patientOf(request, response, ticket, guessed);
-      if (found != nullptr) return patientPageSent(request, response, ticket, *found);
-    }
-    if (guessed) refuseTicket(request, response);
-  }
+    const std::shared_ptr<Entry> entry = entryOf(ticket);
+    if (!entry) return refuseTicket(request, response);
+    std::lock_guard<std::mutex> turn(entry->turn);
+    const Administration a = current(*entry);
+    if (closedLink(request, response, a)) return;
 
-  void patientPageSent(const httplib::Request& request, httplib::Response& response, const std::string& ticket,
-                       Administration& a) {
     const std::string pageText = request.get_param_value("page");
     int page = -1;
     for (int p = 0; p <= REVIEW_PAGE; ++p) page = pageText == std::to_string(p) ? p : page;
@@ -480,14 +499,15 @@ struct FormServer::State {
       sendPage(response, 503, renderPatient(a, ticket, page, "Your answers on this page could not be saved. Please try again, or tell the staff."));
       return;
     }
-    a = next;
     if (page >= 1 && page <= PAGE_COUNT) log("page " + std::to_string(page) + " saved: code " + a.code);
+    std::lock_guard<std::mutex> guard(lock);
+    entry->a = next;
     if (target < 0) {
-      finish(a);
+      finish(entry->a);
       sendPage(response, 200, thankYouPage());
       return;
     }
-    sendPage(response, 200, renderPatient(a, ticket, target));
+    sendPage(response, 200, renderPatient(next, ticket, target));
   }
 
   // ---- set-up ----
@@ -598,7 +618,8 @@ std::string FormServer::start() {
   State& s = *state_;
   const DraftScan scan = s.folder.loadDrafts();
   for (const Administration& a : scan.administrations) {
-    s.administrations[a.id] = a;
+    s.administrations[a.id] = std::make_shared<State::Entry>();
+    s.administrations[a.id]->a = a;
     s.byTicket[a.ticketHash] = a.id;
   }
   for (const std::string& name : scan.unreadable) s.log("draft " + name + " cannot be read; it is left as it is");

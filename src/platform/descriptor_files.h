@@ -17,19 +17,13 @@ bool isTerminal(int fd);
 int endAsByBrokenPipe();
 
 /// Gives the open descriptor (not owned, never closed) as the one file it
-/// holds: openForReading of any path opens it, once at a time; everything
-/// that would find, create or write a file is refused.
-class DescriptorFileSystem final : public FileSystem {
+/// holds: openForReading of any path opens it, once at a time.
+class DescriptorReader final : public FileReader {
  public:
   /// stopSignal, when given, is checked before every read as PosixFileOptions' is.
-  explicit DescriptorFileSystem(int fd, int (*stopSignal)() = nullptr) : fd_(fd), stopSignal_(stopSignal) {}
+  explicit DescriptorReader(int fd, int (*stopSignal)() = nullptr) : fd_(fd), stopSignal_(stopSignal) {}
 
-  Resolution resolve(bool, const std::vector<std::string>&) override { return {"", false, FileError::Refused}; }
   Opened openForReading(const std::string& hostPath) override;
-  Opened beginReplacement(const std::string&) override { return {{}, FileError::Refused}; }
-  FileError write(FileHandle, std::string_view) override { return FileError::Refused; }
-  FileError commit(FileHandle) override { return FileError::Refused; }
-  void discard(FileHandle) override {}
   BlockRead read(FileHandle handle, char* buffer, std::size_t size) override;
   void close(FileHandle handle) override;
 

@@ -24,13 +24,13 @@ int endAsByBrokenPipe() {
   return 128 + SIGPIPE;
 }
 
-Opened DescriptorFileSystem::openForReading(const std::string&) {
+Opened DescriptorReader::openForReading(const std::string&) {
   if (open_) return {{}, FileError::Locked};
   open_ = true;
   return {FileHandle{DESCRIPTOR_HANDLE}, FileError::None};
 }
 
-BlockRead DescriptorFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+BlockRead DescriptorReader::read(FileHandle handle, char* buffer, std::size_t size) {
   if (!open_ || handle.id != DESCRIPTOR_HANDLE) return {0, FileError::Refused};
   for (;;) {
     if (stopSignal_ != nullptr) {
@@ -44,7 +44,7 @@ BlockRead DescriptorFileSystem::read(FileHandle handle, char* buffer, std::size_
   }
 }
 
-void DescriptorFileSystem::close(FileHandle handle) {
+void DescriptorReader::close(FileHandle handle) {
   if (handle.id == DESCRIPTOR_HANDLE) open_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -25,12 +26,11 @@ struct Display {
   bool cursorVisible = false;  ///< whether the cursor is shown
   CursorShape cursorShape = CursorShape::Underline;
 
-  int pendingScrolls = 0;      ///< scrolls of the text window not yet presented
-  bool pendingClear = false;   ///< whether the whole screen was blanked since the last present
-  int pendingBells = 0;        ///< bells not yet sounded
-  /// The text as a plain transcript: characters as written, '\n' for a move to
-  /// the next row, '\f' for a clear. Only the transcript sink reads it.
-  std::string transcript;
+  /// What the screen has done since it was made, counted; a sink compares
+  /// them with the counts it last presented. Only the screen's owner adds to them.
+  uint64_t scrolls = 0;        ///< scrolls of the text window by one row
+  uint64_t clears = 0;         ///< blankings of the whole screen
+  uint64_t bells = 0;          ///< bells sounded
 
   /// The code at a cell; rows and columns are 1-based.
   uint8_t& at(int row, int column) { return cells_[index(row, column)]; }
@@ -61,13 +61,17 @@ struct Display {
   std::vector<std::size_t> rowStart_;
 };
 
-/// Shows a Display on a real output. One present is one write.
+/// Shows a Display on a real output. One present is one write. A sink never
+/// changes the display: it keeps what it showed last and sends the difference.
 class DisplaySink {
  public:
   virtual ~DisplaySink() = default;
-  /// Brings the output up to date with the display and consumes its pending
-  /// scrolls, clear, bells and transcript.
-  virtual void present(Display& display) = 0;
+  /// Brings the output up to date with the display. transcript is the text
+  /// written since the last present, as a plain transcript: characters as
+  /// written, '\n' for a move to the next row, '\f' for a clear.
+  virtual void present(const Display& display, std::string_view transcript) = 0;
+  /// A present with no new transcript.
+  void present(const Display& display) { present(display, {}); }
   /// Sends what the output still holds of earlier presents (a transcript is
   /// written in large blocks).
   virtual void flush() {}

@@ -10,6 +10,8 @@
 //   ESC [ 2 K          blank the bottom row, when a stop gives the terminal back
 //   ESC [ 3 SP q       blinking underline cursor (overwrite mode)
 //   ESC [ 1 SP q       blinking block cursor (insert mode)
+//   ESC [ n @          insert n blanks at the cursor, the rest of the row moving right (ICH)
+//   ESC [ n P          delete n characters at the cursor, the rest moving left (DCH)
 //   LF                 at the bottom row of the scroll region: scroll the text window
 //   BEL                the bell
 //   ESC [ 1 ; bottom r the text window's scroll region, or ESC [ r for none on a
@@ -71,7 +73,18 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 // 0 and 32 both show a blank: the front buffer holds what is seen.
 uint8_t seen(uint8_t code) { return code == 0 ? ' ' : code; }
 
+// The most cells a row's text is moved by in one insert or delete.
+constexpr int kMaxShift = 32;
+// What a motion to the next changed run of cells costs, about.
+constexpr int kMotionBytes = 4;
+
 }  // namespace
+
+bool terminalTypeInsertsCharacters(const char* type) {
+  if (type == nullptr) return false;
+  const std::string_view name = type;
+  return name != "vt100" && !name.starts_with("vt100-");
+}
 
 std::string_view cellBytes(uint8_t code, bool utf8) {
   if (code >= 32 && code < 127) return cp437Glyph(code);
@@ -81,6 +94,68 @@ std::string_view cellBytes(uint8_t code, bool utf8) {
 
 TtyRenderer::TtyRenderer(ByteSink& out, TtyOptions options)
     : out_(out), options_(options), regionBottom_(options.scrollRegionBottom) {}
+
+// A row whose text moved right or left from its first changed cell (a
+// character inserted into or deleted from the middle of a line): the terminal
+// moves the cells itself, and the cells after the change need not be sent
+// again. Taken only when it costs fewer bytes than writing the cells; the
+// front buffer then holds what the terminal shows after the move.
+void TtyRenderer::shiftRow(int terminalRow, const Display& display, int columns, std::string& out) {
+  // A row wider on the terminal than on the display would push text into cells the display does not own.
+  if (!options_.insertDelete || !frontKnown_ || display.columns < options_.terminalColumns) return;
+  int first = 1;
+  while (first <= columns && seen(display.at(terminalRow + rowOffset_, first)) == frontCell(terminalRow, first)) ++first;
+  if (first > columns) return;
+  std::vector<uint8_t> want(static_cast<std::size_t>(columns) + 1);
+  std::vector<uint8_t> shown(static_cast<std::size_t>(columns) + 1);
+  for (int column = 1; column <= columns; ++column) {
+    want[static_cast<std::size_t>(column)] = seen(display.at(terminalRow + rowOffset_, column));
+    shown[static_cast<std::size_t>(column)] = frontCell(terminalRow, column);
+  }
+  int last = columns;
+  while (want[static_cast<std::size_t>(last)] == shown[static_cast<std::size_t>(last)]) --last;
+  // The bytes that bring a row to what is wanted: the changed cells, and a motion per run of them.
+  auto cost = [&](const std::vector<uint8_t>& row) {
+    int bytes = 0;
+    bool inRun = false;
+    for (int column = first; column <= columns; ++column) {
+      const bool changed = row[static_cast<std::size_t>(column)] != want[static_cast<std::size_t>(column)];
+      if (changed) bytes += static_cast<int>(cellBytes(want[static_cast<std::size_t>(column)], options_.utf8).size());
+      if (changed && !inRun) bytes += kMotionBytes;
+      inRun = changed;
+    }
+    return bytes;
+  };
+  int best = cost(shown);
+  std::string bestSequence;
+  std::vector<uint8_t> bestRow;
+  std::vector<uint8_t> moved(shown.size());
+  // At most half the cells from first to the row's end: tmux (3.3) moves the wrong cells for a
+  // longer insert, and moving more than half a row of text saves little anyway.
+  const int longest = std::min({kMaxShift, last - first, (columns - first + 1) / 2});
+  for (int k = 1; k <= longest; ++k) {
+    for (const char final : {'@', 'P'}) {
+      // The row as the terminal shows it after inserting (@) or deleting (P) k cells at first.
+      std::copy(shown.begin(), shown.end(), moved.begin());
+      for (int column = first; column <= columns; ++column) {
+        const int from = final == '@' ? column - k : column + k;
+        const bool inside = final == '@' ? from >= first : from <= columns;
+        moved[static_cast<std::size_t>(column)] = inside ? shown[static_cast<std::size_t>(from)] : ' ';
+      }
+      const std::string sequence = csi(k, final);
+      const int bytes = static_cast<int>(sequence.size()) + kMotionBytes + cost(moved);
+      if (bytes < best) {
+        best = bytes;
+        bestSequence = sequence;
+        bestRow = moved;
+      }
+    }
+  }
+  if (bestSequence.empty()) return;
+  moveCursor(terminalRow, first, out);
+  out += bestSequence;
+  for (int column = first; column <= columns; ++column) frontCell(terminalRow, column) = bestRow[static_cast<std::size_t>(column)];
+}
 
 void TtyRenderer::followCursor(const Display& display) {
   int visibleRows = std::min(options_.terminalRows, display.rows);
@@ -201,17 +276,19 @@ void TtyRenderer::writeCell(int terminalRow, int column, uint8_t code, std::stri
   cursorColumn_ = column == options_.terminalColumns ? 0 : column + 1;
 }
 
-void TtyRenderer::present(Display& display) {
+void TtyRenderer::present(const Display& display, std::string_view) {
   lastPresented_ = &display;
   jumps_ = 0;
   std::string body;
   const std::size_t cellCount = static_cast<std::size_t>(display.rows * display.columns);
   const int visibleRows = std::min(options_.terminalRows, display.rows);
   const int columns = std::min(display.columns, options_.terminalColumns);
-  const std::string bells(static_cast<std::size_t>(std::clamp(display.pendingBells, 0, kMaxBells)), '\a');
+  const uint64_t newBells = display.bells - shownBells_;
+  const std::string bells(static_cast<std::size_t>(std::min<uint64_t>(newBells, kMaxBells)), '\a');
+  const uint64_t newScrolls = display.scrolls - shownScrolls_;
   followCursor(display);
 
-  const bool whole = display.pendingClear || !frontKnown_ || front_.size() != cellCount;
+  const bool whole = display.clears != shownClears_ || !frontKnown_ || front_.size() != cellCount;
   if (whole) {
     if (regionBottom_ < 0) {
       // A resized terminal may have reset the scroll region; naming it homes the cursor.
@@ -227,12 +304,12 @@ void TtyRenderer::present(Display& display) {
     front_.assign(cellCount, ' ');
     frontColumns_ = display.columns;
     frontKnown_ = true;
-  } else if (display.pendingScrolls > 0 && rowOffset_ == 0 && options_.scrollRegionBottom == display.rows - 1 &&
+  } else if (newScrolls > 0 && rowOffset_ == 0 && options_.scrollRegionBottom == display.rows - 1 &&
              options_.scrollRegionBottom <= visibleRows && regionBottom_ == options_.scrollRegionBottom) {
     // The terminal scrolls the text window itself: a line feed on its bottom
     // row per scroll, and the front buffer moves with it.
     const int window = options_.scrollRegionBottom;
-    const int scrolls = std::min(display.pendingScrolls, window);
+    const int scrolls = static_cast<int>(std::min<uint64_t>(newScrolls, static_cast<uint64_t>(window)));
     // Rows that stay in the window are brought up to date before they move
     // up, where the cursor usually is: a character typed in the last column
     // of the bottom row goes out before the scroll that follows it.
@@ -251,6 +328,7 @@ void TtyRenderer::present(Display& display) {
   }
 
   for (int row = 1; row <= visibleRows; ++row) {
+    shiftRow(row, display, columns, body);
     for (int column = 1; column <= columns; ++column) {
       const uint8_t code = seen(display.at(row + rowOffset_, column));
       if (code != frontCell(row, column)) writeCell(row, column, code, body);
@@ -282,10 +360,9 @@ void TtyRenderer::present(Display& display) {
   }
 
   shownCursorRow_ = display.cursorRow;
-  display.pendingBells = 0;
-  display.pendingClear = false;
-  display.pendingScrolls = 0;
-  display.transcript.clear();
+  shownBells_ = display.bells;
+  shownClears_ = display.clears;
+  shownScrolls_ = display.scrolls;
   if (!out.empty()) out_.write(out);
 }
 
@@ -383,17 +460,13 @@ std::string transcriptBytes(std::string_view transcript) {
   return out;
 }
 
-void TranscriptSink::present(Display& display) {
-  display.pendingBells = 0;
-  display.pendingClear = false;
-  display.pendingScrolls = 0;
-  if (display.transcript.empty()) return;
+void TranscriptSink::present(const Display&, std::string_view transcript) {
+  if (transcript.empty()) return;
   // Plain text, the usual case, goes out as it is, without a copy made first.
-  if (isPlainTranscript(display.transcript))
-    out_.write(display.transcript);
+  if (isPlainTranscript(transcript))
+    out_.write(transcript);
   else
-    out_.write(transcriptBytes(display.transcript));
-  display.transcript.clear();
+    out_.write(transcriptBytes(transcript));
 }
 
 }  // namespace platform

@@ -18,19 +18,27 @@ struct TtyOptions {
   int terminalColumns = 80;    ///< columns of the terminal
   int scrollRegionBottom = 0;  ///< last row of the scroll region set for the text window; 0 for none
   bool utf8 = true;            ///< glyphs in UTF-8; else "?" for codes outside 32 to 126
+  bool insertDelete = true;    ///< the terminal inserts and deletes characters (ICH, DCH)
 };
+
+/// Whether a terminal of this type (the TERM variable) inserts and deletes
+/// characters in a row: every type that moves the cursor but the VT100's.
+bool terminalTypeInsertsCharacters(const char* type);
 
 /// The bytes a code is shown as: ASCII, its code page 437 glyph, or "?".
 std::string_view cellBytes(uint8_t code, bool utf8);
 
-/// Draws a Display on a terminal. Keeps what the terminal shows (the front
-/// buffer) and where its cursor stands, and sends only the cells that changed,
-/// reaching each with the shortest motion, in one write per present.
+/// Draws a Display on a terminal. Keeps the frame last shown (the front
+/// buffer of cells, the cursor, the counts of scrolls, clears and bells) and
+/// where the terminal's cursor stands, and sends only the difference to the
+/// next: the cells that changed, each reached with the shortest motion, text
+/// moved along a row by inserting or deleting characters, in one write per present.
 class TtyRenderer : public DisplaySink {
  public:
   TtyRenderer(ByteSink& out, TtyOptions options);
 
-  void present(Display& display) override;
+  using DisplaySink::present;
+  void present(const Display& display, std::string_view transcript) override;
   /// The bytes that put the cursor at column 1 of the row below the last
   /// output, for a terminal whose scroll region has been reset; none before
   /// the first present.
@@ -60,6 +68,7 @@ class TtyRenderer : public DisplaySink {
   void moveCursor(int row, int column, std::string& out);
   void moveToRow(int row, std::string& out);
   void writeCell(int terminalRow, int column, uint8_t code, std::string& out);
+  void shiftRow(int terminalRow, const Display& display, int columns, std::string& out);
   void followCursor(const Display& display);
 
   ByteSink& out_;
@@ -81,15 +90,19 @@ class TtyRenderer : public DisplaySink {
   int jumps_ = 0;               ///< escape-sequence motions in the present being built
   std::optional<bool> shownVisible_;
   std::optional<CursorShape> shownShape_;
-  Display* lastPresented_ = nullptr;  ///< the display drawn again after a change of size
+  uint64_t shownScrolls_ = 0;   ///< the display's counts at the last present
+  uint64_t shownClears_ = 0;
+  uint64_t shownBells_ = 0;
+  const Display* lastPresented_ = nullptr;  ///< the display drawn again after a change of size
 };
 
-/// Writes the display's transcript as plain text: the characters with their
-/// code page 437 glyphs in UTF-8, '\n' and '\f' as they stand.
+/// Writes the transcript of each present as plain text: the characters with
+/// their code page 437 glyphs in UTF-8, '\n' and '\f' as they stand.
 class TranscriptSink : public DisplaySink {
  public:
   explicit TranscriptSink(ByteSink& out) : out_(out) {}
-  void present(Display& display) override;
+  using DisplaySink::present;
+  void present(const Display& display, std::string_view transcript) override;
 
  private:
   ByteSink& out_;

@@ -1,15 +1,12 @@
 #include "platform/files_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <deque>
 
@@ -19,21 +16,6 @@ namespace {
 
 /// The most symbolic links that one path may pass through (the kernel's own limit).
 constexpr int LINK_LIMIT = 40;
-/// The most attempts at giving a new file its temporary name.
-constexpr unsigned TEMP_ATTEMPTS = 100;
-/// The most directories whose names are kept.
-constexpr std::size_t INDEXED_DIRECTORIES = 8;
-/// A directory no larger than this (one block on ext4) with fewer names than this is read
-/// at each look-up instead of being watched.
-constexpr std::size_t SMALL_DIRECTORY_BYTES = 4096;
-constexpr std::size_t SMALL_DIRECTORY_NAMES = 32;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = lower(c);
-  return text;
-}
 
 bool hasLetter(const std::string& name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
@@ -68,7 +50,7 @@ bool readLink(int directory, const std::string& name, std::string& target) {
 
 /// Where a path below the working directory leads: the directory that holds its last entry,
 /// the entry's name there and, when it exists, its status. Owns the directory unless it is the root.
-struct FoundPlace {
+struct FoundPlace final : Place {
   int directory = -1;
   bool ownsDirectory = false;
   std::string name;
@@ -79,13 +61,8 @@ struct FoundPlace {
   FoundPlace() = default;
   FoundPlace(const FoundPlace&) = delete;
   FoundPlace& operator=(const FoundPlace&) = delete;
-  ~FoundPlace() {
+  ~FoundPlace() override {
     if (ownsDirectory) ::close(directory);
-  }
-  /// Hands the directory over to the caller, who closes it when owned.
-  int release() {
-    ownsDirectory = false;
-    return directory;
   }
 };
 
@@ -208,134 +185,6 @@ FileError fileErrorFromErrno(int error) {
   }
 }
 
-// ---- the index of names ----
-//
-// A name that matches no entry exactly must still be compared, without regard to case, with
-// every entry of its directory. Reading the directory for it costs time in proportion to the
-// files there, so the names of a directory are read once, after an inotify watch on it is in
-// place, and from then on kept up to date from the watch's events (created, deleted, moved in
-// or out), which are read before every look-up. An overflowing event queue, or a directory
-// that goes away, drops what was kept; without inotify every look-up reads the directory.
-
-DirectoryIndex::~DirectoryIndex() {
-  if (inotify_ >= 0) ::close(inotify_);
-}
-
-void DirectoryIndex::forgetAll() {
-  if (inotify_ >= 0) ::close(inotify_);  // the watches go with it
-  inotify_ = -1;
-  directories_.clear();
-}
-
-void DirectoryIndex::applyEvents() {
-  if (inotify_ < 0) return;
-  alignas(inotify_event) char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(inotify_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    for (char* at = buffer; at < buffer + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(at);
-      at += sizeof(inotify_event) + event->len;
-      if (event->mask & IN_Q_OVERFLOW) {
-        forgetAll();
-        return;
-      }
-      auto entry = std::find_if(directories_.begin(), directories_.end(),
-                                [&](const Names& names) { return names.watch == event->wd; });
-      if (entry == directories_.end()) continue;
-      if (event->mask & IN_IGNORED) {
-        directories_.erase(entry);
-        continue;
-      }
-      if (event->len == 0) continue;
-      const std::string name = event->name;
-      std::vector<std::string>& same = entry->byLowerCase[lowerCase(name)];
-      auto it = std::find(same.begin(), same.end(), name);
-      if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && it == same.end()) same.push_back(name);
-      if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && it != same.end()) same.erase(it);
-    }
-    // A read gives every queued event that fits: with room left for one more of the
-    // longest, the queue was empty, and another read would only find that out again.
-    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
-  }
-}
-
-FileError DirectoryIndex::readNames(int directory, Names& names, std::size_t& count) {
-  count = 0;
-  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (dir == nullptr) {
-    FileError error = fileErrorFromErrno(errno);
-    if (fd >= 0) ::close(fd);
-    return error;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    names.byLowerCase[lowerCase(entryName)].push_back(entryName);
-    ++count;
-  }
-  ::closedir(dir);
-  return FileError::None;
-}
-
-FileError DirectoryIndex::find(int directory, const std::string& name, std::string& found) {
-  found.clear();
-  applyEvents();
-  struct stat status {};
-  if (::fstat(directory, &status) != 0) return fileErrorFromErrno(errno);
-  const std::string key = lowerCase(name);
-  auto pick = [&](const Names& names) {
-    auto it = names.byLowerCase.find(key);
-    if (it != names.byLowerCase.end() && !it->second.empty())
-      found = *std::min_element(it->second.begin(), it->second.end());
-    return FileError::None;
-  };
-  auto indexed = [&] {
-    return std::find_if(directories_.begin(), directories_.end(), [&](const Names& names) {
-      return names.device == status.st_dev && names.inode == status.st_ino;
-    });
-  };
-  if (auto it = indexed(); it != directories_.end()) return pick(*it);
-
-  // Not kept yet. A directory of one block is first read without a watch: while it holds only a
-  // few names, reading it again at the next look-up costs about what the events would, and the
-  // program ends without taking a watch down (which waits for the kernel, up to some 20 ms).
-  // Otherwise it is watched first, so that no change made while it is read is missed.
-  Names names;
-  names.device = status.st_dev;
-  names.inode = status.st_ino;
-  const bool oneBlock = status.st_size <= static_cast<off_t>(SMALL_DIRECTORY_BYTES);
-  if (oneBlock) {
-    std::size_t count = 0;
-    if (FileError error = readNames(directory, names, count); error != FileError::None) return error;
-    if (count < SMALL_DIRECTORY_NAMES) return pick(names);  // read, but not kept
-  }
-  if (inotify_ < 0 && !unavailable_) {
-    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    unavailable_ = inotify_ < 0;
-  }
-  if (inotify_ >= 0) {
-    const std::string self = "/proc/self/fd/" + std::to_string(directory);
-    names.watch = ::inotify_add_watch(inotify_, self.c_str(),
-                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
-  }
-  if (oneBlock && names.watch < 0) return pick(names);  // read, but not kept
-  if (oneBlock) names.byLowerCase.clear();  // read again under the watch
-  std::size_t count = 0;
-  if (FileError error = readNames(directory, names, count); error != FileError::None) return error;
-  if (names.watch < 0) return pick(names);  // read, but not kept
-  if (directories_.size() >= INDEXED_DIRECTORIES) {
-    ::inotify_rm_watch(inotify_, directories_.front().watch);
-    directories_.erase(directories_.begin());
-  }
-  directories_.push_back(std::move(names));
-  applyEvents();
-  if (auto it = indexed(); it != directories_.end()) return pick(*it);
-  return FileError::None;
-}
-
 // ---- the file system ----
 
 PosixFileSystem::PosixFileSystem(PosixFileOptions options) : options_(options) {
@@ -353,6 +202,7 @@ PosixFileSystem::~PosixFileSystem() {
     drop(FileHandle{files_.begin()->first});
   }
   if (root_ >= 0) ::close(root_);
+  for (int former : formerRoots_) ::close(former);
 }
 
 bool PosixFileSystem::workingDirectoryGone() {
@@ -364,9 +214,8 @@ bool PosixFileSystem::workingDirectoryGone() {
   const int fd = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat again {};
   if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_nlink > 0 && again.st_uid == status.st_uid) {
-    ::close(root_);
+    formerRoots_.push_back(root_);
     root_ = fd;
-    found_ = Found{};
     return false;
   }
   if (fd >= 0) ::close(fd);
@@ -374,27 +223,22 @@ bool PosixFileSystem::workingDirectoryGone() {
 }
 
 Resolution PosixFileSystem::resolve(bool, const std::vector<std::string>& components) {
-  if (workingDirectoryGone()) return Resolution{"", false, FileError::WorkingDirectoryGone};
-  FoundPlace place;
-  FileError error = walk(root_, index_, components, true, place);
-  found_ = Found{};
-  if (error != FileError::None) return Resolution{"", false, error};
-  // A name found directly in the working directory is kept for the opening that follows.
-  if (place.directory == root_ && place.name == place.found) found_ = Found{true, place.name, place.exists, place.status};
-  return Resolution{place.found.empty() ? "." : place.found, place.exists, FileError::None};
+  if (workingDirectoryGone()) return Resolution{"", false, FileError::WorkingDirectoryGone, nullptr};
+  auto place = std::make_shared<FoundPlace>();
+  FileError error = walk(root_, index_, components, true, *place);
+  if (error != FileError::None) return Resolution{"", false, error, nullptr};
+  const std::string found = place->found.empty() ? "." : place->found;
+  const bool exists = place->exists;
+  return Resolution{found, exists, FileError::None, std::move(place)};
 }
 
-FileError PosixFileSystem::place(const std::string& foundPath, FoundPlace& place) {
-  Found found = found_;
-  found_ = Found{};
-  if (found.valid && found.name == foundPath) {
-    place.directory = root_;
-    place.name = found.name;
-    place.exists = found.exists;
-    place.status = found.status;
-    return FileError::None;
-  }
-  return walk(root_, index_, splitPath(foundPath), false, place);
+FileError PosixFileSystem::placeOf(const Resolution& found, std::shared_ptr<const FoundPlace>& place) {
+  place = std::dynamic_pointer_cast<const FoundPlace>(found.place);
+  if (place) return FileError::None;
+  auto walked = std::make_shared<FoundPlace>();
+  const FileError error = walk(root_, index_, splitPath(found.hostPath), false, *walked);
+  place = std::move(walked);
+  return error;
 }
 
 FileHandle PosixFileSystem::add(OpenFile file) {
@@ -414,7 +258,6 @@ void PosixFileSystem::drop(FileHandle handle) {
   OpenFile& file = it->second;
   if (file.fd >= 0) ::close(file.fd);
   file.replacement.reset();  // discards what was not committed, while its directory is open
-  if (file.ownsDirectory) ::close(file.directory);
   files_.erase(it);
 }
 
@@ -443,13 +286,13 @@ Opened PosixFileSystem::openForReading(const std::string& hostPath) {
   return Opened{add(readFile(fd)), FileError::None};
 }
 
-Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
-  FoundPlace place;
-  FileError error = this->place(foundPath, place);
+Opened PosixFileSystem::openFoundForReading(const Resolution& found) {
+  std::shared_ptr<const FoundPlace> place;
+  FileError error = placeOf(found, place);
   if (error != FileError::None) return Opened{{}, error};
-  if (!place.exists) return Opened{{}, FileError::NotFound};
-  if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
-  int fd = ::openat(place.directory, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (!place->exists) return Opened{{}, FileError::NotFound};
+  if (!S_ISREG(place->status.st_mode)) return Opened{{}, FileError::AccessDenied};
+  int fd = ::openat(place->directory, place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
   if (error = checkForReading(fd); error != FileError::None) {
     ::close(fd);
@@ -460,16 +303,13 @@ Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
 
 // ---- replacing a file ----
 
-Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
-  FoundPlace place;
-  FileError error = this->place(foundPath, place);
-  if (error != FileError::None) return Opened{{}, error};
+Opened PosixFileSystem::beginReplacement(const Resolution& found) {
   OpenFile file;
+  FileError error = placeOf(found, file.place);
+  if (error != FileError::None) return Opened{{}, error};
   file.replacement = std::make_unique<FileReplacement>(ReplaceOptions{options_.useTmpFile});
-  if (error = file.replacement->begin(place.directory, place.name); error != FileError::None) return Opened{{}, error};
-  file.directory = place.directory;
-  file.ownsDirectory = place.ownsDirectory;
-  place.release();
+  error = file.replacement->begin(file.place->directory, file.place->name);
+  if (error != FileError::None) return Opened{{}, error};
   return Opened{add(std::move(file)), FileError::None};
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/name_index_posix.h"
 #include "platform/replace_file.h"
 
 namespace platform {
@@ -32,37 +33,6 @@ struct PosixFileOptions {
 /// The FileError that an errno value stands for.
 FileError fileErrorFromErrno(int error);
 
-/// The names of directories, each kept up to date by inotify events, so that a
-/// name that differs only in case is found without reading the directory again.
-class DirectoryIndex {
- public:
-  DirectoryIndex() = default;
-  ~DirectoryIndex();
-  DirectoryIndex(const DirectoryIndex&) = delete;
-  DirectoryIndex& operator=(const DirectoryIndex&) = delete;
-
-  /// The entry of a directory that equals name without regard to case (the
-  /// first in byte order when several do); empty when there is none.
-  FileError find(int directory, const std::string& name, std::string& found);
-
- private:
-  struct Names {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int watch = -1;
-    std::unordered_map<std::string, std::vector<std::string>> byLowerCase;
-  };
-
-  void applyEvents();
-  void forgetAll();
-  /// Adds the names of a directory (but "." and "..") to names; count is how many.
-  static FileError readNames(int directory, Names& names, std::size_t& count);
-
-  int inotify_ = -1;
-  bool unavailable_ = false;
-  std::vector<Names> directories_;
-};
-
 /// Where a path below the working directory leads (files_posix.cpp).
 struct FoundPlace;
 
@@ -78,8 +48,8 @@ class PosixFileSystem final : public FileSystem {
 
   Resolution resolve(bool absolute, const std::vector<std::string>& components) override;
   Opened openForReading(const std::string& hostPath) override;
-  Opened openFoundForReading(const std::string& foundPath) override;
-  Opened beginReplacement(const std::string& foundPath) override;
+  Opened openFoundForReading(const Resolution& found) override;
+  Opened beginReplacement(const Resolution& found) override;
   FileError write(FileHandle handle, std::string_view bytes) override;
   FileError commit(FileHandle handle) override;
   void discard(FileHandle handle) override;
@@ -91,8 +61,7 @@ class PosixFileSystem final : public FileSystem {
   struct OpenFile {
     int fd = -1;  ///< a file read
     std::unique_ptr<FileReplacement> replacement;
-    int directory = -1;  ///< replacement: the target's directory
-    bool ownsDirectory = false;
+    std::shared_ptr<const FoundPlace> place;  ///< replacement: the target's directory and name
   };
 
   static OpenFile readFile(int fd) {
@@ -106,21 +75,14 @@ class PosixFileSystem final : public FileSystem {
 
   /// Whether the working directory was removed; one made again under its path takes its place.
   bool workingDirectoryGone();
-  /// Where a found path leads; the last resolution is used once.
-  FileError place(const std::string& foundPath, FoundPlace& where);
-
-  /// The last name that resolve found directly in the working directory, with its status.
-  struct Found {
-    bool valid = false;
-    std::string name;
-    bool exists = false;
-    struct stat status {};
-  };
+  /// Where a resolution leads: its own place, or (one that another file system
+  /// made) its host path walked again.
+  FileError placeOf(const Resolution& found, std::shared_ptr<const FoundPlace>& place);
 
   PosixFileOptions options_;
   int root_ = -1;  ///< the working directory
   std::string rootPath_;  ///< its path at the start
-  Found found_;
+  std::vector<int> formerRoots_;  ///< working directories removed, kept open for the places that name them
   DirectoryIndex index_;
   std::map<int, OpenFile> files_;
   int nextId_ = 1;

@@ -26,7 +26,8 @@ constexpr std::string_view kTerminalCursor = "\x1b[0 q\x1b[?25h";
 class SessionSink : public DisplaySink {
  public:
   SessionSink(DisplaySink& sink, ByteSink& output) : sink_(sink), output_(output) {}
-  void present(Display& display) override { sink_.present(display); }
+  using DisplaySink::present;
+  void present(const Display& display, std::string_view transcript) override { sink_.present(display, transcript); }
   void flush() override { output_.flush(); }
 
  private:
@@ -90,6 +91,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, const char* terminal
       outputFd_(outputFd),
       inputIsTerminal_(::isatty(inputFd) == 1),
       outputIsTerminal_(::isatty(outputFd) == 1 && terminalTypeAddressesCursor(terminalType)),
+      insertsCharacters_(terminalTypeInsertsCharacters(terminalType)),
       size_(outputIsTerminal_ ? terminalSizeOf(outputFd) : TerminalSize{}),
       output_(outputFd) {}
 
@@ -117,6 +119,7 @@ void TerminalSession::start(int textWindowRows) {
   options.terminalRows = size_.rows;
   options.terminalColumns = size_.columns;
   options.utf8 = utf8;
+  options.insertDelete = insertsCharacters_;
   // A terminal takes no scroll region of one row: the renderer then scrolls by drawing.
   if (textWindowRows >= 2 && size_.rows >= textWindowRows) {
     scrollRegionRows_ = textWindowRows;

@@ -118,6 +118,7 @@ class TerminalSession {
   int outputFd_;
   bool inputIsTerminal_;
   bool outputIsTerminal_;
+  bool insertsCharacters_;  ///< the output terminal's type has ICH and DCH
   TerminalSize size_;
   FdByteSink output_;
   std::unique_ptr<TtyRenderer> renderer_;  ///< set when the output is a terminal

@@ -17,27 +17,22 @@ void TextConsole::writeText(std::string_view text) {
     if (column_ > lineWidth()) nextRow();
     const std::string_view part = text.substr(0, static_cast<std::size_t>(lineWidth() - column_ + 1));
     std::memcpy(&display_.at(row_, column_), part.data(), part.size());
-    if (transcribing_) display_.transcript.append(part);
+    if (transcribing_) transcript_.append(part);
     column_ += static_cast<int>(part.size());
     text.remove_prefix(part.size());
   }
   syncCursor();
 }
 
-void TextConsole::writeCharacter(uint8_t code) {
-  const char character = static_cast<char>(code);
-  writeText(std::string_view(&character, 1));
-}
-
 void TextConsole::writeLineEnd() { nextRow(); }
 
 void TextConsole::nextRow() {
-  if (transcribing_) display_.transcript.push_back('\n');
+  if (transcribing_) transcript_.push_back('\n');
   if (row_ < textWindowRows()) {
     ++row_;
   } else {
     display_.scrollUp(textWindowRows());
-    ++display_.pendingScrolls;
+    ++display_.scrolls;
   }
   column_ = 1;
   syncCursor();
@@ -45,11 +40,10 @@ void TextConsole::nextRow() {
 
 void TextConsole::clearScreen() {
   display_.blank();
-  display_.pendingClear = true;
-  display_.pendingScrolls = 0;
+  ++display_.clears;
   if (transcribing_) {
-    if (!display_.transcript.empty() && display_.transcript.back() != '\n') display_.transcript.push_back('\n');
-    display_.transcript.push_back('\f');
+    if (!transcript_.empty() && transcript_.back() != '\n') transcript_.push_back('\n');
+    transcript_.push_back('\f');
   }
   row_ = 1;
   column_ = 1;
@@ -91,9 +85,12 @@ void TextConsole::setCursor(bool visible, platform::CursorShape shape) {
   display_.cursorShape = shape;
 }
 
-void TextConsole::bell() { ++display_.pendingBells; }
+void TextConsole::bell() { ++display_.bells; }
 
-void TextConsole::present() { sink_.present(display_); }
+void TextConsole::present() {
+  sink_.present(display_, transcript_);
+  transcript_.clear();
+}
 
 void TextConsole::flush() {
   present();

@@ -3,6 +3,7 @@
 // scrolling, clearing and the blank bottom row, over the platform's Display.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -23,9 +24,6 @@ class TextConsole final : public OutputChannel {
   void writeText(std::string_view text) override;
   void writeLineEnd() override;
 
-  /// Writes one character at the cursor; from one past the edge it first
-  /// moves to the next row.
-  void writeCharacter(uint8_t code);
   /// Blanks every row; the cursor goes to row 1, column 1.
   void clearScreen();
   /// Switches the function-key line of the bottom row on or off.
@@ -51,7 +49,7 @@ class TextConsole final : public OutputChannel {
   /// While off, what is written does not reach the transcript (the line
   /// editor's echo); transcribe() adds text to it directly.
   void setTranscribing(bool on) { transcribing_ = on; }
-  void transcribe(std::string_view text) { display_.transcript.append(text); }
+  void transcribe(std::string_view text) { transcript_.append(text); }
 
   /// Shows everything written so far: one write to the terminal.
   void present();
@@ -71,6 +69,9 @@ class TextConsole final : public OutputChannel {
   int column_ = 1;
   bool functionKeyLine_ = false;
   bool transcribing_ = true;
+  /// What was written since the last present, as a plain transcript: characters
+  /// as written, '\n' for a move to the next row, '\f' for a clear.
+  std::string transcript_;
 };
 
 }  // namespace textio

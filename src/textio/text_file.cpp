@@ -142,7 +142,7 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   for (const auto& [other, file] : open_) {
     if (file.hostPath == found.hostPath) failProgram(Failure::FileAlreadyOpen, where);
   }
-  platform::Opened opened = files_.beginReplacement(found.hostPath);
+  platform::Opened opened = files_.beginReplacement(found);
   if (opened.error != FileError::None) failProgram(outputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];
@@ -163,28 +163,16 @@ void TextFiles::openForInput(std::string_view name, int channel) {
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
   if (found.error != FileError::None) failProgram(inputOpenFailure(found.error), where);
   if (!found.exists) failProgram(Failure::FileNotFound, where);
-  startInput(normalized.name.path, found.hostPath, files_.openFoundForReading(found.hostPath), channel, where);
-}
-
-void TextFiles::openHostPathForInput(std::string_view hostPath, int channel) {
-  const auto where = std::source_location::current();
-  if (hostPath.empty()) failProgram(Failure::BadFileNameOrNumber, where);
-  checkChannelNumber(channel, where);
-  if (open_.count(channel) != 0) failProgram(Failure::FileAlreadyOpen, where);
-  const std::string path(hostPath);
-  startInput(path, path, files_.openForReading(path), channel, where);
-}
-
-void TextFiles::startInput(const std::string& path, const std::string& hostPath, platform::Opened opened,
-                           int channel, std::source_location where) {
+  const platform::Opened opened = files_.openFoundForReading(found);
   if (opened.error != FileError::None) failProgram(inputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];
   file.channel = channel;
   file.mode = FileMode::Input;
-  file.path = path;
-  file.hostPath = hostPath;
+  file.path = normalized.name.path;
+  file.hostPath = found.hostPath;
   file.handle = opened.handle;
+  file.input = std::make_unique<NumberItemReader>(files_, opened.handle);
   file.atEnd = false;
 }
 
@@ -201,14 +189,48 @@ void TextFiles::writeNumberLine(int channel, float value) {
   }
 }
 
+TextFile& TextFiles::inputFile(int channel, std::source_location where) {
+  auto it = open_.find(channel);
+  if (it == open_.end()) failProgram(Failure::BadFileNameOrNumber, where);
+  TextFile& file = it->second;
+  if (file.mode == FileMode::Output) failProgram(Failure::InputPastEndOfFile, where);
+  return file;
+}
+
+template <typename Read>
+auto TextFiles::readFrom(TextFile& file, Read read) {
+  try {
+    auto result = read(*file.input);
+    file.atEnd = file.input->atEnd();
+    return result;
+  } catch (...) {
+    file.atEnd = file.input->atEnd();
+    if (file.input->readFailed()) {
+      files_.close(file.handle);
+      open_.erase(file.channel);
+    }
+    throw;
+  }
+}
+
 float TextFiles::readNumberItem(int channel) {
-  core::NumberScanner scanner;
-  return readItem(channel, scanner, std::source_location::current()).value;
+  return readFrom(inputFile(channel, std::source_location::current()),
+                  [](NumberItemReader& reader) { return reader.next(); });
 }
 
 NumberItem TextFiles::readNumberItem(int channel, std::size_t textLimit) {
+  return readFrom(inputFile(channel, std::source_location::current()),
+                  [textLimit](NumberItemReader& reader) { return reader.next(textLimit); });
+}
+
+float NumberItemReader::next() {
+  core::NumberScanner scanner;
+  return readItem(scanner, std::source_location::current()).value;
+}
+
+NumberItem NumberItemReader::next(std::size_t textLimit) {
   core::NumberScanner scanner(textLimit);
-  const ItemRead read = readItem(channel, scanner, std::source_location::current());
+  const ItemRead read = readItem(scanner, std::source_location::current());
   NumberItem item;
   item.value = read.value;
   item.text = scanner.text();
@@ -218,34 +240,29 @@ NumberItem TextFiles::readNumberItem(int channel, std::size_t textLimit) {
   return item;
 }
 
-TextFiles::ItemRead TextFiles::readItem(int channel, core::NumberScanner& scanner, std::source_location where) {
-  auto it = open_.find(channel);
-  if (it == open_.end()) failProgram(Failure::BadFileNameOrNumber, where);
-  TextFile& file = it->second;
-  if (file.mode == FileMode::Output) failProgram(Failure::InputPastEndOfFile, where);
-
+NumberItemReader::ItemRead NumberItemReader::readItem(core::NumberScanner& scanner, std::source_location where) {
   std::size_t consumed = 0;
   auto take = [&](std::size_t count) {
-    file.position += count;
+    position_ += count;
     consumed += count;
   };
   char byte = 0;
   for (;;) {
-    if (!peekByte(file, byte, where)) failProgram(Failure::InputPastEndOfFile, where);
+    if (!peekByte(byte, where)) failProgram(Failure::InputPastEndOfFile, where);
     if (byte != ' ') break;
     take(1);
   }
 
   enum class Stop { End, Comma, Blank, LineEnd, Return };
   Stop stop = Stop::End;
-  while (peekByte(file, byte, where)) {
+  while (peekByte(byte, where)) {
     // The item's bytes up to the next one that ends it or that the number does not see,
     // fed to the scanner as one piece.
-    std::size_t run = file.position;
-    while (run < file.fill && !endsItemRun(file.buffer[run])) ++run;
-    if (run > file.position) {
-      scanner.add(std::string_view(file.buffer.data() + file.position, run - file.position));
-      take(run - file.position);
+    std::size_t run = position_;
+    while (run < fill_ && !endsItemRun(buffer_[run])) ++run;
+    if (run > position_) {
+      scanner.add(std::string_view(buffer_.data() + position_, run - position_));
+      take(run - position_);
       continue;
     }
     take(1);
@@ -257,8 +274,8 @@ TextFiles::ItemRead TextFiles::readItem(int channel, core::NumberScanner& scanne
   }
 
   if (stop == Stop::Blank) {
-    while (peekByte(file, byte, where) && byte == ' ') take(1);
-    if (peekByte(file, byte, where)) {
+    while (peekByte(byte, where) && byte == ' ') take(1);
+    if (peekByte(byte, where)) {
       if (byte == ',' || byte == '\n') {
         take(1);
       } else if (byte == '\r') {
@@ -268,7 +285,7 @@ TextFiles::ItemRead TextFiles::readItem(int channel, core::NumberScanner& scanne
     }
   }
   // CR LF is one line end; a CR alone is one too.
-  if (stop == Stop::Return && peekByte(file, byte, where) && byte == '\n') take(1);
+  if (stop == Stop::Return && peekByte(byte, where) && byte == '\n') take(1);
 
   const core::NumberScan scan = scanner.finish();
   if (scan.fault) failProgram(numberFailure(*scan.fault), where);
@@ -315,28 +332,27 @@ void TextFiles::writeOut(TextFile& file, std::source_location where) {
   if (error != FileError::None) failClosing(file, transferFailure(error), where);
 }
 
-bool TextFiles::peekByte(TextFile& file, char& byte, std::source_location where) {
-  if (file.atEnd) return false;
-  if (file.position == file.fill) {
-    platform::BlockRead block = files_.read(file.handle, file.buffer.data(), FILE_BUFFER_SIZE);
-    if (block.error == FileError::Interrupted) {
+bool NumberItemReader::peekByte(char& byte, std::source_location where) {
+  if (atEnd_) return false;
+  if (position_ == fill_) {
+    platform::BlockRead block = files_.read(handle_, buffer_.data(), FILE_BUFFER_SIZE);
+    if (block.error != FileError::None) {
+      readFailed_ = true;
       // A signal asked the program to stop: a file of any size is left at once.
-      files_.close(file.handle);
-      open_.erase(file.channel);
-      throw TerminationRequest{block.signal};
+      if (block.error == FileError::Interrupted) throw TerminationRequest{block.signal};
+      failProgram(transferFailure(block.error), where);
     }
-    if (block.error != FileError::None) failClosing(file, transferFailure(block.error), where);
-    file.position = 0;
-    file.fill = block.count;
+    position_ = 0;
+    fill_ = block.count;
     if (block.count == 0) {
-      file.atEnd = true;
+      atEnd_ = true;
       return false;
     }
   }
-  byte = file.buffer[file.position];
+  byte = buffer_[position_];
   if (byte == CTRL_Z) {
     // Nothing after a Ctrl-Z is ever read.
-    file.atEnd = true;
+    atEnd_ = true;
     return false;
   }
   return true;

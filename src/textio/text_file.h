@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -52,6 +53,46 @@ struct NumberItem {
   bool plain = false;      ///< the item is a plain decimal number ("3", "-9999", "2.5") without NUL bytes
 };
 
+/// Number items read from a file open for reading, in blocks of
+/// FILE_BUFFER_SIZE, as LOAD reads them: the one reader of response files,
+/// for a channel of the text files and for the companion alike. A failure
+/// ends the program (FatalFailure; TerminationRequest when a signal asked it
+/// to stop); the file stays open for its owner to close.
+class NumberItemReader {
+ public:
+  NumberItemReader(platform::FileReader& files, platform::FileHandle handle) : files_(files), handle_(handle) {}
+
+  /// The next number item: it ends at a comma, a blank or a line end.
+  float next();
+
+  /// The next number item as next() reads it, with the first textLimit bytes
+  /// of its text and whether it is plain.
+  NumberItem next(std::size_t textLimit);
+
+  /// Whether the end of the data was met; once it was, it stays.
+  bool atEnd() const { return atEnd_; }
+
+  /// Whether the last failure was a read that the host refused (or a signal cut short).
+  bool readFailed() const { return readFailed_; }
+
+ private:
+  struct ItemRead {
+    float value;
+    std::size_t consumed;
+  };
+  ItemRead readItem(core::NumberScanner& scanner, std::source_location where);
+  // The next byte of the data without taking it; false at the end (or a Ctrl-Z).
+  bool peekByte(char& byte, std::source_location where);
+
+  platform::FileReader& files_;
+  platform::FileHandle handle_;
+  std::array<char, FILE_BUFFER_SIZE> buffer_{};
+  std::size_t fill_ = 0;      // bytes in the buffer
+  std::size_t position_ = 0;  // the next byte of the buffer to read
+  bool atEnd_ = false;
+  bool readFailed_ = false;
+};
+
 /// Whether a channel reads or writes.
 enum class FileMode { Output, Input };
 
@@ -62,9 +103,9 @@ struct TextFile {
   std::string path;          ///< the normalized path
   std::string hostPath;      ///< where the host keeps it
   platform::FileHandle handle;  ///< the host file: a replacement for output, the file itself for input
-  std::array<char, FILE_BUFFER_SIZE> buffer{};  ///< output waiting to be written, or the block read
+  std::array<char, FILE_BUFFER_SIZE> buffer{};  ///< output waiting to be written
   std::size_t fill = 0;      ///< bytes in the buffer
-  std::size_t position = 0;  ///< input: the next byte of the buffer to read
+  std::unique_ptr<NumberItemReader> input;  ///< input: the items of the file
   bool atEnd = false;        ///< input: the end of the data was met; stays set
 };
 
@@ -82,10 +123,6 @@ class TextFiles {
 
   /// Opens an existing file for reading from its first byte.
   void openForInput(std::string_view name, int channel);
-
-  /// Opens a file for reading by its host path as given, without the name
-  /// rules of openForInput: the companion's files are named on its command line.
-  void openHostPathForInput(std::string_view hostPath, int channel);
 
   /// Writes the value's NumberText and CR LF.
   void writeNumberLine(int channel, float value);
@@ -109,19 +146,13 @@ class TextFiles {
   const TextFile* file(int channel) const;
 
  private:
-  // Opens the host file for reading on a free channel: the end of both input opens.
-  void startInput(const std::string& path, const std::string& hostPath, platform::Opened opened, int channel,
-                  std::source_location where);
   // Writes the buffer to the host; a failure drops the file and ends the program.
   void writeOut(TextFile& file, std::source_location where);
-  // The next byte of the data without taking it; false at the end (or a Ctrl-Z).
-  bool peekByte(TextFile& file, char& byte, std::source_location where);
-  // Reads one item into the scanner; the value and the bytes taken, or the end of the program.
-  struct ItemRead {
-    float value;
-    std::size_t consumed;
-  };
-  ItemRead readItem(int channel, core::NumberScanner& scanner, std::source_location where);
+  // The input file on a channel, or the end of the program.
+  TextFile& inputFile(int channel, std::source_location where);
+  // Runs a read of the file's items; a read that the host refused closes the file first.
+  template <typename Read>
+  auto readFrom(TextFile& file, Read read);
   [[noreturn]] void failClosing(TextFile& file, Failure failure, std::source_location where);
 
   platform::FileSystem& files_;

@@ -35,9 +35,11 @@ class Server:
         self.binary, self.folder, self.args = binary, folder, list(args)
         self.start()
 
-    def start(self):
+    def start(self, same_port=False):
+        """Starts the server, on the port of its last run when same_port (a free one otherwise)."""
+        listen = "--listen=127.0.0.1:%d" % (self.port if same_port else 0)
         self.log = open(os.path.join(os.path.dirname(self.folder.rstrip("/")), "form-stderr.txt"), "ab")
-        self.process = subprocess.Popen([self.binary, "--listen=127.0.0.1:0"] + self.args + [self.folder],
+        self.process = subprocess.Popen([self.binary, listen] + self.args + [self.folder],
                                         stdout=subprocess.PIPE, stderr=self.log)
         output = b""
         deadline = time.time() + 10

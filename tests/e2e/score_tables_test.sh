@@ -224,6 +224,13 @@ assert rows[0]["SOM_total"] == "12" and rows[1]["SOM_total"] == "24", rows
 assert rows[0]["IS_total"] == "11" and rows[1]["IS_total"] == "18", rows   # item 6 is the text "3" and "2"
 PY
   done
+  # SAS and compressed SPSS files, made by readstat from haven's Stata file (its missing value
+  # is a tagged one, which SAS files keep too): the same scores.
+  for ext in zsav sas7bdat xpt; do
+    readstat haven.dta "haven.$ext" > /dev/null 2>&1 || { fail "readstat cannot write .$ext"; continue; }
+    "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 2> err.txt | sed "s/haven\.$ext:/haven.dta:/" > "haven-$ext.out"
+    cmp -s "haven-$ext.out" haven-dta.out || fail "haven.$ext: $(cat err.txt) $(diff "haven-$ext.out" haven-dta.out | head -5)"
+  done
 else
   echo "skipped: the SPSS and Stata round trips need R's haven and readstat (tools/install-deps.sh --tests)"
 fi

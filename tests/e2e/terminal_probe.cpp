@@ -54,7 +54,7 @@ struct Screen {
   void line(const std::string& text) {
     if (row > display.rows - 1) {
       display.scrollUp(display.rows - 1);
-      ++display.pendingScrolls;
+      ++display.scrolls;
       row = display.rows - 1;
     }
     for (std::size_t i = 0; i < text.size() && i < 80; ++i)
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   platform::TerminalSession session;
   session.start(24);
   Screen screen;
-  screen.display.pendingClear = true;
+  ++screen.display.clears;
   screen.line("PROBE READY " + std::to_string(session.size().columns) + "x" + std::to_string(session.size().rows));
   screen.line(std::string("GLYPHS \x01\x1b\x7f\xc9\xcd\xbb\x9b\x07|", 17));
   screen.display.cursorVisible = true;

@@ -101,7 +101,7 @@ struct Typing : testing::Test {
   }
   void scroll(int times) {
     for (int i = 0; i < times; ++i) display.scrollUp(24);
-    display.pendingScrolls += times;
+    display.scrolls += static_cast<uint64_t>(times);
   }
 };
 
@@ -140,6 +140,44 @@ TEST_F(Typing, AnInsertionInTheMiddleSendsTheCellsThatChangedAndOneStepBack) {
   put(display, 1, 14, "345");
   cursorAt(1, 15);
   EXPECT_EQ(show(), "345\b\b");
+}
+
+// Text that moves along its row by a character or a tab inserted or deleted
+// in the middle of a long line: the terminal moves the cells (ICH, DCH), and
+// only the new cells are sent, whatever the length of the rest of the line.
+TEST_F(Typing, AnInsertionOrDeletionBeforeALongRestMovesTheCellsOnTheTerminal) {
+  auto letters = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  };
+  const std::string before = "ITEM # 1 ? 12";  // the cursor stands after it
+  struct Case {
+    const char* name;
+    std::string rowBefore, rowAfter;
+    int cursorAfter;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a character typed in insert mode, 60 cells before the end", before + letters(60),
+       before + "X" + letters(60), 15, "\x1b[@X"},
+      {"a character typed in insert mode, 15 cells before the end", before + letters(15),
+       before + "X" + letters(15), 15, "\x1b[@X"},
+      {"a tab in insert mode", before + letters(40), before + "        " + letters(40), 22, "\x1b[8@\x1b[8C"},
+      {"Backspace 60 cells before the end", before + letters(60), "ITEM # 1 ? 1" + letters(60), 13, "\b\x1b[P"},
+      {"Del 60 cells before the end", before + letters(60), before + letters(60).substr(1), 14, "\x1b[P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(display, 1, 1, std::string(80, ' '));
+    put(display, 1, 1, c.rowBefore);
+    cursorAt(1, static_cast<int>(before.size()) + 1);
+    show();
+    put(display, 1, 1, std::string(80, ' '));
+    put(display, 1, 1, c.rowAfter);
+    cursorAt(1, c.cursorAfter);
+    EXPECT_EQ(show(), c.bytes);
+  }
 }
 
 TEST_F(Typing, EnterAndTheNextPromptAreLineMovesAndThePrompt) {
@@ -291,7 +329,7 @@ TEST_F(SmallScreen, ScrollIsALineFeedAtTheBottomOfTheWindow) {
   put(display, 4, 1, "four");
   presentFirst();
   display.scrollUp(4);
-  ++display.pendingScrolls;
+  ++display.scrolls;
   put(display, 4, 1, "five");
   display.cursorRow = 4;
   display.cursorColumn = 5;
@@ -299,14 +337,17 @@ TEST_F(SmallScreen, ScrollIsALineFeedAtTheBottomOfTheWindow) {
   ASSERT_EQ(sink.writes.size(), 1u);
   // From the end of "four" the line feed scrolls; only the new bottom row is sent.
   EXPECT_EQ(sink.writes[0], "\n\rfive");
-  EXPECT_EQ(display.pendingScrolls, 0);
+  // The scroll is not sent again.
+  sink.writes.clear();
+  renderer.present(display);
+  EXPECT_TRUE(sink.writes.empty());
 }
 
 TEST_F(SmallScreen, MoreScrollsThanRowsBlankTheWindowOnce) {
   put(display, 1, 1, "one");
   presentFirst();
   for (int i = 0; i < 6; ++i) display.scrollUp(4);
-  display.pendingScrolls = 6;
+  display.scrolls += 6;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0], "\n\n\n\n\n\n\n");  // three rows down to the bottom, four scrolls
@@ -316,8 +357,8 @@ TEST_F(SmallScreen, ClearThenTextSendsOnlyTheText) {
   put(display, 2, 1, "old");
   presentFirst();
   display.blank();
-  display.pendingClear = true;
-  display.pendingScrolls = 3;  // scrolls before a clear do not matter
+  ++display.clears;
+  display.scrolls += 3;  // scrolls before a clear do not matter
   put(display, 1, 1, "new");
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
@@ -345,11 +386,10 @@ TEST_F(SmallScreen, NearbyChangesShareOneCursorMoveAndFarOnesDoNot) {
 
 TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
   presentFirst();
-  display.pendingBells = 2;
+  display.bells += 2;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0], "\a\a");
-  EXPECT_EQ(display.pendingBells, 0);
 
   sink.writes.clear();
   display.cursorVisible = true;
@@ -368,11 +408,14 @@ TEST_F(SmallScreen, BellAndCursorShapeAndVisibility) {
 
 TEST_F(SmallScreen, BellsComeFirstAndAtMostFour) {
   presentFirst();
-  display.pendingBells = 9;
+  display.bells += 9;
   renderer.present(display);
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0], "\a\a\a\a");
-  EXPECT_EQ(display.pendingBells, 0);
+  // The bells are not sounded again.
+  sink.writes.clear();
+  renderer.present(display);
+  EXPECT_TRUE(sink.writes.empty());
 }
 
 TEST_F(SmallScreen, ControlCodesShowAsGlyphs) {
@@ -533,6 +576,8 @@ TEST(TtyRenderer, RandomChangesReplayedOnATerminalGiveTheDisplay) {
         EmulatedSink sink(terminal);
         TtyRenderer renderer(sink, TtyOptions{startRows, startColumns, setup.region, utf8});
         for (int step = 0; step < 150; ++step) {
+          int scrollsCounted = 0;
+          int bellsMade = 0;
           for (int change = below(4); change >= 0; --change) {
             switch (below(12)) {
               case 0:
@@ -549,11 +594,11 @@ TEST(TtyRenderer, RandomChangesReplayedOnATerminalGiveTheDisplay) {
               }
               case 4:
                 for (int n = 1 + below(3); n > 0; --n) display.scrollUp(setup.rows - 1);
-                display.pendingScrolls += 1;
+                scrollsCounted += 1;
                 break;
               case 5:
                 display.blank();
-                display.pendingClear = true;
+                ++display.clears;
                 break;
               case 6:
               case 7:
@@ -564,14 +609,16 @@ TEST(TtyRenderer, RandomChangesReplayedOnATerminalGiveTheDisplay) {
               case 9:
                 display.cursorShape = below(2) ? CursorShape::Block : CursorShape::Underline;
                 break;
-              case 10: display.pendingBells += below(3); break;
+              case 10: bellsMade += below(3); break;
               case 11: break;
             }
           }
           // The scrolls counted above may be fewer than made: the renderer draws the difference.
-          if (display.pendingScrolls > 0 && below(2)) display.pendingScrolls = 1;
+          if (scrollsCounted > 0 && below(2)) scrollsCounted = 1;
+          display.scrolls += static_cast<uint64_t>(scrollsCounted);
+          display.bells += static_cast<uint64_t>(bellsMade);
           int bellsBefore = terminal.bells;
-          int pending = display.pendingBells;
+          int pending = bellsMade;
           renderer.present(display);
           ASSERT_EQ(differenceFrom(terminal, display, utf8), "")
               << setup.rows << "x" << setup.columns << " seed " << seed << " step " << step << " bytes "
@@ -646,15 +693,11 @@ TEST(TranscriptSink, WritesTheTranscriptAsPlainText) {
   MemorySink sink;
   Display display(5, 10);
   TranscriptSink transcript(sink);
-  display.transcript = std::string("A B\n\f\x01\xc9\x7f\x1b\n", 10);
-  display.pendingBells = 1;
-  display.pendingScrolls = 2;
-  transcript.present(display);
+  display.bells = 1;
+  display.scrolls = 2;
+  transcript.present(display, std::string("A B\n\f\x01\xc9\x7f\x1b\n", 10));
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0], "A B\n\f\xe2\x98\xba\xe2\x95\x94\xe2\x8c\x82\xe2\x86\x90\n");
-  EXPECT_TRUE(display.transcript.empty());
-  EXPECT_EQ(display.pendingBells, 0);
-  EXPECT_EQ(display.pendingScrolls, 0);
 
   sink.writes.clear();
   transcript.present(display);

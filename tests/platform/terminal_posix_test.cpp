@@ -121,8 +121,7 @@ TEST(TerminalSession, OutputThatIsNoTerminalGetsTheTranscript) {
     session.start(24);
     EXPECT_FALSE(session.keySource().isTerminal());
     Display display(25, 80);
-    display.transcript = "hello\n";
-    session.displaySink().present(display);
+    session.displaySink().present(display, "hello\n");
     session.restore(display);
   }
   ::close(fds[1]);

@@ -8,18 +8,18 @@
 
 namespace testing_support {
 
-/// Counts presents; shows nothing.
+/// Counts presents and keeps the whole transcript; shows nothing.
 class CountingSink : public platform::DisplaySink {
  public:
-  void present(platform::Display& display) override {
+  using platform::DisplaySink::present;
+  void present(const platform::Display& display, std::string_view text) override {
     ++presents;
-    display.pendingScrolls = 0;
-    display.pendingClear = false;
-    bells += display.pendingBells;
-    display.pendingBells = 0;
+    bells = static_cast<int>(display.bells);
+    transcript.append(text);
   }
   int presents = 0;
-  int bells = 0;
+  int bells = 0;  ///< the bells sounded up to the last present
+  std::string transcript;
 };
 
 /// An 80 by 25 screen (or another size) with its console.

@@ -1,9 +1,10 @@
 #pragma once
 // A small terminal for tests of the renderer's bytes: it knows the sequences
 // the renderer may send and follows xterm's rules for the scroll region, the
-// margins and the last column. It is strict where terminals differ: a
+// margins, the last column and the insertion and deletion of characters. It is strict where terminals differ: a
 // relative move left or right while the cursor waits in the last column to
-// wrap is an error, and so is any byte or sequence it does not know.
+// wrap is an error, and so is an insert or delete of more than half the cells
+// from the cursor to the row's end, and any byte or sequence it does not know.
 
 #include <algorithm>
 #include <cstdint>
@@ -191,6 +192,16 @@ struct Terminal {
       case 'J':
         if (params[0] != 2) error("an erase other than the whole screen");
         std::fill(cells.begin(), cells.end(), " ");
+        break;
+      case '@':  // insert n blanks at the cursor; the cells after it move right, the last ones are lost
+        if (pendingWrap) error("an insert while the cursor waits to wrap");
+        if (2 * n > columns - column + 1) error("an insert of more cells than stay in the row (tmux differs)");
+        for (int c = columns; c >= column; --c) at(row, c) = c - n >= column ? at(row, c - n) : " ";
+        break;
+      case 'P':  // delete n cells at the cursor; the cells after it move left, blanks come in at the end
+        if (pendingWrap) error("a delete while the cursor waits to wrap");
+        if (2 * n > columns - column + 1) error("a delete of more cells than stay in the row");
+        for (int c = column; c <= columns; ++c) at(row, c) = c + n <= columns ? at(row, c + n) : " ";
         break;
       case 'K':
         if (params[0] != 2) error("an erase other than the whole row");

@@ -34,7 +34,8 @@ inline std::string trimmedRow(const platform::Display& display, int row) {
 /// Keeps every present as a Frame and counts the bells and scrolls it consumes.
 class RecordingSink : public platform::DisplaySink {
  public:
-  void present(platform::Display& display) override {
+  using platform::DisplaySink::present;
+  void present(const platform::Display& display, std::string_view text) override {
     Frame frame;
     for (int r = 1; r <= display.rows; ++r) frame.rows.push_back(trimmedRow(display, r));
     frame.cursorRow = display.cursorRow;
@@ -42,13 +43,9 @@ class RecordingSink : public platform::DisplaySink {
     frame.cursorVisible = display.cursorVisible;
     frame.cursorShape = display.cursorShape;
     frames.push_back(frame);
-    bells += display.pendingBells;
-    scrolls += display.pendingScrolls;
-    transcript += display.transcript;
-    display.pendingBells = 0;
-    display.pendingScrolls = 0;
-    display.pendingClear = false;
-    display.transcript.clear();
+    bells = static_cast<int>(display.bells);
+    scrolls = static_cast<int>(display.scrolls);
+    transcript += text;
   }
 
   std::vector<Frame> frames;

@@ -79,7 +79,7 @@ TEST(Endings, AFailureWhileCleaningUpIsStillReported) {
   EndingsFixture f(false);
   f.endings.registerEndAction([] { failProgram(Failure::DeviceIoError); });
   EXPECT_EQ(f.endings.endProgram(), EXIT_FAILURE_ENDING);
-  EXPECT_NE(f.screen.display.transcript.find("Device I/O error in module VOV90    at address "), std::string::npos);
+  EXPECT_NE(f.screen.sink.transcript.find("Device I/O error in module VOV90    at address "), std::string::npos);
 }
 
 TEST(Endings, TerminationRunsTheCleanUpAndShowsNothing) {

@@ -12,11 +12,11 @@ using testing_support::ScreenFixture;
 TEST(TextConsole, CharacterInColumnEightyWaitsForTheNextOne) {
   ScreenFixture screen;
   screen.console.writeText(std::string(79, '.'));
-  screen.console.writeCharacter('x');
+  screen.console.writeText("x");
   EXPECT_EQ(screen.console.column(), 81);
   EXPECT_EQ(screen.console.row(), 1);
   EXPECT_EQ(screen.display.cursorColumn, 80);
-  screen.console.writeCharacter('y');
+  screen.console.writeText("y");
   EXPECT_EQ(screen.console.row(), 2);
   EXPECT_EQ(screen.row(2), "y");
   EXPECT_EQ(screen.console.column(), 2);
@@ -42,7 +42,7 @@ TEST(TextConsole, ScrollingKeepsTheBottomRowBlank) {
   EXPECT_EQ(screen.row(24), "");
   EXPECT_EQ(screen.row(25), "");
   EXPECT_EQ(screen.console.row(), 24);
-  EXPECT_EQ(screen.display.pendingScrolls, 7);
+  EXPECT_EQ(screen.display.scrolls, 7u);
 }
 
 TEST(TextConsole, WrappingFromTheLastRowScrolls) {
@@ -62,7 +62,7 @@ TEST(TextConsole, ClearBlanksEverythingAndHomesTheCursor) {
   EXPECT_EQ(screen.row(1), "");
   EXPECT_EQ(screen.console.row(), 1);
   EXPECT_EQ(screen.console.column(), 1);
-  EXPECT_TRUE(screen.display.pendingClear);
+  EXPECT_EQ(screen.display.clears, 1u);
 }
 
 TEST(TextConsole, OtherSizesUseEveryRowButTheLast) {
@@ -80,7 +80,8 @@ TEST(TextConsole, TranscriptHoldsCharactersRowMovesAndClears) {
   screen.console.writeText(std::string(81, 'c'));
   screen.console.writeText("d");
   screen.console.clearScreen();
-  EXPECT_EQ(screen.display.transcript, "ab\n" + std::string(80, 'c') + "\ncd\n\f");
+  screen.console.present();
+  EXPECT_EQ(screen.sink.transcript, "ab\n" + std::string(80, 'c') + "\ncd\n\f");
 }
 
 TEST(TextConsole, FunctionKeyLineShowsOnlyTheKeyNumbers) {

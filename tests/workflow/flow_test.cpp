@@ -110,7 +110,7 @@ TEST(Flow, ALoadScoredAtOnceIsNotSaved) {
   EXPECT_EQ(f.runValues.state.loadedFileName, "case8.dat");
   EXPECT_EQ(f.runValues.results[6].total, 9.0f);  // HOSTILITY: 4 + five 1s
   EXPECT_EQ(listDirectory(), (std::vector<std::string>{"CASE8.DAT"}));
-  EXPECT_NE(f.screen.display.transcript.find("\nSUBJECT = case8.dat\n"), std::string::npos);
+  EXPECT_NE(f.screen.sink.transcript.find("\nSUBJECT = case8.dat\n"), std::string::npos);
 }
 
 TEST(Flow, EntryRefusesWhatIsOutOfRangeOrEmptyAndStoresTheRest) {
@@ -124,7 +124,7 @@ TEST(Flow, EntryRefusesWhatIsOutOfRangeOrEmptyAndStoresTheRest) {
   EXPECT_EQ(sheet[2], 0.0f);
   EXPECT_EQ(sheet[3], 2.0f);
   EXPECT_EQ(sheet[4], 0.0f);  // -9999 typed is out of range; "#" is the null entry
-  const std::string& transcript = f.screen.display.transcript;
+  const std::string& transcript = f.screen.sink.transcript;
   EXPECT_NE(transcript.find("ITEM # 1 ? 4.0000001\n\nValue out of range.  Answer with a number between  0  and  4 .\n"
                             "ITEM # 1 ? \n\nUse the   #   symbol to indicate no answer.\nITEM # 1 ? 2.5\n"),
             std::string::npos)
@@ -141,7 +141,7 @@ TEST(Flow, CorrectionChangesOneSlotAndReturnsToTheSameItem) {
   EXPECT_EQ(f.runValues.sheet[1], NULL_SCORE);
   EXPECT_EQ(f.runValues.sheet[95], 7.0f);
   EXPECT_EQ(f.runValues.results[1].answeredCount, 11);  // item 1 is SOMATIZATION's first
-  const std::string& transcript = f.screen.display.transcript;
+  const std::string& transcript = f.screen.sink.transcript;
   EXPECT_NE(transcript.find("ITEM NUMBER 1    -  OLD VALUE: 3 \n    NEW VALUE? -9999\nAND FOR ITEM # 2 ? *\n"),
             std::string::npos)
       << transcript;

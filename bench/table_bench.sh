@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Benchmark of scl90-score on wide tables beside their floors, side by side in one run:
+#   - CSV tables of 10,000 and 100,000 rows (an id, three covariates and 90
+#     answers 0 to 4, some unanswered) scored to CSV on /dev/null, beside
+#     bench/table_floor.c, which reads the same file and sums every number in it;
+#   - an SPSS file of 100,000 rows (written by R's haven) scored to an SPSS
+#     file, beside ReadStat's own readstat converting the same file to SPSS.
+# Wall time from fork to wait4, peak resident memory from GNU time (%M); each
+# figure the median of BENCH_RUNS (default 5) runs, program and floor in turn,
+# after one warm-up run of each (the files are in the page cache).
+#
+#   bash bench/table_bench.sh [path/to/scl90-score]
+# Not part of make test. Exit status 0 whatever the figures.
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM=${1:-$ROOT/build/scl90-score}
+source "$ROOT/bench/lib.sh"
+PROGRAM=$(built_program "$PROGRAM") || exit 0
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+cc -O2 -o "$TMP/table_floor" "$ROOT/bench/table_floor.c" || { echo "cannot build the floor" >&2; exit 0; }
+export PROGRAM TMP RUNS=${BENCH_RUNS:-5}
+
+python3 - <<'PY'
+import os, random, shutil, statistics, subprocess, sys, time
+
+program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
+floor = os.path.join(tmp, "table_floor")
+rng = random.Random(90)
+
+def measure(argv):
+    """Wall seconds and peak RSS (KiB) of one run, its output to /dev/null."""
+    report = os.path.join(tmp, "time.txt")
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
+        _, status, _ = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    if status != 0:
+        print("FAILED:", argv, status); sys.exit(0)
+    return wall, int(open(report).read().split()[-1])
+
+def alternating(argvs):
+    for argv in argvs:
+        measure(argv)
+    results = [[] for _ in argvs]
+    for _ in range(runs):
+        for result, argv in zip(results, argvs):
+            result.append(measure(argv))
+    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in results]
+
+def make_table(rows):
+    path = os.path.join(tmp, "table%d.csv" % rows)
+    answers = ["0", "1", "2", "3", "4"] * 6 + [""]
+    with open(path, "w", newline="") as f:
+        f.write("id,sex,age,visit2," + ",".join("scl%d" % i for i in range(1, 91)) + "\r\n")
+        for i in range(rows):
+            f.write("S%06d,%s,%d,%d," % (i, rng.choice("FM"), rng.randint(18, 90), rng.randint(1, 3)) +
+                    ",".join(rng.choice(answers) for _ in range(90)) + "\r\n")
+    return path
+
+print("scl90-score table benchmark, %d runs each, medians" % runs)
+print()
+print("    rows |   MB | scl90-score s | floor s | ratio | peak RSS KiB")
+table = None
+for rows in (10000, 100000):
+    table = make_table(rows)
+    (wall, peak), (base, _) = alternating([[program, "--format=csv", "--csv", table], [floor, table]])
+    print("  %6d | %4.1f | %13.3f | %7.3f | %5.2f | %d" % (rows, os.path.getsize(table) / 1e6, wall, base, wall / base, peak))
+
+if shutil.which("readstat") and shutil.which("Rscript"):
+    sav = os.path.join(tmp, "table.sav")
+    r = subprocess.run(["Rscript", "-e", 'library(haven); d <- read.csv("%s", colClasses = c(id = "character", sex = "character")); write_sav(d, "%s")' % (table, sav)],
+                       capture_output=True)
+    if r.returncode == 0:
+        out, converted = os.path.join(tmp, "scores.sav"), os.path.join(tmp, "converted.sav")
+        # readstat refuses to write over a file: each run removes the last one's (as both do).
+        (wall, peak), (base, base_peak) = alternating([
+            ["sh", "-c", 'rm -f "$2" && exec "$0" --table "$1" -o "$2"', program, sav, out],
+            ["sh", "-c", 'rm -f "$2" && exec readstat "$1" "$2"', "readstat", sav, converted]])
+        print()
+        print("  SPSS file of 100000 rows (%.1f MB) scored to an SPSS file: scl90-score %.3f s, peak RSS %d KiB;"
+              % (os.path.getsize(sav) / 1e6, wall, peak))
+        print("  readstat converting it to SPSS: %.3f s, peak RSS %d KiB; ratio %.2f" % (base, base_peak, wall / base))
+        (wall, peak), (base, _) = alternating([[program, "--table", sav], [floor, table]])
+        print("  the SPSS file scored to CSV: %.3f s, peak RSS %d KiB" % (wall, peak))
+    else:
+        print("haven could not write the SPSS file:", r.stderr.decode()[-200:])
+else:
+    print("(no readstat or Rscript: the SPSS figures are left out)")
+print()
+print("targets: table ratio <= 2, RSS flat and <= 8192 KiB")
+PY

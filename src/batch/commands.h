@@ -1,0 +1,60 @@
+#pragma once
+// The companion's commands in one table, as ninja keeps its tools: a row holds
+// a command's name, its lines of --help, the check of its operands and the
+// function that runs it. The command line, --help and the dispatch all read it.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "batch/command_line.h"
+#include "batch/norms.h"
+#include "batch/output.h"
+#include "batch/run_error.h"
+#include "batch/scores.h"
+#include "batch/sources.h"
+#include "batch/writer.h"
+
+namespace batch {
+
+/// What a command works with.
+struct RunContext {
+  const Options& options;
+  RunFiles files;
+  const ScoringKey& key;
+  const NormsLoad& norms;
+  ScoreWriter& writer;
+  BufferedOutput& output;
+  Diagnostics& diagnostics;
+};
+
+/// One command.
+struct CommandSpec {
+  Command command;
+  const char* name;   ///< the first operand that names it; empty for scoring, which needs none
+  const char* usage;  ///< its lines of the synopsis, one per line, without the program's name
+  const char* help;   ///< its entry under "Commands:" in --help; empty for none
+  /// Runs without norms, inputs or -o, its output to standard output.
+  bool standalone;
+  /// Its output is written also when it failed (scoring: the subjects that were scored).
+  bool writesWhenFailed;
+  /// The usage error of its operands (files given as operands, tables by --csv); empty when good.
+  std::string (*check)(const Options& options, std::size_t files, std::size_t tables);
+  /// Runs it: its own exit status, which the errors of its diagnostics may raise.
+  int (*run)(RunContext& context);
+};
+
+/// Every command, in the order of --help.
+std::span<const CommandSpec> commandTable();
+
+/// The row of a command.
+const CommandSpec& commandSpec(Command command);
+
+/// The command that an operand names; null for none.
+const CommandSpec* commandNamed(std::string_view word);
+
+/// Prints the scoring key: the nine subscales and the additional items.
+std::string keyText(const ScoringKey& key);
+
+}  // namespace batch

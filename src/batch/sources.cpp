@@ -1,0 +1,290 @@
+#include "batch/sources.h"
+
+#include "batch/csv_reader.h"
+#include "batch/read_ahead.h"
+#include "batch/response_reader.h"
+#include "batch/table_coding.h"
+#include "batch/table_input.h"
+#include "batch/table_scan.h"
+#include "batch/table_source.h"
+#include "batch/text.h"
+#include "platform/directory.h"
+#include "textio/failure.h"
+
+namespace batch {
+
+namespace {
+
+platform::FileReader& filesOf(const std::string& path, RunFiles files) {
+  return path == STANDARD_INPUT ? files.standardInput : files.host;
+}
+
+// Reads one response file through fs into subject; false when it cannot be read (reported).
+bool readInto(Subject& subject, platform::FileReader& fs, const std::string& path, Diagnostics& diagnostics) {
+  SheetReading reading = readResponseFile(fs, path);
+  subject.sheet = reading.sheet;
+  subject.warnings = std::move(reading.warnings);
+  if (reading.error.empty()) return true;
+  reportWarnings(subject, diagnostics);
+  diagnostics.fail({sourceName(path), 0, reading.error});
+  return false;
+}
+
+}  // namespace
+
+std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
+                                                                      platform::FileHandle handle) {
+  return [&fs, handle](char* buffer, std::size_t size) {
+    const platform::BlockRead block = fs.read(handle, buffer, size);
+    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
+    return block;
+  };
+}
+
+std::string sourceName(const std::string& path) { return path == STANDARD_INPUT ? "standard input" : path; }
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+Input resolveInput(const Source& source) {
+  if (source.table) return {InputKind::Table, source.path, source.byExtension};
+  if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path};
+  if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path};
+  return {InputKind::ResponseFile, source.path};
+}
+
+void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
+  for (const std::string& warning : subject.warnings) diagnostics.warn(sourceName(subject.source), warning);
+}
+
+std::optional<Subject> readResponseSubject(const std::string& path, RunFiles files, Diagnostics& diagnostics) {
+  Subject subject;
+  subject.source = path;
+  subject.name = path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path);
+  if (!readInto(subject, filesOf(path, files), path, diagnostics)) return std::nullopt;
+  return subject;
+}
+
+namespace {
+
+// The rows (or files) held while a table's (or directory's) coding is not settled.
+constexpr std::size_t HOLD_LIMIT = 4096;
+
+// One file of a directory, read and held until the directory's coding is settled.
+struct HeldFile {
+  std::string name;
+  std::string path;
+  SheetReading reading;
+  bool leadsOutside = false;  // a link out of the directory, not followed
+};
+
+// Reads a directory's subjects: each file read ahead in a second thread, and
+// read here, with the program's reader, from the bytes read ahead.
+struct DirectoryReading {
+  const std::string& path;
+  const StreamSettings& settings;
+  RunFiles files;
+  Diagnostics& diagnostics;
+  const std::function<bool()>& stop;
+  const SubjectHandler& each;
+  Subject subject;
+
+  // Hands on a file: its warnings and its error, or the subject.
+  void pass(HeldFile& file) {
+    if (file.leadsOutside) {
+      diagnostics.warn(file.path, "a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
+    subject.name = file.name;
+    subject.source = file.path;
+    subject.sheet = file.reading.sheet;
+    subject.warnings = std::move(file.reading.warnings);
+    if (!file.reading.error.empty()) {
+      reportWarnings(subject, diagnostics);
+      diagnostics.fail({file.path, 0, file.reading.error});
+      return;
+    }
+    each(subject);
+  }
+
+  // Reads the files in order and hands each to visit, until visit returns false.
+  void read(const std::function<bool(HeldFile&)>& visit) {
+    DirectoryReadAhead ahead(path, settings.followLinks);
+    while (!stop()) {
+      std::optional<FileAhead> file = ahead.next();
+      if (!file) break;
+      HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
+      if (!held.leadsOutside) {
+        ReadAheadFiles served(files.host, *file, held.path);
+        held.reading = readResponseFile(served, held.path);
+      }
+      if (!visit(held)) return;
+    }
+    if (stop()) return;
+    if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
+      diagnostics.fail({path, 0, fileErrorText(error)});
+  }
+
+  // A directory is judged as a whole, as a table is: its files are held until
+  // its coding is settled, and read a second time past the hold's limit.
+  void run() {
+    CodingEvidence evidence;
+    std::vector<HeldFile> held;
+    bool settled = false, overflowed = false;
+    read([&](HeldFile& file) {
+      if (settled) {
+        pass(file);
+        return true;
+      }
+      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!overflowed) {
+        if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
+        else overflowed = true, held.clear();
+      }
+      if (codingSettled(evidence, settings.coding)) {
+        if (overflowed) return false;  // read again from the start
+        settled = true;
+        for (HeldFile& h : held) pass(h);
+        held.clear();
+      }
+      return true;
+    });
+    if (settled) return;
+    if (const std::optional<std::string> refusal = codingRefusal(evidence, settings.coding)) {
+      diagnostics.fail({path, 0, *refusal});
+      return;
+    }
+    if (!overflowed) {
+      for (HeldFile& h : held) pass(h);
+      return;
+    }
+    read([&](HeldFile& file) {
+      pass(file);
+      return true;
+    });
+  }
+};
+
+void readTableSubjects(const Input& input, const StreamSettings& settings, RunFiles files, Diagnostics& diagnostics,
+                       const std::function<bool()>& stop, const SubjectHandler& each) {
+  TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
+  // Standard input cannot be read twice: its rows are held whatever their number.
+  if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
+  const TableSpec spec = tableSpecOf(input.path, input.byExtension, settings.delimiter);
+  const bool groupBy = !settings.columns.groupColumn.empty();
+  Subject subject;
+  TableScanEvents events{
+      [&](const TableSubject& row) {
+        if (stop()) return;  // nothing more can be written
+        if (!row.row.error.empty()) {
+          diagnostics.fail({input.path, row.line, "subject " + excerpt(row.row.subject) + ": " + row.row.error});
+          return;
+        }
+        subject.name = row.row.subject;
+        subject.source = input.path + ":" + std::to_string(row.line);
+        subject.sheet = row.row.sheet;
+        subject.kept = row.kept;
+        if (groupBy) subject.group = row.group;
+        each(subject);
+      },
+      [&](long line, const std::string& text) {
+        diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
+      }};
+  scanTable(filesOf(input.path, files), spec, reading, events);
+}
+
+}  // namespace
+
+StreamSettings streamSettings(const Options& options) {
+  return {options.columns, options.missing, options.coding, options.delimiter, options.followLinks};
+}
+
+void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,
+                  Diagnostics& diagnostics, const std::function<bool()>& stop, const SubjectHandler& each) {
+  for (const Input& input : inputs) {
+    if (stop()) return;
+    switch (input.kind) {
+      case InputKind::Directory:
+        DirectoryReading{input.path, settings, files, diagnostics, stop, each, {}}.run();
+        break;
+      case InputKind::Table: readTableSubjects(input, settings, files, diagnostics, stop, each); break;
+      case InputKind::ResponseFile:
+      case InputKind::StandardInput:
+        if (std::optional<Subject> subject = readResponseSubject(input.path, files, diagnostics)) each(*subject);
+        break;
+    }
+  }
+}
+
+NormsLoad loadNorms(const Options& options, RunFiles files) {
+  NormsLoad load;
+  if (options.normsPath.empty()) return load;
+  platform::FileReader& fs = filesOf(options.normsPath, files);
+  const std::string shown = sourceName(options.normsPath);
+  if (!options.columns.groupColumn.empty()) {
+    // Every group of the file, each checked as --group checks one.
+    std::string bytes;
+    bool tooLong = false;
+    if (const platform::FileError error = readWholeFile(fs, options.normsPath, NORMS_FILE_LIMIT, bytes, tooLong);
+        error != platform::FileError::None) {
+      load.error = RunError{shown, 0, fileErrorText(error), EXIT_USAGE};
+      return load;
+    }
+    if (tooLong) {
+      load.error = RunError{shown, 0, "longer than 1 MiB: not a norms file", EXIT_USAGE};
+      return load;
+    }
+    NormGroupsReading reading = readNormGroups(bytes);
+    if (!reading.groups) {
+      load.error = RunError{shown, reading.line, reading.error, EXIT_USAGE};
+      return load;
+    }
+    load.groups = std::move(reading.groups);
+    return load;
+  }
+  const platform::Opened opened = fs.openForReading(options.normsPath);
+  if (opened.error != platform::FileError::None) {
+    load.error = RunError{shown, 0, fileErrorText(opened.error), EXIT_USAGE};
+    return load;
+  }
+  CsvReader reader(stoppingSource(fs, opened.handle));
+  NormsReading reading = readNorms(reader, options.normGroup);
+  fs.close(opened.handle);
+  if (!reading.table) {
+    load.error = RunError{shown, reading.line, reading.error, EXIT_USAGE};
+    return load;
+  }
+  load.norms = reading.table;
+  return load;
+}
+
+std::string outputClash(const Options& options) {
+  if (options.outputPath.empty()) return {};
+  const std::optional<platform::FileIdentity> output = platform::identityOf(options.outputPath);
+  if (!output) return {};  // a new file: nothing reads it
+  std::vector<std::string> inputs;
+  for (const Source& source : options.sources) inputs.push_back(source.path);
+  if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
+  for (const std::string& input : inputs) {
+    const bool standardInput = input == STANDARD_INPUT;
+    const std::optional<platform::FileIdentity> identity =
+        standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
+    if (!identity) continue;
+    const std::string named = standardInput ? sourceName(input) : "'" + terminalText(input) + "'";
+    if (output->sameFileAs(*identity))
+      return "the output '" + terminalText(options.outputPath) + "' is the same file as the input " + named;
+    if (!standardInput && !output->hiddenName && output->inFolder(*identity) &&
+        platform::pathKind(input) == platform::PathKind::Directory)
+      return "the output '" + terminalText(options.outputPath) + "' is a file of the directory " + named +
+             ", which is read";
+  }
+  return {};
+}
+
+}  // namespace batch

@@ -1,0 +1,169 @@
+"""scl90-form refuses what it must, as a table of requests on loopback: no staff
+key, no or a stale page token, a foreign Host, a patient link reused, expired
+or guessed, an oversize body, too many header lines, a slow header, hostile
+codes and an existing code without "replace". The folder stays byte for byte
+as it was wherever nothing should change, and every answer carries the
+security headers."""
+import os
+import re
+import signal
+import socket
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from form_lib import Client, FormParser, Server, answer_fields, check, finish, send, staff, start
+
+build = os.path.dirname(os.path.abspath(sys.argv[1]))
+work = sys.argv[2]
+folder = os.path.join(work, "clinic")
+os.mkdir(folder)
+with open(os.path.join(folder, "EXIST"), "wb") as f:
+    f.write(b" 1 \r\n" * 90)
+os.symlink("/etc/hostname", os.path.join(folder, "OUT"))
+os.mkdir(os.path.join(folder, "SUB"))
+server = Server(os.path.join(build, "scl90-form"), folder, "--connection-seconds=2")
+
+
+def snapshot():
+    """Every name below the folder with its bytes (links as their text)."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            state[os.path.relpath(path, folder)] = (os.readlink(path) if os.path.islink(path)
+                                                    else open(path, "rb").read() if os.path.isfile(path) else "dir")
+    return state
+
+
+HEADERS = {"cache-control": "no-store", "x-frame-options": "DENY", "referrer-policy": "no-referrer"}
+
+
+def check_headers(name, headers):
+    for key, value in HEADERS.items():
+        check(headers.get(key) == value, "%s: %s is %r" % (name, key, headers.get(key)))
+    policy = headers.get("content-security-policy", "")
+    check("frame-ancestors 'none'" in policy and ("default-src 'self'" in policy or "default-src 'none'" in policy),
+          "%s: policy %r" % (name, policy))
+
+
+# An administration to aim at: its link, a page shown on a device, and one finished.
+desk = staff(server)
+_, open_path, _ = start(desk, "OPEN1")
+tablet = Client(server)
+_, _, instructions = tablet.get(open_path)
+_, page_one = send(tablet, open_path, instructions, {})
+_, done_path, _ = start(desk, "DONE1")
+done_tablet = Client(server)
+_, _, page = done_tablet.get(done_path)
+_, page = send(done_tablet, done_path, page, {})
+_, page = send(done_tablet, done_path, page, {}, go="page9")
+_, page = send(done_tablet, done_path, page, answer_fields(9, {i: 2 for i in range(81, 91)}))
+_, thanks = send(done_tablet, done_path, page, {}, go="finish")
+check("Thank you" in thanks, "DONE1 did not finish")
+old_desk = staff(server)
+_, _, old_page = old_desk.get("/staff")
+stale_staff_token = FormParser(old_page).hidden["token"]
+_, _, desk_page = desk.get("/staff")
+token = FormParser(desk_page).hidden["token"]
+hidden = FormParser(page_one).hidden
+right_key = server.staff_path.split("key=")[1]
+host = "%s:%d" % (server.host, server.port)
+
+anonymous = Client(server)
+foreign = Client(server, host_header="evil.example:%d" % server.port)
+rebinding = Client(server, host_header="attacker.example")
+
+# name, client, method, path, fields, extra headers, status, a text of the answer
+refusals = [
+    ("staff page without key", anonymous, "GET", "/staff", None, None, 403, "Staff only"),
+    ("staff page with a wrong key", anonymous, "GET", "/staff?key=" + "0" * 32, None, None, 403, "not valid"),
+    ("staff key by a foreign Host", foreign, "GET", "/staff?key=" + right_key, None, None, 421, "not reached"),
+    ("patient link by a DNS name", rebinding, "GET", open_path, None, None, 421, "not reached"),
+    ("start without a session", anonymous, "POST", "/staff/start", {"code": "X1", "token": token}, None, 403, "Staff only"),
+    ("start without a token", desk, "POST", "/staff/start", {"code": "X1"}, None, 403, "expired"),
+    ("start with a stale token", desk, "POST", "/staff/start", {"code": "X1", "token": stale_staff_token}, None, 403,
+     "expired"),
+    ("profile without a session", anonymous, "GET", "/staff/profile/0123456789abcdef", None, None, 403, "Staff only"),
+    ("a guessed ticket", anonymous, "GET", "/p/" + "a" * 32, None, None, 404, "not valid"),
+    ("a guessed ticket sent", anonymous, "POST", "/p/" + "b" * 32, {"page": "1"}, None, 404, "not valid"),
+    ("a page without its token", tablet, "POST", open_path, dict(hidden, token="", item1="3", go="next"), None, 403,
+     "not saved"),
+    ("a page with another page's token", tablet, "POST", open_path,
+     dict(hidden, page="2", item11="3", go="next"), None, 403, "not saved"),
+    ("an answer that is no choice", tablet, "POST", open_path, dict(hidden, item1="7", go="next"), None, 400,
+     "not one of the choices"),
+    ("a finished link reused", done_tablet, "POST", done_path,
+     dict(FormParser(page).hidden, item81="0", go="next"), None, 409, "Thank you"),
+    ("hostile code ../x", desk, "POST", "/staff/start", {"code": "../x", "token": token}, None, 422, "../x: Bad file name"),
+    ("hostile code /etc/x", desk, "POST", "/staff/start", {"code": "/etc/x", "token": token}, None, 422,
+     "/etc/x: Path not found"),
+    ("a code that is a link out", desk, "POST", "/staff/start", {"code": "out", "token": token, "replace": "1"}, None,
+     422, "out: Path/File access error"),
+    ("a code that is a directory", desk, "POST", "/staff/start", {"code": "sub", "token": token, "replace": "1"}, None,
+     422, "sub: Path/File access error"),
+    ("an existing code without replace", desk, "POST", "/staff/start", {"code": "exist", "token": token}, None, 422,
+     "replace the existing file"),
+    ("a code open already", desk, "POST", "/staff/start", {"code": "open1", "token": token}, None, 422, "open already"),
+    ("an oversize body", desk, "POST", "/staff/start", {"code": "X", "token": token, "pad": "x" * 20000}, None, 413,
+     "too large"),
+    ("too many header lines", anonymous, "GET", "/staff", None, {"X-Pad-%d" % i: "1" for i in range(70)}, 431,
+     "too many header lines"),
+]
+
+before = snapshot()
+for name, client, method, path, fields, headers, status, text in refusals:
+    started = time.time()
+    got, answer_headers, body = client.request(method, path, fields=fields, headers=headers)
+    check(got == status, "%s: status %d, not %d" % (name, got, status))
+    check(text in body, "%s: the answer lacks %r" % (name, text))
+    check_headers(name, answer_headers)
+    if "guessed" in name or "wrong key" in name:
+        check(time.time() - started >= 0.2, "%s: answered at once, not slowed" % name)
+check(snapshot() == before, "a refused request changed the folder")
+
+# The first device's page after a second one opened the link.
+Client(server).get(open_path)
+before = snapshot()
+status, body = send(tablet, open_path, page_one, answer_fields(1, {i: 1 for i in range(1, 11)}))
+check(status == 409 and "this form was opened on another device" in body, "other device: %d" % status)
+check(snapshot() == before, "the other device's page changed the folder")
+
+# A header sent a byte at a time is dropped once the connection is older than the limit.
+slow = socket.create_connection((server.host, server.port), timeout=10)
+request = ("GET /staff HTTP/1.1\r\nHost: %s\r\nX-Slow: %s\r\n\r\n" % (host, "y" * 40)).encode()
+started, closed = time.time(), False
+for byte in request:
+    try:
+        slow.send(bytes([byte]))
+        slow.settimeout(0.3)
+        if slow.recv(1) == b"":
+            closed = True
+            break
+    except socket.timeout:
+        continue
+    except OSError:
+        closed = True
+        break
+    if time.time() - started > 8:
+        break
+check(closed and time.time() - started < 6, "a slow header was not dropped (%.1f s)" % (time.time() - started))
+slow.close()
+check(Client(server).get("/form.css")[0] == 200, "the server does not answer after the slow client")
+
+# An expired link: a server whose tickets last a few seconds.
+server.stop()
+short = Server(os.path.join(build, "scl90-form"), folder, "--ticket-hours=0.0005")
+desk = staff(short)
+_, path, _ = start(desk, "LATE1")
+time.sleep(2.2)
+status, headers, body = Client(short).get(path)
+check(status == 410 and "expired" in body, "expired link: %d" % status)
+check_headers("expired link", headers)
+log = server.stderr() + short.stderr()
+short.stop(signal.SIGINT)
+for event in ("wrong staff key from 127.0.0.1", "unknown patient link from 127.0.0.1", "Host 'evil.example",
+              "opened on another device", "dropped", "expired link of code LATE1"):
+    check(event in log, "the log does not name: %s" % event)
+check(not re.search(r"item\d+|=\d", log), "the log shows answers")
+finish()

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# scl90-form's refusals as a table of requests on loopback (form_security_test.py).
+source "$(dirname "$0")/lib.sh" "$1"
+[ -x "$(dirname "$PROGRAM")/scl90-form" ] || { echo "SKIP: scl90-form is not built"; exit 0; }
+timeout 180 /usr/bin/python3 "$HERE/form_security_test.py" "$PROGRAM" "$WORK" || fail "form security (status $?)"
+exit $((FAILURES > 0))
