@@ -25,8 +25,8 @@ class MemoryFiles : public platform::FileSystem {
 
 
   platform::Resolution resolve(bool, const std::vector<std::string>& components) override {
-    if (components.size() != 1) return {{}, false, platform::FileError::PathNotFound};
-    return {"/" + components[0], files.count(components[0]) != 0, platform::FileError::None};
+    if (components.size() != 1) return {{}, false, platform::FileError::PathNotFound, nullptr};
+    return {"/" + components[0], files.count(components[0]) != 0, platform::FileError::None, nullptr};
   }
 
   platform::Opened openForReading(const std::string& hostPath) override {
@@ -36,8 +36,8 @@ class MemoryFiles : public platform::FileSystem {
     return {platform::FileHandle{next_++}, platform::FileError::None};
   }
 
-  platform::Opened beginReplacement(const std::string& hostPath) override {
-    open_[next_] = Open{{}, 0, true, hostPath.substr(1)};
+  platform::Opened beginReplacement(const platform::Resolution& found) override {
+    open_[next_] = Open{{}, 0, true, found.hostPath.substr(1)};
     return {platform::FileHandle{next_++}, platform::FileError::None};
   }
 

@@ -5,6 +5,7 @@
 // one's place.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,20 @@ struct FileHandle {
   int id = -1;  ///< the file system's own number for it
 };
 
+/// Where a found path leads, as the file system that found it holds it (for
+/// the POSIX one: the directory, open, and the entry's name in it).
+struct Place {
+  virtual ~Place() = default;
+};
+
 /// Where a typed path leads: the file's path below the working directory, found
-/// component by component.
+/// component by component, and the place that the opening that follows uses
+/// without looking the path up again.
 struct Resolution {
   std::string hostPath;   ///< "/"-separated host names below the working directory ("." for itself); empty on error
   bool exists = false;    ///< whether the last component names an existing entry
   FileError error = FileError::None;
+  std::shared_ptr<const Place> place;  ///< the file system's own hold on it; may be empty
 };
 
 /// A file opened for reading or for replacement.
@@ -84,12 +93,12 @@ class FileSystem : public FileReader {
 
   /// Opens for reading the existing regular file that resolve found, without
   /// leaving the working directory on the way.
-  virtual Opened openFoundForReading(const std::string& foundPath) { return openForReading(foundPath); }
+  virtual Opened openFoundForReading(const Resolution& found) { return openForReading(found.hostPath); }
 
   /// Starts a new file that will replace the file that resolve found (or
   /// become it) at commit, without leaving the working directory; refuses a
   /// file that exists but may not be written.
-  virtual Opened beginReplacement(const std::string& foundPath) = 0;
+  virtual Opened beginReplacement(const Resolution& found) = 0;
 
   /// Writes all of the bytes to a replacement, or reports why it could not.
   virtual FileError write(FileHandle handle, std::string_view bytes) = 0;

@@ -50,7 +50,7 @@ bool readLink(int directory, const std::string& name, std::string& target) {
 
 /// Where a path below the working directory leads: the directory that holds its last entry,
 /// the entry's name there and, when it exists, its status. Owns the directory unless it is the root.
-struct FoundPlace {
+struct FoundPlace final : Place {
   int directory = -1;
   bool ownsDirectory = false;
   std::string name;
@@ -61,13 +61,8 @@ struct FoundPlace {
   FoundPlace() = default;
   FoundPlace(const FoundPlace&) = delete;
   FoundPlace& operator=(const FoundPlace&) = delete;
-  ~FoundPlace() {
+  ~FoundPlace() override {
     if (ownsDirectory) ::close(directory);
-  }
-  /// Hands the directory over to the caller, who closes it when owned.
-  int release() {
-    ownsDirectory = false;
-    return directory;
   }
 };
 
@@ -207,6 +202,7 @@ PosixFileSystem::~PosixFileSystem() {
     drop(FileHandle{files_.begin()->first});
   }
   if (root_ >= 0) ::close(root_);
+  for (int former : formerRoots_) ::close(former);
 }
 
 bool PosixFileSystem::workingDirectoryGone() {
@@ -218,9 +214,8 @@ bool PosixFileSystem::workingDirectoryGone() {
   const int fd = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat again {};
   if (fd >= 0 && ::fstat(fd, &again) == 0 && again.st_nlink > 0 && again.st_uid == status.st_uid) {
-    ::close(root_);
+    formerRoots_.push_back(root_);
     root_ = fd;
-    found_ = Found{};
     return false;
   }
   if (fd >= 0) ::close(fd);
@@ -228,27 +223,22 @@ bool PosixFileSystem::workingDirectoryGone() {
 }
 
 Resolution PosixFileSystem::resolve(bool, const std::vector<std::string>& components) {
-  if (workingDirectoryGone()) return Resolution{"", false, FileError::WorkingDirectoryGone};
-  FoundPlace place;
-  FileError error = walk(root_, index_, components, true, place);
-  found_ = Found{};
-  if (error != FileError::None) return Resolution{"", false, error};
-  // A name found directly in the working directory is kept for the opening that follows.
-  if (place.directory == root_ && place.name == place.found) found_ = Found{true, place.name, place.exists, place.status};
-  return Resolution{place.found.empty() ? "." : place.found, place.exists, FileError::None};
+  if (workingDirectoryGone()) return Resolution{"", false, FileError::WorkingDirectoryGone, nullptr};
+  auto place = std::make_shared<FoundPlace>();
+  FileError error = walk(root_, index_, components, true, *place);
+  if (error != FileError::None) return Resolution{"", false, error, nullptr};
+  const std::string found = place->found.empty() ? "." : place->found;
+  const bool exists = place->exists;
+  return Resolution{found, exists, FileError::None, std::move(place)};
 }
 
-FileError PosixFileSystem::place(const std::string& foundPath, FoundPlace& place) {
-  Found found = found_;
-  found_ = Found{};
-  if (found.valid && found.name == foundPath) {
-    place.directory = root_;
-    place.name = found.name;
-    place.exists = found.exists;
-    place.status = found.status;
-    return FileError::None;
-  }
-  return walk(root_, index_, splitPath(foundPath), false, place);
+FileError PosixFileSystem::placeOf(const Resolution& found, std::shared_ptr<const FoundPlace>& place) {
+  place = std::dynamic_pointer_cast<const FoundPlace>(found.place);
+  if (place) return FileError::None;
+  auto walked = std::make_shared<FoundPlace>();
+  const FileError error = walk(root_, index_, splitPath(found.hostPath), false, *walked);
+  place = std::move(walked);
+  return error;
 }
 
 FileHandle PosixFileSystem::add(OpenFile file) {
@@ -268,7 +258,6 @@ void PosixFileSystem::drop(FileHandle handle) {
   OpenFile& file = it->second;
   if (file.fd >= 0) ::close(file.fd);
   file.replacement.reset();  // discards what was not committed, while its directory is open
-  if (file.ownsDirectory) ::close(file.directory);
   files_.erase(it);
 }
 
@@ -297,13 +286,13 @@ Opened PosixFileSystem::openForReading(const std::string& hostPath) {
   return Opened{add(readFile(fd)), FileError::None};
 }
 
-Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
-  FoundPlace place;
-  FileError error = this->place(foundPath, place);
+Opened PosixFileSystem::openFoundForReading(const Resolution& found) {
+  std::shared_ptr<const FoundPlace> place;
+  FileError error = placeOf(found, place);
   if (error != FileError::None) return Opened{{}, error};
-  if (!place.exists) return Opened{{}, FileError::NotFound};
-  if (!S_ISREG(place.status.st_mode)) return Opened{{}, FileError::AccessDenied};
-  int fd = ::openat(place.directory, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (!place->exists) return Opened{{}, FileError::NotFound};
+  if (!S_ISREG(place->status.st_mode)) return Opened{{}, FileError::AccessDenied};
+  int fd = ::openat(place->directory, place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Opened{{}, errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno)};
   if (error = checkForReading(fd); error != FileError::None) {
     ::close(fd);
@@ -314,16 +303,13 @@ Opened PosixFileSystem::openFoundForReading(const std::string& foundPath) {
 
 // ---- replacing a file ----
 
-Opened PosixFileSystem::beginReplacement(const std::string& foundPath) {
-  FoundPlace place;
-  FileError error = this->place(foundPath, place);
-  if (error != FileError::None) return Opened{{}, error};
+Opened PosixFileSystem::beginReplacement(const Resolution& found) {
   OpenFile file;
+  FileError error = placeOf(found, file.place);
+  if (error != FileError::None) return Opened{{}, error};
   file.replacement = std::make_unique<FileReplacement>(ReplaceOptions{options_.useTmpFile});
-  if (error = file.replacement->begin(place.directory, place.name); error != FileError::None) return Opened{{}, error};
-  file.directory = place.directory;
-  file.ownsDirectory = place.ownsDirectory;
-  place.release();
+  error = file.replacement->begin(file.place->directory, file.place->name);
+  if (error != FileError::None) return Opened{{}, error};
   return Opened{add(std::move(file)), FileError::None};
 }
 

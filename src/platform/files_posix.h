@@ -48,8 +48,8 @@ class PosixFileSystem final : public FileSystem {
 
   Resolution resolve(bool absolute, const std::vector<std::string>& components) override;
   Opened openForReading(const std::string& hostPath) override;
-  Opened openFoundForReading(const std::string& foundPath) override;
-  Opened beginReplacement(const std::string& foundPath) override;
+  Opened openFoundForReading(const Resolution& found) override;
+  Opened beginReplacement(const Resolution& found) override;
   FileError write(FileHandle handle, std::string_view bytes) override;
   FileError commit(FileHandle handle) override;
   void discard(FileHandle handle) override;
@@ -61,8 +61,7 @@ class PosixFileSystem final : public FileSystem {
   struct OpenFile {
     int fd = -1;  ///< a file read
     std::unique_ptr<FileReplacement> replacement;
-    int directory = -1;  ///< replacement: the target's directory
-    bool ownsDirectory = false;
+    std::shared_ptr<const FoundPlace> place;  ///< replacement: the target's directory and name
   };
 
   static OpenFile readFile(int fd) {
@@ -76,21 +75,14 @@ class PosixFileSystem final : public FileSystem {
 
   /// Whether the working directory was removed; one made again under its path takes its place.
   bool workingDirectoryGone();
-  /// Where a found path leads; the last resolution is used once.
-  FileError place(const std::string& foundPath, FoundPlace& where);
-
-  /// The last name that resolve found directly in the working directory, with its status.
-  struct Found {
-    bool valid = false;
-    std::string name;
-    bool exists = false;
-    struct stat status {};
-  };
+  /// Where a resolution leads: its own place, or (one that another file system
+  /// made) its host path walked again.
+  FileError placeOf(const Resolution& found, std::shared_ptr<const FoundPlace>& place);
 
   PosixFileOptions options_;
   int root_ = -1;  ///< the working directory
   std::string rootPath_;  ///< its path at the start
-  Found found_;
+  std::vector<int> formerRoots_;  ///< working directories removed, kept open for the places that name them
   DirectoryIndex index_;
   std::map<int, OpenFile> files_;
   int nextId_ = 1;

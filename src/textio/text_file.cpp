@@ -142,7 +142,7 @@ void TextFiles::openForOutput(std::string_view name, int channel) {
   for (const auto& [other, file] : open_) {
     if (file.hostPath == found.hostPath) failProgram(Failure::FileAlreadyOpen, where);
   }
-  platform::Opened opened = files_.beginReplacement(found.hostPath);
+  platform::Opened opened = files_.beginReplacement(found);
   if (opened.error != FileError::None) failProgram(outputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];
@@ -163,7 +163,7 @@ void TextFiles::openForInput(std::string_view name, int channel) {
   platform::Resolution found = files_.resolve(normalized.name.absolute, normalized.name.components);
   if (found.error != FileError::None) failProgram(inputOpenFailure(found.error), where);
   if (!found.exists) failProgram(Failure::FileNotFound, where);
-  const platform::Opened opened = files_.openFoundForReading(found.hostPath);
+  const platform::Opened opened = files_.openFoundForReading(found);
   if (opened.error != FileError::None) failProgram(inputOpenFailure(opened.error), where);
 
   TextFile& file = open_[channel];

@@ -117,12 +117,35 @@ TEST(PosixFiles, ReplacesTheFileThatALinkNames) {
   PosixFileSystem files;
   writeFile("TARGET", "old");
   std::filesystem::create_symlink("TARGET", "LINK");
-  Opened opened = files.beginReplacement("LINK");
+  Opened opened = files.beginReplacement(files.resolve(false, {"LINK"}));
   ASSERT_EQ(opened.error, FileError::None);
   ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
   ASSERT_EQ(files.commit(opened.handle), FileError::None);
   EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
   EXPECT_EQ(testing_support::readFile("TARGET"), "new");
+}
+
+// The opening that follows a look-up goes where the look-up led, without walking the path
+// again: a directory renamed in between still gets the file.
+TEST(PosixFiles, OpensWhereTheLookUpLed) {
+  TempDir dir;
+  PosixFileSystem files;
+  std::filesystem::create_directory("sub");
+  writeFile("sub/OLD", "old");
+  const Resolution found = files.resolve(false, {"SUB", "OLD"});
+  const Resolution fresh = files.resolve(false, {"SUB", "NEW"});
+  std::filesystem::rename("sub", "moved");
+  Opened reading = files.openFoundForReading(found);
+  ASSERT_EQ(reading.error, FileError::None);
+  char buffer[8];
+  EXPECT_EQ(files.read(reading.handle, buffer, sizeof buffer).count, 3u);
+  files.close(reading.handle);
+  Opened opened = files.beginReplacement(fresh);
+  ASSERT_EQ(opened.error, FileError::None);
+  ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
+  ASSERT_EQ(files.commit(opened.handle), FileError::None);
+  EXPECT_EQ(testing_support::readFile("moved/NEW"), "new");
+  EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{"moved"}));
 }
 
 // A save killed after naming its finished file and before renaming it leaves that file
@@ -135,7 +158,7 @@ TEST(PosixFiles, ASaveRemovesTheTemporaryOfAKilledSaveOfItsTarget) {
     writeFile(".OLD.scl90.tmp", "killed");
     for (const char* other : {".OLD.0123abcd.tmp", ".OLD.tmp", ".OLDER.scl90.tmp", ".OTHER.scl90.tmp", ".old.scl90.tmp"})
       writeFile(other, "");
-    Opened opened = files.beginReplacement("OLD");
+    Opened opened = files.beginReplacement(files.resolve(false, {"OLD"}));
     ASSERT_EQ(opened.error, FileError::None);
     ASSERT_EQ(files.write(opened.handle, "new"), FileError::None);
     ASSERT_EQ(files.commit(opened.handle), FileError::None);
@@ -153,7 +176,7 @@ TEST(PosixFiles, AReplacementIsLockedUntilItIsInPlace) {
   TempDir dir;
   PosixFileSystem files{PosixFileOptions{false}};
   writeFile("OLD", "old");
-  Opened opened = files.beginReplacement("OLD");
+  Opened opened = files.beginReplacement(files.resolve(false, {"OLD"}));
   ASSERT_EQ(opened.error, FileError::None);
   EXPECT_EQ(testing_support::listDirectory(), (std::vector<std::string>{".OLD.scl90.tmp", "OLD"}));
   int temporary = ::open(".OLD.scl90.tmp", O_RDONLY);
