@@ -125,7 +125,7 @@ std::string checkVerify(const Options& options, std::size_t files, std::size_t t
 constexpr CommandSpec COMMANDS[] = {
     {Command::Score, "",
      "[OPTIONS] [FILE|DIR|-]...\n"
-     "[OPTIONS] --csv TABLE.csv ...",
+     "[OPTIONS] --csv TABLE.csv ... | --table DATA.sav ...",
      "", false, true, checkScore, runScore},
     {Command::Compare, "compare", "[OPTIONS] compare FILE FILE [FILE...]",
      "  compare FILE...  the progress of one subject over administrations (the\n"
