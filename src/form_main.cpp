@@ -30,10 +30,17 @@ void writeError(const std::string& message) {
   platform::writeAll(2, std::string(PROGRAM) + ": " + message + "\n");
 }
 
+/// The whole contents of a regular file; false when it is none or cannot be read.
 bool readWhole(const std::string& path, std::string& text) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   return !in.bad();
 }
 

@@ -9,11 +9,11 @@ namespace batch {
 
 namespace {
 
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 std::string signedNumber(float value) { return (value > 0 ? "+" : "") + fixedNumber(value, 2); }
+
+std::string jsonList(const std::vector<std::optional<float>>& values);
+
+}  // namespace
 
 std::string csvProgress(const Progress& p, const FormatSettings& settings) {
   const std::size_t k = p.sources.size();
@@ -38,11 +38,14 @@ std::string csvProgress(const Progress& p, const FormatSettings& settings) {
   return out;
 }
 
+namespace {
 std::string jsonList(const std::vector<std::optional<float>>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonNumber(values[i]);
   return out + "]";
 }
+
+}  // namespace
 
 std::string jsonProgress(const Progress& p, const FormatSettings& settings) {
   std::string sources = "[";
@@ -96,7 +99,6 @@ std::string tableProgress(const Progress& p, const FormatSettings& settings) {
   return out;
 }
 
-}  // namespace
 
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
                                 const ChangeNorms& norms, const std::vector<std::string>& labels) {
@@ -162,16 +164,5 @@ std::string directionOf(const ScaleProgress& scale) {
 
 bool isReliable(const ScaleProgress& scale) { return scale.rci && std::fabs(*scale.rci) > RELIABLE_CHANGE; }
 
-std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return csvProgress(progress, settings);
-    case Format::Json: return jsonProgress(progress, settings);
-    case Format::Html: return htmlProgress(progress, settings);
-    case Format::Table:
-    case Format::Sav:
-    case Format::Dta: return tableProgress(progress, settings);
-  }
-  return {};
-}
 
 }  // namespace batch

@@ -63,7 +63,10 @@ std::string directionOf(const ScaleProgress& scale);
 /// Whether the RCI is beyond +-1.96.
 bool isReliable(const ScaleProgress& scale);
 
-/// The comparison in a format (html through the html report).
-std::string formatProgress(Format format, const Progress& progress, const FormatSettings& settings);
+/// The comparison as CSV (a row per scale), JSON Lines (an object per scale)
+/// and the table for people; htmlProgress (html_report.h) gives the page.
+std::string csvProgress(const Progress& progress, const FormatSettings& settings);
+std::string jsonProgress(const Progress& progress, const FormatSettings& settings);
+std::string tableProgress(const Progress& progress, const FormatSettings& settings);
 
 }  // namespace batch

@@ -27,6 +27,8 @@ void appendCsvNumber(std::string& out, std::optional<float> value) {
   if (value) appendShortest(out, *value);
 }
 
+}  // namespace
+
 std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
   std::size_t replaced = 0;
   row += csvTextField(s.subject, &replaced);
@@ -124,16 +126,6 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   line += "}\n";
 }
 
-std::string padRight(std::string text, std::size_t width, std::size_t shown) {
-  if (shown < width) text.append(width - shown, ' ');
-  return text;
-}
-
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string optionalFixed(std::optional<float> value) { return value ? fixedNumber(*value, 2) : "n/a"; }
 
 std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const FormatSettings& settings) {
   std::string out = "SUBJECT " + terminalText(s.subject) + "   (" + terminalText(s.source) + ")\n";
@@ -152,19 +144,19 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     const ScaleScore& scale = s.scales[i];
     std::string name = key.names[i];
     if (name.size() > 25) name.resize(25);
-    std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5, std::string(SCALE_SHORT_NAMES[i]).size()) +
-                       padRight(name, 26, name.size());
-    line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2, std::to_string(scale.items).size());
-    line += padLeft(shortestNumber(scale.total), 8) + padLeft(optionalFixed(scale.mean), 7);
+    std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5) +
+                       padRight(name, 26);
+    line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2);
+    line += padLeft(shortestNumber(scale.total), 8) + padLeft(fixedOrNone(scale.mean), 7);
     if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
     line += "  ";
     line += scale.mean ? blockBar(*scale.mean, 4, BAR_WIDTH) : "(no answers)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
-  out += "  GSI " + optionalFixed(s.gsi);
+  out += "  GSI " + fixedOrNone(s.gsi);
   if (settings.withT) out += " (T " + (s.gsiT ? fixedNumber(*s.gsiT, 1) : std::string("n/a")) + ")";
-  out += "   PST " + std::to_string(s.pst) + "   PSDI " + optionalFixed(s.psdi) + "   answered " +
+  out += "   PST " + std::to_string(s.pst) + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
          std::to_string(s.answered) + " of 90\n";
   if (!s.item15) {
     out += "  item 15 (thoughts of ending one's life): unanswered\n";
@@ -178,8 +170,6 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
            "): " + (!s.caseness ? "undecided" : *s.caseness ? "yes   <<< CASE >>>" : "no") + "\n";
   return out + "\n";
 }
-
-}  // namespace
 
 std::string blockBar(float value, float top, int width) {
   static constexpr const char* EIGHTHS[] = {"", "\u258F", "\u258E", "\u258D", "\u258C", "\u258B", "\u258A", "\u2589"};
@@ -203,32 +193,6 @@ std::string csvHeader(const FormatSettings& settings) {
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
   return header + ",PST,PSDI,item15" + (settings.withT ? ",case" : "") + CRLF;
-}
-
-std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return csvHeader(settings);
-    case Format::Html: return htmlBegin(key, settings);
-    default: return {};
-  }
-}
-
-std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings) {
-  switch (format) {
-    case Format::Csv: return appendCsvRow(out, scores, settings);
-    case Format::Json: appendJsonLine(out, scores, settings); return 0;
-    case Format::Html: out += htmlSubject(scores, key, settings); return 0;
-    case Format::Table: out += tableBlock(scores, key, settings); return 0;
-    case Format::Sav:
-    case Format::Dta: return 0;  // written whole at the end (stat_output)
-  }
-  return 0;
-}
-
-std::string formatEnd(Format format, const FormatSettings& settings) {
-  if (format == Format::Html) return htmlEnd(settings);
-  return {};
 }
 
 }  // namespace batch

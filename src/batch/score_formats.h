@@ -1,7 +1,7 @@
 #pragma once
-// The output formats of the scores: CSV, JSON Lines and the table for people.
-// Each gives the text before the first subject, the text of one subject and
-// the text after the last, so that the scores stream subject by subject.
+// The output formats of the scores: CSV, JSON Lines and the table for people,
+// one subject at a time, so that the scores stream subject by subject (the
+// writers of writer.h put them together).
 
 #include <string>
 
@@ -24,12 +24,15 @@ struct FormatSettings {
   bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
 };
 
-std::string formatBegin(Format format, const ScoringKey& key, const FormatSettings& settings);
-/// One subject's text appended to out; the control characters of its text
-/// fields that the format replaced (CSV).
-std::size_t appendSubject(std::string& out, Format format, const SubjectScores& scores, const ScoringKey& key,
-                          const FormatSettings& settings);
-std::string formatEnd(Format format, const FormatSettings& settings);
+/// One subject's CSV row, CR LF included, appended to row; the control
+/// characters of its text fields that were replaced.
+std::size_t appendCsvRow(std::string& row, const SubjectScores& scores, const FormatSettings& settings);
+
+/// One subject's JSON line appended to line.
+void appendJsonLine(std::string& line, const SubjectScores& scores, const FormatSettings& settings);
+
+/// One subject's block of the table for people.
+std::string tableBlock(const SubjectScores& scores, const ScoringKey& key, const FormatSettings& settings);
 
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);

@@ -97,6 +97,7 @@ struct DirectoryReading {
 
   // Hands on a file: its warnings and its error, or the subject.
   void pass(HeldFile& file) {
+    if (stop()) return;
     if (file.leadsOutside) {
       diagnostics.warn(file.path, "a link that leads out of the directory, not followed (--follow-links follows it)");
       return;

@@ -20,17 +20,7 @@ constexpr double DIGIT_WIDTH = 0.7;
 
 std::string num(double value) { return shortestNumber(static_cast<float>(std::round(value * 100) / 100)); }
 
-std::string fixedOrNone(std::optional<float> value) { return value ? fixedNumber(*value, 2) : "n/a"; }
-
 bool hasAlpha(int row) { return row != SUMMARY_PST && row != SUMMARY_PSDI; }
-
-std::string padLeft(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string padRight(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
 
 std::string csvSummary(const std::vector<SummaryLine>& lines) {
   std::string out = "scale,n,mean,sd,min,max,alpha\r\n";

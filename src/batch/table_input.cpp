@@ -8,7 +8,7 @@ namespace batch {
 
 TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<char> delimiter) {
   TableSpec spec{path, TableKind::Text, delimiter};
-  if (byExtension && path != "-") spec.kind = tableKindOf(path);
+  if (byExtension && path != STANDARD_INPUT) spec.kind = tableKindOf(path);
   return spec;
 }
 

@@ -59,6 +59,19 @@ std::string fixedNumber(float value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+std::string padLeft(std::string_view text, std::size_t width) {
+  std::string padded(text.size() < width ? width - text.size() : 0, ' ');
+  return padded.append(text);
+}
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) padded.append(width - padded.size(), ' ');
+  return padded;
+}
+
+std::string fixedOrNone(std::optional<float> value) { return value ? fixedNumber(*value, 2) : "n/a"; }
+
 std::string utf8Text(std::string_view bytes) {
   // ASCII is the same bytes in UTF-8 (the usual patient code and path).
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

@@ -23,6 +23,14 @@ std::string utf8Text(std::string_view bytes);
 /// character shown as its code page 437 glyph, so that no byte of it steers the terminal.
 std::string terminalText(std::string_view bytes);
 
+/// The text with blanks before it (padLeft) or after it (padRight) up to width
+/// bytes; a longer text as it is.
+std::string padLeft(std::string_view text, std::size_t width);
+std::string padRight(std::string_view text, std::size_t width);
+
+/// The value with two decimals ("2.00"), or "n/a" without one.
+std::string fixedOrNone(std::optional<float> value);
+
 /// How many characters of a damaged item a message quotes.
 inline constexpr std::size_t EXCERPT_LENGTH = 40;
 

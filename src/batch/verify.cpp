@@ -28,28 +28,29 @@ std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const 
   return differences;
 }
 
-std::string formatDifferences(Format format, const std::vector<ItemDifference>& differences,
-                              const std::string& firstSource, const std::string& secondSource) {
+std::string csvDifferences(const std::vector<ItemDifference>& differences) {
+  std::string out = "item,first,second\r\n";
+  for (const ItemDifference& d : differences)
+    out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
+  return out;
+}
+
+std::string jsonDifferences(const std::vector<ItemDifference>& differences) {
   std::string out;
-  switch (format) {
-    case Format::Csv:
-      out = "item,first,second\r\n";
-      for (const ItemDifference& d : differences)
-        out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
-      return out;
-    case Format::Json:
-      for (const ItemDifference& d : differences)
-        out += "{\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
-               ",\"second\":" + jsonNumber(d.second) + "}\n";
-      return out;
-    default:
-      out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
-      for (const ItemDifference& d : differences)
-        out += "  item " + std::string(d.item < 10 ? " " : "") + std::to_string(d.item) + ": " + shown(d.first) +
-               "  |  " + shown(d.second) + "\n";
-      if (differences.empty()) return out + "The entries agree on all 90 items.\n";
-      return out + "The entries differ at " + std::to_string(differences.size()) + " of 90 items.\n";
-  }
+  for (const ItemDifference& d : differences)
+    out += "{\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
+           ",\"second\":" + jsonNumber(d.second) + "}\n";
+  return out;
+}
+
+std::string tableDifferences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
+                             const std::string& secondSource) {
+  std::string out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
+  for (const ItemDifference& d : differences)
+    out += "  item " + std::string(d.item < 10 ? " " : "") + std::to_string(d.item) + ": " + shown(d.first) +
+           "  |  " + shown(d.second) + "\n";
+  if (differences.empty()) return out + "The entries agree on all 90 items.\n";
+  return out + "The entries differ at " + std::to_string(differences.size()) + " of 90 items.\n";
 }
 
 

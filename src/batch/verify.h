@@ -21,10 +21,12 @@ struct ItemDifference {
 /// The items 1 to 90 on which the two sheets differ, in item order.
 std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const core::ScoreSheet& second);
 
-/// The list in a format (table: with the summary line; csv: item,first,second;
-/// json: one object per item).
-std::string formatDifferences(Format format, const std::vector<ItemDifference>& differences,
-                              const std::string& firstSource, const std::string& secondSource);
+/// The list as CSV (item,first,second), JSON Lines (an object per item) and
+/// the table for people (with the sources and the summary line).
+std::string csvDifferences(const std::vector<ItemDifference>& differences);
+std::string jsonDifferences(const std::vector<ItemDifference>& differences);
+std::string tableDifferences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
+                             const std::string& secondSource);
 
 
 /// One subject's row of a table of entries.

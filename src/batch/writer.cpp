@@ -1,48 +1,108 @@
 #include "batch/writer.h"
 
+#include "batch/html_report.h"
 #include "batch/stat_output.h"
 
 namespace batch {
 
 namespace {
 
-/// The text formats: their own functions behind the interface.
-class TextWriter final : public ScoreWriter {
+/// What the text formats share: the output, the key and the settings, and the
+/// room of one subject's text, kept from subject to subject.
+class TextWriter : public ScoreWriter {
  public:
-  TextWriter(Format format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
-      : format_(format), key_(key), settings_(settings), output_(output) {}
-  void begin() override { output_.write(formatBegin(format_, key_, settings_)); }
-  std::string subject(const SubjectScores& scores) override {
-    text_.clear();  // its room kept from subject to subject
-    replaced_ += appendSubject(text_, format_, scores, key_, settings_);
-    output_.write(text_);
-    return {};
-  }
-  std::string end() override {
-    output_.write(formatEnd(format_, settings_));
-    return {};
-  }
-  void progress(const Progress& progress) override { output_.write(formatProgress(format_, progress, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
-                   const std::string& second) override {
-    output_.write(formatDifferences(format_ == Format::Html ? Format::Table : format_, differences, first, second));
-  }
-  std::size_t controlsReplaced() const override { return replaced_; }
+  TextWriter(const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
+      : key_(key), settings_(settings), output_(output) {}
+  void begin() override {}
+  std::string end() override { return {}; }
 
- private:
-  Format format_;
+ protected:
   const ScoringKey& key_;
   FormatSettings settings_;
   BufferedOutput& output_;
   std::string text_;
+};
+
+/// CSV: a header row, a row per subject (CR LF).
+class CsvWriter final : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  void begin() override { output_.write(csvHeader(settings_)); }
+  std::string subject(const SubjectScores& scores) override {
+    text_.clear();
+    replaced_ += appendCsvRow(text_, scores, settings_);
+    output_.write(text_);
+    return {};
+  }
+  void progress(const Progress& progress) override { output_.write(csvProgress(progress, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
+    output_.write(csvDifferences(differences));
+  }
+  std::size_t controlsReplaced() const override { return replaced_; }
+
+ private:
   std::size_t replaced_ = 0;
 };
 
-/// SPSS and Stata files: the subjects spooled, the file written at the end.
+/// JSON Lines: an object per subject.
+class JsonWriter final : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  std::string subject(const SubjectScores& scores) override {
+    text_.clear();
+    appendJsonLine(text_, scores, settings_);
+    output_.write(text_);
+    return {};
+  }
+  void progress(const Progress& progress) override { output_.write(jsonProgress(progress, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
+    output_.write(jsonDifferences(differences));
+  }
+};
+
+/// The table for people: a block per subject.
+class TableWriter final : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  std::string subject(const SubjectScores& scores) override {
+    output_.write(tableBlock(scores, key_, settings_));
+    return {};
+  }
+  void progress(const Progress& progress) override { output_.write(tableProgress(progress, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
+                   const std::string& second) override {
+    output_.write(tableDifferences(differences, first, second));
+  }
+};
+
+/// HTML: one page, a section per subject; the differences of two entries as the table.
+class HtmlWriter final : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  void begin() override { output_.write(htmlBegin(key_, settings_)); }
+  std::string subject(const SubjectScores& scores) override {
+    output_.write(htmlSubject(scores, key_, settings_));
+    return {};
+  }
+  std::string end() override {
+    output_.write(htmlEnd(settings_));
+    return {};
+  }
+  void progress(const Progress& progress) override { output_.write(htmlProgress(progress, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
+                   const std::string& second) override {
+    output_.write(tableDifferences(differences, first, second));
+  }
+};
+
+/// SPSS and Stata files: the subjects spooled, the file written at the end. A
+/// comparison or the differences of two entries have no such file: the table.
 class StatWriter final : public ScoreWriter {
  public:
   StatWriter(Format format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
-      : stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings), output_(output) {}
+      : stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings),
+        settings_(settings),
+        output_(output) {}
   void begin() override {}
   std::string subject(const SubjectScores& scores) override {
     if (error_.empty()) return error_ = stat_.add(scores);
@@ -54,12 +114,15 @@ class StatWriter final : public ScoreWriter {
       return true;
     });
   }
-  // The commands that write these are refused on the command line.
-  void progress(const Progress&) override {}
-  void differences(const std::vector<ItemDifference>&, const std::string&, const std::string&) override {}
+  void progress(const Progress& progress) override { output_.write(tableProgress(progress, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
+                   const std::string& second) override {
+    output_.write(tableDifferences(differences, first, second));
+  }
 
  private:
   StatScoresOutput stat_;
+  FormatSettings settings_;
   BufferedOutput& output_;
   std::string error_;
 };
@@ -68,8 +131,15 @@ class StatWriter final : public ScoreWriter {
 
 std::unique_ptr<ScoreWriter> makeWriter(Format format, const ScoringKey& key, const FormatSettings& settings,
                                         BufferedOutput& output) {
-  if (isBinaryFormat(format)) return std::make_unique<StatWriter>(format, key, settings, output);
-  return std::make_unique<TextWriter>(format, key, settings, output);
+  switch (format) {
+    case Format::Csv: return std::make_unique<CsvWriter>(key, settings, output);
+    case Format::Json: return std::make_unique<JsonWriter>(key, settings, output);
+    case Format::Html: return std::make_unique<HtmlWriter>(key, settings, output);
+    case Format::Sav:
+    case Format::Dta: return std::make_unique<StatWriter>(format, key, settings, output);
+    case Format::Table: break;
+  }
+  return std::make_unique<TableWriter>(key, settings, output);
 }
 
 }  // namespace batch

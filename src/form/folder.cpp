@@ -118,8 +118,12 @@ DraftScan Folder::loadDrafts() {
     }
     // Other names of ours (a staff key file kept beside the drafts) are no drafts.
     if (name.rfind(DRAFT_PREFIX, 0) != 0 || name.size() != DRAFT_PREFIX.size() + 16) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code kind;
+    std::string text;
+    if (entry.is_regular_file(kind) && !entry.is_symlink(kind)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::optional<Administration> administration = parseDraft(text);
     if (administration && draftName(administration->id) == name) {
       scan.administrations.push_back(*administration);

@@ -32,15 +32,15 @@ TEST(DifferingItems, ComparesAsStored) {
     core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
     for (auto [item, value] : c.first) a[item] = value;
     for (auto [item, value] : c.second) b[item] = value;
-    const std::string out = formatDifferences(Format::Table, differingItems(a, b), "A", "B");
+    const std::string out = tableDifferences(differingItems(a, b), "A", "B");
     EXPECT_EQ(out, "first:  A\nsecond: B\n" + c.table) << c.name;
   }
   core::ScoreSheet a = sheetOf(2), b = sheetOf(2);
   a[5] = NULL_SCORE;
   b[90] = 1.5f;
   const auto differences = differingItems(a, b);
-  EXPECT_EQ(formatDifferences(Format::Csv, differences, "A", "B"), "item,first,second\r\n5,,2\r\n90,2,1.5\r\n");
-  EXPECT_EQ(formatDifferences(Format::Json, differences, "A", "B"),
+  EXPECT_EQ(csvDifferences(differences), "item,first,second\r\n5,,2\r\n90,2,1.5\r\n");
+  EXPECT_EQ(jsonDifferences(differences),
             "{\"item\":5,\"first\":null,\"second\":2}\n{\"item\":90,\"first\":2,\"second\":1.5}\n");
 }
 
