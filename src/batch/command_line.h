@@ -19,7 +19,9 @@ enum class Command {
   Score,    ///< score response files and tables
   Key,      ///< print the scoring key
   Compare,  ///< the progress of one subject over administrations
-  Verify,   ///< compare two entries of one form item by item
+  Verify,   ///< compare two entries of one form item by item, or two tables of entries
+  Summary,  ///< statistics of a sample
+  Norms,    ///< a norms file built from a reference sample
 };
 
 /// One input of the scoring, in the order given.
@@ -46,6 +48,12 @@ struct Options {
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
   std::string normGroup;  ///< --group (or each subject's, with --group-by)
+  std::vector<int> criticalItems{15};  ///< --critical: item numbers in item order, each once
+  bool withItems = false;              ///< --with-items: the 90 answers in the output
+  std::vector<std::string> labels;     ///< compare --labels: one per administration
+  std::string clinicalGroup;           ///< compare --clinical: the clinical norm group
+  std::string normalGroup;             ///< compare --normal: the normal norm group
+  std::string orderColumn;             ///< compare --order: the column that orders a long table's rows
 };
 
 /// The options, or the usage error that the command line holds.

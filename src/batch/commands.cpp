@@ -4,8 +4,13 @@
 #include "batch/caseness.h"
 #include "batch/table_source.h"
 #include "batch/compare.h"
+#include "batch/norms_writer.h"
+#include "batch/sample_statistics.h"
+#include "batch/summary_formats.h"
 #include "batch/text.h"
 #include "batch/verify.h"
+
+#include <algorithm>
 
 namespace batch {
 
@@ -72,7 +77,117 @@ int runScore(RunContext& context) {
   return EXIT_ALL_SCORED;
 }
 
+// Reads, checks and scores every subject of the sources and hands each on with its checked answers.
+void scoreEach(RunContext& context, const std::function<void(Subject&, const SubjectScores&)>& each) {
+  std::vector<Input> inputs;
+  for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
+  readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics, [] { return false; },
+               [&](Subject& subject) {
+                 reportWarnings(subject, context.diagnostics);
+                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context)) each(subject, *scores);
+               });
+}
+
+int runSummary(RunContext& context) {
+  SampleStatistics sample = startSample(context.key);
+  scoreEach(context, [&](Subject& subject, const SubjectScores& scores) { addSubject(sample, scores, subject.sheet); });
+  context.writer.summary(summarize(sample));
+  return EXIT_ALL_SCORED;
+}
+
+int runNorms(RunContext& context) {
+  const Options& options = context.options;
+  GroupSamples samples(context.key);
+  scoreEach(context, [&](Subject& subject, const SubjectScores& scores) {
+    if (options.columns.groupColumn.empty()) {
+      samples.add(options.normGroup, scores, subject.sheet);
+      return;
+    }
+    const std::string_view group = subject.group ? trimmedField(*subject.group) : std::string_view();
+    if (group.empty()) {
+      context.diagnostics.fail({sourceName(subject.source), 0,
+                                "subject " + excerpt(subject.name) + ": " +
+                                    (subject.group ? "no group in the column " + terminalText(options.columns.groupColumn)
+                                                   : std::string("a response file names no group")) +
+                                    "; left out of the norms"});
+      return;
+    }
+    samples.add(std::string(group), scores, subject.sheet);
+  });
+  const NormsFile file = normsFile(samples);
+  const auto named = [](const std::string& group) { return "group \"" + group + "\""; };
+  for (const GroupNote& note : file.notes) context.diagnostics.warn(named(note.group), note.text);
+  for (const GroupNote& error : file.errors) context.diagnostics.fail({named(error.group), 0, error.text});
+  context.output.write(file.text);
+  if (!samples.groups().empty()) return EXIT_ALL_SCORED;
+  context.diagnostics.note("no subject scored: no norms written");
+  return EXIT_SOME_FAILED;
+}
+
+// The norms of a comparison: T-scores against --group, else against the normal group.
+ChangeNorms changeNorms(const NormsLoad& norms) {
+  return {norms.norms ? norms.norms : norms.normal, norms.clinical, norms.normal};
+}
+
+// One subject's administrations of a long table, in the order of the table's rows.
+struct LongSubject {
+  std::string name;
+  std::vector<std::pair<std::string, SubjectScores>> administrations;  // the order value, the scores
+};
+
+// compare --table: each subject's rows (interleaved or not) ordered by the
+// order column, a comparison per subject in the order of first appearance.
+int compareLongTable(RunContext& context) {
+  const Options& options = context.options;
+  StreamSettings settings = streamSettings(options);
+  settings.columns.keep = {options.orderColumn};
+  std::vector<LongSubject> subjects;
+  std::vector<Input> inputs;
+  for (const Source& source : options.sources) inputs.push_back(resolveInput(source));
+  readSubjects(inputs, settings, context.files, context.diagnostics, [] { return false; }, [&](Subject& subject) {
+    reportWarnings(subject, context.diagnostics);
+    const std::string order = subject.kept.empty() ? std::string() : std::string(trimmedField(subject.kept[0]));
+    if (order.empty()) {
+      context.diagnostics.fail({sourceName(subject.source), 0,
+                                "subject " + excerpt(subject.name) + ": no value in the order column " +
+                                    terminalText(options.orderColumn)});
+      return;
+    }
+    std::optional<SubjectScores> scores = scoreChecked(subject, context);
+    if (!scores) return;
+    auto it = std::find_if(subjects.begin(), subjects.end(), [&](const LongSubject& s) { return s.name == subject.name; });
+    if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
+    it->administrations.emplace_back(order, std::move(*scores));
+  });
+  if (context.diagnostics.failed()) {
+    context.diagnostics.note("nothing compared: every administration must be read and scored");
+    return EXIT_SOME_FAILED;
+  }
+  std::vector<Progress> all;
+  for (LongSubject& subject : subjects) {
+    if (subject.administrations.size() < 2) {
+      context.diagnostics.warn(sourceName(subject.administrations.front().second.source),
+                               "subject " + excerpt(subject.name) + " has one administration: nothing to compare");
+      continue;
+    }
+    std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
+                     [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    std::vector<SubjectScores> scores;
+    std::vector<std::string> labels;
+    for (auto& [order, administration] : subject.administrations) {
+      labels.push_back(order);
+      scores.push_back(std::move(administration));
+    }
+    all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
+    all.back().subject = subject.name;
+  }
+  context.writer.progress(all);
+  return EXIT_ALL_SCORED;
+}
+
 int runCompare(RunContext& context) {
+  for (const Source& source : context.options.sources)
+    if (source.table) return compareLongTable(context);
   std::vector<SubjectScores> administrations;
   for (const Source& source : context.options.sources) {
     std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
@@ -84,11 +199,29 @@ int runCompare(RunContext& context) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  context.writer.progress(compareAdministrations(administrations, context.key, ChangeNorms{context.norms.norms, {}, {}}));
+  context.writer.progress(
+      {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
   return EXIT_ALL_SCORED;
 }
 
+// Verifies two tables of entries, matched by subject.
+int runVerifyTables(RunContext& context) {
+  const Options& options = context.options;
+  std::vector<EntryTable> tables;
+  for (const Source& source : options.sources) {
+    platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
+    tables.push_back(readEntryTable(fs, tableSpecOf(source.path, source.byExtension, options.delimiter), options.columns,
+                                    options.missing));
+    for (const RunError& error : tables.back().errors) context.diagnostics.fail(error);
+  }
+  if (context.diagnostics.failed()) return EXIT_USAGE;
+  const TableComparison comparison = compareTables(tables[0].rows, tables[1].rows);
+  context.writer.tableComparison(comparison, options.sources[0].path, options.sources[1].path);
+  return comparison.differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
+}
+
 int runVerify(RunContext& context) {
+  if (context.options.sources.front().table) return runVerifyTables(context);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : context.options.sources) {
     if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
@@ -116,11 +249,39 @@ std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
 bool writesStatFile(const Options& options) { return options.format && isBinaryFormat(*options.format); }
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'compare' writes no sav or dta file";
-  return tables > 0 || files < 2 ? "'compare' takes two or more response files" : "";
+  if (tables > 0) {
+    if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
+    if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
+    if (!options.labels.empty()) return "'compare --table' takes its labels from the --order column";
+    return "";
+  }
+  if (files < 2) return "'compare' takes two or more response files";
+  if (!options.orderColumn.empty()) return "--order is for 'compare --table'";
+  if (!options.labels.empty() && options.labels.size() != files)
+    return "--labels gives " + std::to_string(options.labels.size()) + " labels for " + std::to_string(files) +
+           " administrations";
+  return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'verify' writes no sav or dta file";
-  return tables > 0 || files != 2 ? "'verify' takes two response files" : "";
+  return (files == 2 && tables == 0) || (files == 0 && tables == 2)
+             ? ""
+             : "'verify' takes two response files, or two tables (--csv or --table)";
+}
+std::string checkSummary(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'summary' writes no sav or dta file";
+  if (!options.normsPath.empty() || !options.normGroup.empty() || !options.columns.groupColumn.empty())
+    return "'summary' takes no norms and no group";
+  return files + tables == 0 ? "'summary' needs response files, directories or tables" : "";
+}
+std::string checkNorms(const Options& options, std::size_t files, std::size_t tables) {
+  const bool groupBy = !options.columns.groupColumn.empty();
+  if (options.format && *options.format != Format::Csv) return "'norms' writes a CSV norms file only";
+  if (!options.normsPath.empty()) return "'norms' builds a norms file and reads none: no --norms";
+  if (groupBy && !options.normGroup.empty()) return "--group and --group-by exclude each other";
+  if (!groupBy && options.normGroup.empty()) return "'norms' needs --group NAME or --group-by COLUMN";
+  if (groupBy && tables == 0) return "--group-by takes each subject's group from a table: give --csv or --table";
+  return files + tables == 0 ? "'norms' needs the response files, directories or tables of a sample" : "";
 }
 
 constexpr CommandSpec COMMANDS[] = {
@@ -128,18 +289,51 @@ constexpr CommandSpec COMMANDS[] = {
      "[OPTIONS] [FILE|DIR|-]...\n"
      "[OPTIONS] --csv TABLE.csv ...",
      "", false, true, checkScore, runScore},
-    {Command::Compare, "compare", "[OPTIONS] compare FILE FILE [FILE...]",
+    {Command::Compare, "compare",
+     "[OPTIONS] compare FILE FILE [FILE...]\n"
+     "[OPTIONS] compare --table=FILE [--id=COLUMN] --order=COLUMN",
      "  compare FILE...  the progress of one subject over administrations (the\n"
-     "                   first is the baseline): each subscale's and the GSI's mean\n"
-     "                   at each, the change from first to last and its direction;\n"
-     "                   with --norms, the reliable change index (Jacobson and\n"
-     "                   Truax), \"reliable\" beyond +-1.96\n",
+     "                   first is the baseline): each subscale's, ADD's, the GSI's,\n"
+     "                   PST's and PSDI's value at each, the change from first to\n"
+     "                   last and its direction; with --norms, the T-scores, the\n"
+     "                   reliable change index (Jacobson and Truax), \"reliable\"\n"
+     "                   beyond +-1.96, and the category: improved (RCI <= -1.96),\n"
+     "                   deteriorated (>= 1.96) or unchanged\n"
+     "                   --labels=L1,L2,...: the administrations' names (default:\n"
+     "                   the file names)\n"
+     "                   --clinical=GROUP --normal=GROUP: two groups of --norms:\n"
+     "                   the cut-off c = (SD0*M1 + SD1*M0) / (SD0 + SD1) (0 the\n"
+     "                   normal group, 1 the clinical); the RCI with the clinical\n"
+     "                   group's SD and reliability; \"recovered\" when reliably\n"
+     "                   improved and the last mean on the normal side of c\n"
+     "  compare --table=FILE --order=COLUMN\n"
+     "                   a long table, one row per administration: a progress\n"
+     "                   report per subject (--id), its rows ordered by the order\n"
+     "                   column (numbers and ISO dates by value, other text as\n"
+     "                   text) and labelled by its values\n",
      false, false, checkCompare, runCompare},
-    {Command::Verify, "verify", "[OPTIONS] verify FILE FILE",
+    {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"
      "                   differ; exit 0 when they agree on all 90, 1 when they\n"
-     "                   differ, 2 when one cannot be read\n",
+     "                   differ, 2 when one cannot be read. Of two tables: the\n"
+     "                   subjects matched by id, subject,item,first,second for\n"
+     "                   each differing answer, an empty item for a subject in\n"
+     "                   one table only (first or second: its row there)\n",
      false, true, checkVerify, runVerify},
+    {Command::Summary, "summary", "[OPTIONS] summary [FILE|DIR|-]... [--csv TABLE]...",
+     "  summary ...      statistics of the sample: for each subscale, ADD, GSI, PST\n"
+     "                   and PSDI the subjects with a value (n), mean, SD (n - 1),\n"
+     "                   min, max and Cronbach's alpha over the subjects who\n"
+     "                   answered all its items (GSI: all 90; none for PST, PSDI);\n"
+     "                   html adds a histogram per scale\n",
+     false, true, checkSummary, runSummary},
+    {Command::Norms, "norms", "[OPTIONS] norms --group=NAME|--group-by=COLUMN [FILE|DIR|-]... [--csv TABLE]...",
+     "  norms ...        a norms file built from a reference sample, as --norms\n"
+     "                   reads it: group,scale,mean,sd,reliability for the nine\n"
+     "                   subscales, ADD and GSI (reliability: Cronbach's alpha);\n"
+     "                   one group named by --group, or one per value of the\n"
+     "                   table column of --group-by\n",
+     false, true, checkNorms, runNorms},
     {Command::Key, "key", "key", "  key              print the scoring key: the nine subscales and ADD\n", true, true,
      checkKey, runKey},
 };

@@ -10,6 +10,7 @@
 
 #include "batch/compare.h"
 #include "batch/output.h"
+#include "batch/sample_statistics.h"
 #include "batch/score_formats.h"
 #include "batch/scores.h"
 #include "batch/verify.h"
@@ -27,11 +28,16 @@ class ScoreWriter {
   virtual std::string subject(const SubjectScores& scores) = 0;
   /// The text after the last subject.
   virtual std::string end() = 0;
-  /// A whole comparison of administrations.
-  virtual void progress(const Progress& progress) = 0;
+  /// Whole comparisons of administrations: of one subject's files, or of each subject of a long table.
+  virtual void progress(const std::vector<Progress>& all) = 0;
   /// The whole list of the items on which two entries differ.
   virtual void differences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
                            const std::string& secondSource) = 0;
+  /// The whole comparison of two tables of entries.
+  virtual void tableComparison(const TableComparison& comparison, const std::string& firstSource,
+                               const std::string& secondSource) = 0;
+  /// The whole summary of a sample.
+  virtual void summary(const std::vector<SummaryLine>& lines) = 0;
   /// How many control characters of text fields the format replaced so far.
   virtual std::size_t controlsReplaced() const { return 0; }
 };

@@ -98,6 +98,8 @@ refusals = [
     ("hostile code ../x", desk, "POST", "/staff/start", {"code": "../x", "token": token}, None, 422, "../x: Bad file name"),
     ("hostile code /etc/x", desk, "POST", "/staff/start", {"code": "/etc/x", "token": token}, None, 422,
      "/etc/x: Path not found"),
+    ("a code with markup", desk, "POST", "/staff/start", {"code": "<script>x</script>", "token": token}, None, 422,
+     "&lt;script&gt;x&lt;/script&gt;: Bad file name"),
     ("a code that is a link out", desk, "POST", "/staff/start", {"code": "out", "token": token, "replace": "1"}, None,
      422, "out: Path/File access error"),
     ("a code that is a directory", desk, "POST", "/staff/start", {"code": "sub", "token": token, "replace": "1"}, None,
@@ -117,6 +119,7 @@ for name, client, method, path, fields, headers, status, text in refusals:
     got, answer_headers, body = client.request(method, path, fields=fields, headers=headers)
     check(got == status, "%s: status %d, not %d" % (name, got, status))
     check(text in body, "%s: the answer lacks %r" % (name, text))
+    check("<script" not in body, "%s: the answer holds markup of the request" % name)
     check_headers(name, answer_headers)
     if "guessed" in name or "wrong key" in name:
         check(time.time() - started >= 0.2, "%s: answered at once, not slowed" % name)
