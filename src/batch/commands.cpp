@@ -16,8 +16,7 @@ namespace batch {
 
 namespace {
 
-// Checks and scores one subject's raw answers; empty when they fail the check
-// (reported). The subject's name, source and kept fields move into the scores.
+// Checks and scores one subject's raw answers; empty when they fail the check (reported).
 std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
   const Options& options = context.options;
   const std::vector<BadValue> bad = checkAnswers(subject.sheet, options.coding);
@@ -42,9 +41,9 @@ std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context)
     }
   }
   SubjectScores scores = scoreSubject(subject.sheet, context.key, options.rules);
-  scores.subject = std::move(subject.name);
-  scores.source = std::move(subject.source);
-  scores.kept = std::move(subject.kept);
+  scores.subject = subject.name;
+  scores.source = subject.source;
+  scores.kept = subject.kept;
   if (norms != nullptr) {
     applyNorms(scores, *norms);
     scores.normGroup = norms->group;
