@@ -145,8 +145,9 @@ struct FormServer::State {
     std::chrono::milliseconds delay{};
     {
       std::lock_guard<std::mutex> guard(guessLock);
-      Guesses& g = guesses[request.remote_addr];
       const auto time = std::chrono::steady_clock::now();
+      std::erase_if(guesses, [time](const auto& entry) { return time - entry.second.last > std::chrono::minutes(10); });
+      Guesses& g = guesses[request.remote_addr];
       if (time - g.last > std::chrono::minutes(10)) g.count = 0;
       g.last = time;
       ++g.count;
@@ -224,7 +225,9 @@ struct FormServer::State {
       const std::string cookie = randomHex(16);
       {
         std::lock_guard<std::mutex> guard(lock);
-        sessions[sha256Hex(cookie)] = StaffSession{randomHex(16), now()};
+        const std::int64_t time = now();
+        std::erase_if(sessions, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
+        sessions[sha256Hex(cookie)] = StaffSession{randomHex(16), time};
       }
       log("staff signed in from " + request.remote_addr);
       response.set_header("Set-Cookie", std::string(STAFF_COOKIE) + "=" + cookie +
