@@ -102,8 +102,13 @@ int run(int argc, char** argv) {
                                       : batch::OutputSink(writeStandardOutput));
 
   batch::FormatSettings settings;
-  settings.withT = norms.norms.has_value() || norms.groups.has_value();
+  // compare --clinical --normal without --group: the T-scores against the normal group.
+  settings.withT = norms.norms.has_value() || norms.groups.has_value() || norms.normal.has_value();
   if (norms.norms) settings.normGroup = norms.norms->group;
+  else if (norms.normal) settings.normGroup = norms.normal->group;
+  settings.withCutoff = norms.clinical && norms.normal;
+  settings.criticalItems = options.criticalItems;
+  settings.withItems = options.withItems;
   settings.keptNames = options.columns.keep;
   settings.caseT = options.caseT;
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);

@@ -32,6 +32,12 @@ enum OptionCode {
   OPTION_DELIMITER,
   OPTION_CASE_T,
   OPTION_FOLLOW_LINKS,
+  OPTION_CRITICAL,
+  OPTION_WITH_ITEMS,
+  OPTION_LABELS,
+  OPTION_CLINICAL,
+  OPTION_NORMAL,
+  OPTION_ORDER,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -79,6 +85,21 @@ std::vector<std::string> splitList(std::string_view list) {
   return items;
 }
 
+// Item numbers 1 to 90, comma-separated, in item order and each once; empty
+// when one is not a plain item number. "" is the empty list.
+std::optional<std::vector<int>> itemList(std::string_view text) {
+  std::vector<int> items;
+  if (text.empty()) return items;
+  for (const std::string& field : splitList(text)) {
+    const std::optional<double> value = field.find('.') == std::string::npos ? optionNumber(field) : std::nullopt;
+    if (!value || *value < 1 || *value > core::ITEM_COUNT) return std::nullopt;
+    items.push_back(static_cast<int>(*value));
+  }
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
+}
+
 }  // namespace
 
 Format formatOfPath(std::string_view path) {
@@ -117,6 +138,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"delimiter", required_argument, nullptr, OPTION_DELIMITER},
       {"case-t", required_argument, nullptr, OPTION_CASE_T},
       {"follow-links", no_argument, nullptr, OPTION_FOLLOW_LINKS},
+      {"critical", required_argument, nullptr, OPTION_CRITICAL},
+      {"with-items", no_argument, nullptr, OPTION_WITH_ITEMS},
+      {"labels", required_argument, nullptr, OPTION_LABELS},
+      {"clinical", required_argument, nullptr, OPTION_CLINICAL},
+      {"normal", required_argument, nullptr, OPTION_NORMAL},
+      {"order", required_argument, nullptr, OPTION_ORDER},
       {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
@@ -203,6 +230,18 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case OPTION_NORMS: options.normsPath = argument; break;
       case OPTION_GROUP: options.normGroup = argument; break;
       case OPTION_FOLLOW_LINKS: options.followLinks = true; break;
+      case OPTION_CRITICAL:
+        if (std::optional<std::vector<int>> items = itemList(argument)) options.criticalItems = *items;
+        else usage("--critical takes item numbers 1 to 90 separated by commas, not '" + std::string(argument) + "'");
+        break;
+      case OPTION_WITH_ITEMS: options.withItems = true; break;
+      case OPTION_LABELS: options.labels = splitList(argument); break;
+      case OPTION_CLINICAL: options.clinicalGroup = argument; break;
+      case OPTION_NORMAL: options.normalGroup = argument; break;
+      case OPTION_ORDER:
+        if (*argument == '\0') usage("--order needs a column name");
+        options.orderColumn = argument;
+        break;
       case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
       default:
         if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
@@ -213,12 +252,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
   if (options.help || options.version || !line.usageError.empty()) return line;
   const bool groupBy = !options.columns.groupColumn.empty();
+  const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables");
   else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
   else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
-  else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy)
+  else if (clinical && options.command != Command::Compare) usage("--clinical and --normal are for 'compare'");
+  else if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
+    usage(options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP");
+  else if (clinical && options.normsPath.empty()) usage("--clinical and --normal need --norms FILE");
+  else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy && !clinical)
     usage("--norms needs --group NAME or --group-by COLUMN");
   else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+  if (!options.labels.empty() && options.command != Command::Compare) usage("--labels is for 'compare'");
+  if (!options.orderColumn.empty() && options.command != Command::Compare) usage("--order is for 'compare --table'");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   usage(commandSpec(options.command).check(options, operands.size(), tables));
@@ -281,11 +327,17 @@ Options:
                        T = 50 + 10 * (mean - norm mean) / norm SD
       --group=NAME     the norm group of --norms to use
       --follow-links   in a directory, follow also the links that lead out of it
+      --critical=ITEMS the critical items, comma-separated item numbers
+                       (default 15): the endorsed ones (above 0) are listed
+      --with-items     the 90 answers too (CSV i1...i90, JSON "answers", in
+                       HTML a grid by subscale)
   -h, --help           show this help and exit
       --version        show the version and exit
 
 CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
-PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15;
+PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15,
+critical (the endorsed critical items as ITEM=VALUE separated by blanks), and
+with --with-items i1...i90;
 with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
 field beginning with = + - @ or a tab gets a leading '; a control character

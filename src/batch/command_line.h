@@ -46,6 +46,12 @@ struct Options {
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
   std::string normsPath;  ///< --norms
   std::string normGroup;  ///< --group (or each subject's, with --group-by)
+  std::vector<int> criticalItems{15};  ///< --critical: item numbers in item order, each once
+  bool withItems = false;              ///< --with-items: the 90 answers in the output
+  std::vector<std::string> labels;     ///< compare --labels: one per administration
+  std::string clinicalGroup;           ///< compare --clinical: the clinical norm group
+  std::string normalGroup;             ///< compare --normal: the normal norm group
+  std::string orderColumn;             ///< compare --order: the column that orders a long table's rows
 };
 
 /// The options, or the usage error that the command line holds.

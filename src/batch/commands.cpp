@@ -7,6 +7,8 @@
 #include "batch/text.h"
 #include "batch/verify.h"
 
+#include <algorithm>
+
 namespace batch {
 
 namespace {
@@ -71,7 +73,70 @@ int runScore(RunContext& context) {
   return EXIT_ALL_SCORED;
 }
 
+// The norms of a comparison: T-scores against --group, else against the normal group.
+ChangeNorms changeNorms(const NormsLoad& norms) {
+  return {norms.norms ? norms.norms : norms.normal, norms.clinical, norms.normal};
+}
+
+// One subject's administrations of a long table, in the order of the table's rows.
+struct LongSubject {
+  std::string name;
+  std::vector<std::pair<std::string, SubjectScores>> administrations;  // the order value, the scores
+};
+
+// compare --table: each subject's rows (interleaved or not) ordered by the
+// order column, a comparison per subject in the order of first appearance.
+int compareLongTable(RunContext& context) {
+  const Options& options = context.options;
+  StreamSettings settings = streamSettings(options);
+  settings.columns.keep = {options.orderColumn};
+  std::vector<LongSubject> subjects;
+  std::vector<Input> inputs;
+  for (const Source& source : options.sources) inputs.push_back(resolveInput(source));
+  readSubjects(inputs, settings, context.files, context.diagnostics, [] { return false; }, [&](Subject& subject) {
+    reportWarnings(subject, context.diagnostics);
+    const std::string order = subject.kept.empty() ? std::string() : std::string(trimmedField(subject.kept[0]));
+    if (order.empty()) {
+      context.diagnostics.fail({sourceName(subject.source), 0,
+                                "subject " + excerpt(subject.name) + ": no value in the order column " +
+                                    terminalText(options.orderColumn)});
+      return;
+    }
+    std::optional<SubjectScores> scores = scoreChecked(subject, context);
+    if (!scores) return;
+    auto it = std::find_if(subjects.begin(), subjects.end(), [&](const LongSubject& s) { return s.name == subject.name; });
+    if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
+    it->administrations.emplace_back(order, std::move(*scores));
+  });
+  if (context.diagnostics.failed()) {
+    context.diagnostics.note("nothing compared: every administration must be read and scored");
+    return EXIT_SOME_FAILED;
+  }
+  std::vector<Progress> all;
+  for (LongSubject& subject : subjects) {
+    if (subject.administrations.size() < 2) {
+      context.diagnostics.warn(sourceName(subject.administrations.front().second.source),
+                               "subject " + excerpt(subject.name) + " has one administration: nothing to compare");
+      continue;
+    }
+    std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
+                     [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    std::vector<SubjectScores> scores;
+    std::vector<std::string> labels;
+    for (auto& [order, administration] : subject.administrations) {
+      labels.push_back(order);
+      scores.push_back(std::move(administration));
+    }
+    all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
+    all.back().subject = subject.name;
+  }
+  context.writer.progress(all);
+  return EXIT_ALL_SCORED;
+}
+
 int runCompare(RunContext& context) {
+  for (const Source& source : context.options.sources)
+    if (source.table) return compareLongTable(context);
   std::vector<SubjectScores> administrations;
   for (const Source& source : context.options.sources) {
     std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
@@ -83,7 +148,8 @@ int runCompare(RunContext& context) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  context.writer.progress(compareAdministrations(administrations, context.key, ChangeNorms{context.norms.norms, {}, {}}));
+  context.writer.progress(
+      {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
   return EXIT_ALL_SCORED;
 }
 
@@ -115,7 +181,18 @@ std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
 bool writesStatFile(const Options& options) { return options.format && isBinaryFormat(*options.format); }
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'compare' writes no sav or dta file";
-  return tables > 0 || files < 2 ? "'compare' takes two or more response files" : "";
+  if (tables > 0) {
+    if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
+    if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
+    if (!options.labels.empty()) return "'compare --table' takes its labels from the --order column";
+    return "";
+  }
+  if (files < 2) return "'compare' takes two or more response files";
+  if (!options.orderColumn.empty()) return "--order is for 'compare --table'";
+  if (!options.labels.empty() && options.labels.size() != files)
+    return "--labels gives " + std::to_string(options.labels.size()) + " labels for " + std::to_string(files) +
+           " administrations";
+  return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'verify' writes no sav or dta file";
@@ -127,12 +204,28 @@ constexpr CommandSpec COMMANDS[] = {
      "[OPTIONS] [FILE|DIR|-]...\n"
      "[OPTIONS] --csv TABLE.csv ...",
      "", false, true, checkScore, runScore},
-    {Command::Compare, "compare", "[OPTIONS] compare FILE FILE [FILE...]",
+    {Command::Compare, "compare",
+     "[OPTIONS] compare FILE FILE [FILE...]\n"
+     "[OPTIONS] compare --table=FILE [--id=COLUMN] --order=COLUMN",
      "  compare FILE...  the progress of one subject over administrations (the\n"
-     "                   first is the baseline): each subscale's and the GSI's mean\n"
-     "                   at each, the change from first to last and its direction;\n"
-     "                   with --norms, the reliable change index (Jacobson and\n"
-     "                   Truax), \"reliable\" beyond +-1.96\n",
+     "                   first is the baseline): each subscale's, ADD's, the GSI's,\n"
+     "                   PST's and PSDI's value at each, the change from first to\n"
+     "                   last and its direction; with --norms, the T-scores, the\n"
+     "                   reliable change index (Jacobson and Truax), \"reliable\"\n"
+     "                   beyond +-1.96, and the category: improved (RCI <= -1.96),\n"
+     "                   deteriorated (>= 1.96) or unchanged\n"
+     "                   --labels=L1,L2,...: the administrations' names (default:\n"
+     "                   the file names)\n"
+     "                   --clinical=GROUP --normal=GROUP: two groups of --norms:\n"
+     "                   the cut-off c = (SD0*M1 + SD1*M0) / (SD0 + SD1) (0 the\n"
+     "                   normal group, 1 the clinical); the RCI with the clinical\n"
+     "                   group's SD and reliability; \"recovered\" when reliably\n"
+     "                   improved and the last mean on the normal side of c\n"
+     "  compare --table=FILE --order=COLUMN\n"
+     "                   a long table, one row per administration: a progress\n"
+     "                   report per subject (--id), its rows ordered by the order\n"
+     "                   column (numbers and ISO dates by value, other text as\n"
+     "                   text) and labelled by its values\n",
      false, false, checkCompare, runCompare},
     {Command::Verify, "verify", "[OPTIONS] verify FILE FILE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"

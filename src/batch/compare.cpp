@@ -1,8 +1,10 @@
 #include "batch/compare.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "batch/html_report.h"
+#include "batch/table_source.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -11,68 +13,131 @@ namespace {
 
 std::string signedNumber(float value) { return (value > 0 ? "+" : "") + fixedNumber(value, 2); }
 
-std::string jsonList(const std::vector<std::optional<float>>& values);
+// A change as the tables show it: a count without decimals, a mean with two.
+std::string changeText(const ScaleProgress& s, bool count) {
+  if (!s.change) return "n/a";
+  return count ? (*s.change > 0 ? "+" : "") + fixedNumber(*s.change, 0) : signedNumber(*s.change);
+}
+
+std::string reliableField(const ScaleProgress& s) { return s.rci ? (isReliable(s) ? "yes" : "no") : ""; }
 
 }  // namespace
 
-std::string csvProgress(const Progress& p, const FormatSettings& settings) {
-  const std::size_t k = p.sources.size();
-  std::string out = "scale";
-  for (std::size_t i = 1; i <= k; ++i) out += ",mean_" + std::to_string(i);
+// CSV: one row per scale. One comparison of files names its columns by the
+// labels when they were given; the comparisons of a long table share one
+// header, so their columns are numbered and each row carries the subject and
+// the labels.
+std::string csvProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::size_t k = 0;
+  for (const Progress& p : all) k = std::max(k, p.labels.size());
+  const bool table = !all.empty() && !all.front().subject.empty();
+  const bool named = !table && all.size() == 1 && all.front().labelsGiven;
+  auto column = [&](const std::string& prefix, std::size_t i) {
+    return named ? csvTextField(prefix + all.front().labels[i]) : prefix + std::to_string(i + 1);
+  };
+  std::string out = table ? "subject,scale" : "scale";
+  if (table)
+    for (std::size_t i = 0; i < k; ++i) out += ",label_" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < k; ++i) out += "," + column("mean_", i);
   out += ",change,direction";
   if (settings.withT) {
-    for (std::size_t i = 1; i <= k; ++i) out += ",T_" + std::to_string(i);
-    out += ",RCI,reliable";
+    for (std::size_t i = 0; i < k; ++i) out += "," + column("T_", i);
+    out += ",RCI,reliable,category";
   }
+  if (settings.withCutoff) out += ",cutoff";
   out += "\r\n";
-  for (const ScaleProgress& s : p.scales) {
-    out += s.name;
-    for (const auto& mean : s.means) out += "," + csvNumberField(mean);
-    out += "," + csvNumberField(s.change) + "," + directionOf(s);
-    if (settings.withT) {
-      for (const auto& t : s.t) out += "," + csvNumberField(t);
-      out += "," + csvNumberField(s.rci) + "," + (s.rci ? (isReliable(s) ? "yes" : "no") : "");
+  for (const Progress& p : all) {
+    for (const ScaleProgress& s : p.scales) {
+      if (table) out += csvTextField(p.subject) + ",";
+      out += s.name;
+      if (table)
+        for (std::size_t i = 0; i < k; ++i) out += "," + (i < p.labels.size() ? csvTextField(p.labels[i]) : "");
+      for (std::size_t i = 0; i < k; ++i) out += "," + (i < s.means.size() ? csvNumberField(s.means[i]) : "");
+      out += "," + csvNumberField(s.change) + "," + directionOf(s);
+      if (settings.withT) {
+        for (std::size_t i = 0; i < k; ++i) out += "," + (i < s.t.size() ? csvNumberField(s.t[i]) : "");
+        out += "," + csvNumberField(s.rci) + "," + reliableField(s) + "," +
+               (s.category ? categoryName(*s.category) : "");
+      }
+      if (settings.withCutoff) out += "," + csvNumberField(s.cutoff ? std::optional<float>(s.cutoff->value) : std::nullopt);
+      out += "\r\n";
     }
-    out += "\r\n";
   }
   return out;
 }
 
 namespace {
+
 std::string jsonList(const std::vector<std::optional<float>>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonNumber(values[i]);
   return out + "]";
 }
 
-}  // namespace
+std::string jsonStrings(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + jsonString(values[i]);
+  return out + "]";
+}
 
-std::string jsonProgress(const Progress& p, const FormatSettings& settings) {
-  std::string sources = "[";
-  for (std::size_t i = 0; i < p.sources.size(); ++i) sources += (i ? "," : "") + jsonString(p.sources[i]);
-  sources += "]";
+std::string jsonOfOne(const Progress& p, const FormatSettings& settings) {
+  const std::string subject = p.subject.empty() ? "" : "\"subject\":" + jsonString(p.subject) + ",";
+  const std::string sources = jsonStrings(p.sources), labels = jsonStrings(p.labels);
   std::string out;
   for (const ScaleProgress& s : p.scales) {
-    out += "{\"scale\":\"" + s.name + "\",\"sources\":" + sources + ",\"means\":" + jsonList(s.means) +
-           ",\"change\":" + jsonNumber(s.change) + ",\"direction\":" +
+    out += "{" + subject + "\"scale\":\"" + s.name + "\",\"sources\":" + sources + ",\"labels\":" + labels +
+           ",\"means\":" + jsonList(s.means) + ",\"change\":" + jsonNumber(s.change) + ",\"direction\":" +
            (s.change ? "\"" + directionOf(s) + "\"" : std::string("null"));
     if (settings.withT) {
       out += ",\"T\":" + jsonList(s.t) + ",\"RCI\":" + jsonNumber(s.rci) + ",\"reliable\":" +
-             (s.rci ? (isReliable(s) ? "true" : "false") : "null");
+             (s.rci ? (isReliable(s) ? "true" : "false") : "null") + ",\"category\":" +
+             (s.category ? "\"" + categoryName(*s.category) + "\"" : std::string("null"));
     }
+    if (settings.withCutoff)
+      out += ",\"cutoff\":" + jsonNumber(s.cutoff ? std::optional<float>(s.cutoff->value) : std::nullopt);
     out += "}\n";
   }
   return out;
 }
 
-std::string tableProgress(const Progress& p, const FormatSettings& settings) {
+// The number of characters of a UTF-8 text, for its width in a terminal.
+std::size_t characters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xc0) != 0x80;
+  return n;
+}
+
+// A label in a column of a few cells: cut to fit, padded to it.
+std::string cell(const std::string& text, std::size_t width) {
   std::string out;
-  for (std::size_t i = 0; i < p.sources.size(); ++i)
-    out += "  " + std::to_string(i + 1) + (i == 0 ? " (baseline)" : "") + ": " + terminalText(p.sources[i]) + "\n";
-  out += "\n  scale";
-  for (std::size_t i = 1; i <= p.sources.size(); ++i) out += padLeft(std::to_string(i), 6) + std::string(7, ' ');
-  out += "  change  direction";
-  if (settings.withT) out += "    RCI";
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xc0) != 0x80 && n++ == width) break;
+    out += text[i];
+  }
+  return out + std::string(width - std::min(width, characters(out)), ' ');
+}
+
+std::string tableOfOne(const Progress& p, const FormatSettings& settings) {
+  const std::size_t k = p.labels.size();
+  std::string out;
+  if (!p.subject.empty()) out += "SUBJECT " + terminalText(p.subject) + "\n";
+  for (std::size_t i = 0; i < k; ++i) {
+    out += "  " + std::to_string(i + 1) + (i == 0 ? " (baseline)" : "") + ": ";
+    out += p.labelsGiven ? terminalText(p.labels[i]) + "  (" + terminalText(p.sources[i]) + ")" : terminalText(p.sources[i]);
+    out += "\n";
+  }
+  out += "\n  scale ";
+  for (std::size_t i = 0; i < k; ++i)
+    out += p.labelsGiven ? " " + cell(terminalText(p.labels[i]), 12) : padLeft(std::to_string(i + 1), 5) + std::string(8, ' ');
+  out += " change  direction";
+  if (settings.withT) {
+    for (std::size_t i = 0; i < k; ++i) out += padLeft("T" + std::to_string(i + 1), 7);
+    out += "     RCI  reliable change";
+  }
+  if (settings.withCutoff) out += "      c";
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   out += "\n";
   for (int row = 0; row < COMPARE_ROWS; ++row) {
     const ScaleProgress& s = p.scales[row];
@@ -87,18 +152,34 @@ std::string tableProgress(const Progress& p, const FormatSettings& settings) {
       const std::size_t cells = bar.size() / 3;
       line += std::string(6 - cells, ' ');
     }
-    line += padLeft(s.change ? (count ? (*s.change > 0 ? "+" : "") + fixedNumber(*s.change, 0) : signedNumber(*s.change)) : "n/a", 8) +
-            "  " + directionOf(s);
+    line += padLeft(changeText(s, count), 8) + "  " + directionOf(s);
+    line += std::string(9 - directionOf(s).size(), ' ');
     if (settings.withT) {
-      line += std::string(s.change ? 11 - directionOf(s).size() : 11, ' ');
-      line += s.rci ? padLeft(fixedNumber(*s.rci, 2), 6) + (isReliable(s) ? "  reliable" : "") : "    n/a";
+      for (const auto& t : s.t) line += padLeft(t ? fixedNumber(*t, 1) : "n/a", 7);
+      line += padLeft(s.rci ? fixedNumber(*s.rci, 2) : "n/a", 8) + "  ";
+      const std::string words = s.category ? categoryWords(*s.category) : "n/a";
+      line += words + std::string(words.size() < 18 ? 18 - words.size() : 1, ' ');
     }
+    if (settings.withCutoff) line += padLeft(s.cutoff ? fixedNumber(s.cutoff->value, 2) : "n/a", 5);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
   return out;
 }
 
+}  // namespace
+
+std::string jsonProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::string out;
+  for (const Progress& p : all) out += jsonOfOne(p, settings);
+  return out;
+}
+
+std::string tableProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::string out;
+  for (std::size_t i = 0; i < all.size(); ++i) out += (i ? "\n" : "") + tableOfOne(all[i], settings);
+  return out;
+}
 
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
                                 const ChangeNorms& norms, const std::vector<std::string>& labels) {
@@ -157,12 +238,48 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
   return progress;
 }
 
+namespace {
+
+// The kinds of an order value, in the order they sort in.
+enum class OrderKind { Number, Date, Text };
+
+bool isIsoDate(std::string_view v) {
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (v.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (v[i] < '0' || v[i] > '9') return false;
+    return true;
+  };
+  if (!(digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2))) return false;
+  const int month = (v[5] - '0') * 10 + (v[6] - '0'), day = (v[8] - '0') * 10 + (v[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  return v.size() == 10 || v[10] == 'T' || v[10] == ' ';
+}
+
+OrderKind orderKind(std::string_view v, std::optional<float>& number) {
+  number = plainNumberValue(v);
+  if (number) return OrderKind::Number;
+  return isIsoDate(v) ? OrderKind::Date : OrderKind::Text;
+}
+
+}  // namespace
+
+bool orderedBefore(std::string_view a, std::string_view b) {
+  a = trimmedField(a);
+  b = trimmedField(b);
+  std::optional<float> x, y;
+  const OrderKind ka = orderKind(a, x), kb = orderKind(b, y);
+  if (ka != kb) return ka < kb;
+  if (ka == OrderKind::Number) return *x < *y;
+  // A date's fields are of fixed width, so its text orders as its date and time do.
+  return a < b;
+}
+
 std::string directionOf(const ScaleProgress& scale) {
   if (!scale.change) return "";
   return *scale.change > 0 ? "up" : *scale.change < 0 ? "down" : "same";
 }
 
 bool isReliable(const ScaleProgress& scale) { return scale.rci && std::fabs(*scale.rci) > RELIABLE_CHANGE; }
-
 
 }  // namespace batch

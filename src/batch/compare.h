@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/clinical_change.h"
@@ -57,16 +58,23 @@ struct ChangeNorms {
 Progress compareAdministrations(const std::vector<SubjectScores>& administrations, const ScoringKey& key,
                                 const ChangeNorms& norms, const std::vector<std::string>& labels = {});
 
+/// Whether one value of a long table's order column comes before another:
+/// numbers (plain decimals) by value, then ISO dates (YYYY-MM-DD, a time after
+/// a T or a blank allowed) by date and time, then any other text as text;
+/// blanks around a value do not count.
+bool orderedBefore(std::string_view a, std::string_view b);
+
 /// "up", "down", "same", or "" without a change.
 std::string directionOf(const ScaleProgress& scale);
 
 /// Whether the RCI is beyond +-1.96.
 bool isReliable(const ScaleProgress& scale);
 
-/// The comparison as CSV (a row per scale), JSON Lines (an object per scale)
-/// and the table for people; htmlProgress (html_report.h) gives the page.
-std::string csvProgress(const Progress& progress, const FormatSettings& settings);
-std::string jsonProgress(const Progress& progress, const FormatSettings& settings);
-std::string tableProgress(const Progress& progress, const FormatSettings& settings);
+/// The comparisons (one of a subject's files, or one per subject of a long
+/// table) as CSV (a row per scale), JSON Lines (an object per scale) and the
+/// table for people; htmlProgress (html_report.h) gives the page.
+std::string csvProgress(const std::vector<Progress>& all, const FormatSettings& settings);
+std::string jsonProgress(const std::vector<Progress>& all, const FormatSettings& settings);
+std::string tableProgress(const std::vector<Progress>& all, const FormatSettings& settings);
 
 }  // namespace batch

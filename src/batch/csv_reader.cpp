@@ -1,5 +1,7 @@
 #include "batch/csv_reader.h"
 
+#include <algorithm>
+
 namespace batch {
 
 namespace {
@@ -162,6 +164,15 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
   }
   if (readError_ != platform::FileError::None) return Status::ReadError;
   return Status::Record;
+}
+
+CsvReader::BlockSource bytesSource(std::string_view bytes) {
+  return [bytes, position = std::size_t{0}](char* buffer, std::size_t size) mutable {
+    const std::size_t n = std::min(size, bytes.size() - position);
+    std::copy_n(bytes.data() + position, n, buffer);
+    position += n;
+    return platform::BlockRead{n, platform::FileError::None, 0};
+  };
 }
 
 }  // namespace batch

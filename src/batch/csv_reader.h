@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -90,5 +91,8 @@ class CsvReader {
   std::string problem_;
   platform::FileError readError_ = platform::FileError::None;
 };
+
+/// A source of the blocks of bytes held in memory, which must outlive it.
+CsvReader::BlockSource bytesSource(std::string_view bytes);
 
 }  // namespace batch

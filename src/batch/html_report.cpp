@@ -46,13 +46,18 @@ svg .cutoff{stroke:#000;stroke-width:3;stroke-dasharray:1.5 2}
 svg .leader{fill:none;stroke:#777;stroke-width:.6}
 .t{font-size:.8em}
 table{border-collapse:collapse;font-size:.85em;break-inside:avoid;page-break-inside:avoid}
-table.progress{width:100%;table-layout:fixed}
-table.progress th{overflow-wrap:anywhere}
+table.progress{width:100%}
+table.progress th.label{overflow-wrap:anywhere}
 th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
 th.name,td.name{text-align:left}
 .indices{font-weight:bold}
 .item15-endorsed{border:2px solid #000;padding:.3em .5em;font-weight:bold;display:inline-block}
 .case-marked{border:2px dashed #000;padding:.3em .5em;font-weight:bold;display:inline-block}
+.critical{border:2px solid #000;padding:.3em .5em;display:inline-block;margin-left:.5em}
+table.answers{font-size:.7em;margin-top:.4em}
+table.answers caption{text-align:left;font-size:1.1em}
+table.answers td{text-align:left;padding:.05em .3em}
+.answers .item{font-size:.85em}
 @page{margin:12mm}
 @media print{
 body{margin:0;font-size:10pt}
@@ -78,6 +83,34 @@ std::string scoreTable(const SubjectScores& s, const ScoringKey& key, const Form
     out += "</tr>";
   }
   return out + "</tbody></table>";
+}
+
+// The critical items of the clinic's own list that the subject endorsed, each
+// with its number and answer; with the list of item 15 alone, its own line says it all.
+std::string criticalBox(const SubjectScores& s, const FormatSettings& settings) {
+  if (settings.criticalItems == std::vector<int>{SUICIDAL_THOUGHTS_ITEM}) return {};
+  const std::vector<EndorsedItem> endorsed = endorsedItems(s, settings.criticalItems);
+  if (endorsed.empty()) return {};
+  std::string out = "<p class=\"critical\">Critical items endorsed:";
+  for (std::size_t i = 0; i < endorsed.size(); ++i)
+    out += std::string(i ? ", " : " ") + "item " + std::to_string(endorsed[i].item) + ": " +
+           shortestNumber(endorsed[i].value);
+  return out + "</p>\n";
+}
+
+// The 90 answers, a row per subscale (and ADD) in key order: each item's number and answer.
+std::string answersGrid(const SubjectScores& s, const ScoringKey& key) {
+  std::string out = "<table class=\"answers\"><caption>The answers by subscale (item: answer; - unanswered)</caption><tbody>";
+  for (int scale = 0; scale < SCALE_COUNT; ++scale) {
+    out += "<tr><th class=\"name\">" + std::string(SCALE_SHORT_NAMES[scale]) + "</th>";
+    for (int item : key.items[scale]) {
+      const std::optional<float>& answer = s.answers[item - 1];
+      out += "<td data-item=\"" + std::to_string(item) + "\"><span class=\"item\">" + std::to_string(item) +
+             ":</span> " + (answer ? shortestNumber(*answer) : std::string("-")) + "</td>";
+    }
+    out += "</tr>";
+  }
+  return out + "</tbody></table>\n";
 }
 
 }  // namespace
@@ -107,6 +140,7 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
     out += "<p class=\"item15-endorsed\">Item 15 (thoughts of ending one's life) endorsed: " +
            shortestNumber(*s.item15) + "</p>\n";
   }
+  out += criticalBox(s, settings);
   out += "<figure>" + profileChart(s, key) +
          "<figcaption>Profile: the mean of each subscale on the 0 to 4 answer scale.</figcaption></figure>\n";
   if (settings.withT) {
@@ -125,13 +159,16 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
   if (settings.withT && !(s.caseness && *s.caseness))
     out += std::string("<p class=\"case\">Case (the GSI or two subscales at T &#8805; ") +
            htmlText(shortestNumber(settings.caseT)) + "): " + (s.caseness ? "no" : "undecided") + "</p>\n";
+  if (settings.withItems) out += answersGrid(s, key);
   return out + "</section>\n";
 }
 
 std::string htmlEnd(const FormatSettings&) { return "</body>\n</html>\n"; }
 
-std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
-  std::string out = htmlBegin(ScoringKey{}, settings);
+namespace {
+
+std::string progressSection(const Progress& p, const FormatSettings& settings) {
+  std::string out;
   const int k = static_cast<int>(p.labels.size());
   out += "<section class=\"progress\">\n<h1>";
   out += p.subject.empty() ? std::string("Progress") : "Subject " + htmlText(p.subject) + ": progress";
@@ -149,7 +186,7 @@ std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
 
   // The table: the means (with norms their T below each), the change, and what it comes to.
   out += "<table class=\"scores progress\"><thead><tr><th class=\"name\">scale</th>";
-  for (const std::string& label : p.labels) out += "<th>" + htmlText(label) + "</th>";
+  for (const std::string& label : p.labels) out += "<th class=\"label\">" + htmlText(label) + "</th>";
   out += "<th>change</th><th class=\"name\">direction</th>";
   if (settings.withT) out += "<th>RCI</th>";
   if (settings.withCutoff) out += "<th>c</th>";
@@ -172,6 +209,14 @@ std::string htmlProgress(const Progress& p, const FormatSettings& settings) {
     out += "</tr>";
   }
   out += "</tbody></table>\n</section>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string htmlProgress(const std::vector<Progress>& all, const FormatSettings& settings) {
+  std::string out = htmlBegin(ScoringKey{}, settings);
+  for (const Progress& p : all) out += progressSection(p, settings);
   return out + htmlEnd(settings);
 }
 

@@ -5,6 +5,7 @@
 // subject takes a page of its own, A4 or US Letter.
 
 #include <string>
+#include <vector>
 
 #include "batch/score_formats.h"
 #include "batch/scores.h"
@@ -19,8 +20,8 @@ std::string htmlBegin(const ScoringKey& key, const FormatSettings& settings);
 std::string htmlSubject(const SubjectScores& scores, const ScoringKey& key, const FormatSettings& settings);
 /// The document's end.
 std::string htmlEnd(const FormatSettings& settings);
-/// A whole document of a comparison of administrations.
-std::string htmlProgress(const Progress& progress, const FormatSettings& settings);
+/// A whole document of comparisons of administrations, a section per subject.
+std::string htmlProgress(const std::vector<Progress>& all, const FormatSettings& settings);
 
 /// The profile chart: the nine subscales side by side in key order, the mean
 /// on a 0 to 4 axis; a subscale without a mean is a gap marked "no answers".

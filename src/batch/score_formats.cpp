@@ -65,6 +65,15 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   row += ',';
   appendCsvNumber(row, s.item15);
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
+  // The endorsed critical items: a field of digits, points, "=" and blanks only.
+  row += ',';
+  row += endorsedText(s, settings.criticalItems);
+  if (settings.withItems) {
+    for (const std::optional<float>& answer : s.answers) {
+      row += ',';
+      appendCsvNumber(row, answer);
+    }
+  }
   row += CRLF;
   return replaced;
 }
@@ -123,6 +132,25 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   line += ",\"item15\":";
   appendJsonNumber(line, s.item15);
   if (settings.withT) line += !s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false";
+  line += ",\"critical\":[";
+  bool first = true;
+  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
+    line += first ? "{\"item\":" : ",{\"item\":";
+    first = false;
+    appendInteger(line, endorsed.item);
+    line += ",\"value\":";
+    appendJsonNumber(line, endorsed.value);
+    line += '}';
+  }
+  line += ']';
+  if (settings.withItems) {
+    line += ",\"answers\":[";
+    for (std::size_t i = 0; i < s.answers.size(); ++i) {
+      if (i > 0) line += ',';
+      appendJsonNumber(line, s.answers[i]);
+    }
+    line += ']';
+  }
   line += "}\n";
 }
 
@@ -168,6 +196,14 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   if (settings.withT)
     out += std::string("  case (GSI T or two subscales at T >= ") + shortestNumber(settings.caseT) +
            "): " + (!s.caseness ? "undecided" : *s.caseness ? "yes   <<< CASE >>>" : "no") + "\n";
+  const std::vector<EndorsedItem> critical = endorsedItems(s, settings.criticalItems);
+  // With the list of item 15 alone, its own line says it all.
+  if (!critical.empty() && settings.criticalItems != std::vector<int>{SUICIDAL_THOUGHTS_ITEM}) {
+    out += "  critical items endorsed:";
+    for (const EndorsedItem& endorsed : critical)
+      out += " " + std::to_string(endorsed.item) + "=" + shortestNumber(endorsed.value);
+    out += "\n";
+  }
   return out + "\n";
 }
 
@@ -181,6 +217,17 @@ std::string blockBar(float value, float top, int width) {
   return bar;
 }
 
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items) {
+  std::string text;
+  for (const EndorsedItem& endorsed : endorsedItems(scores, items)) {
+    if (!text.empty()) text += ' ';
+    appendInteger(text, endorsed.item);
+    text += '=';
+    appendShortest(text, endorsed.value);
+  }
+  return text;
+}
+
 std::string csvHeader(const FormatSettings& settings) {
   std::string header = "subject";
   for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
@@ -192,7 +239,12 @@ std::string csvHeader(const FormatSettings& settings) {
   }
   header += ",GSI";
   if (settings.withT) header += ",GSI_T";
-  return header + ",PST,PSDI,item15" + (settings.withT ? ",case" : "") + CRLF;
+  header += ",PST,PSDI,item15";
+  if (settings.withT) header += ",case";
+  header += ",critical";
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
+  return header + CRLF;
 }
 
 }  // namespace batch

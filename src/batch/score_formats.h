@@ -4,6 +4,7 @@
 // writers of writer.h put them together).
 
 #include <string>
+#include <vector>
 
 #include "batch/scores.h"
 
@@ -22,6 +23,8 @@ struct FormatSettings {
   std::vector<std::string> keptNames;  ///< the --keep columns, after the subject
   float caseT = 63;  ///< the threshold of the case column, when withT
   bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
+  std::vector<int> criticalItems{15};  ///< the critical items, in item order, each once
+  bool withItems = false;  ///< the 90 answers are written too
 };
 
 /// One subject's CSV row, CR LF included, appended to row; the control
@@ -33,6 +36,9 @@ void appendJsonLine(std::string& line, const SubjectScores& scores, const Format
 
 /// One subject's block of the table for people.
 std::string tableBlock(const SubjectScores& scores, const ScoringKey& key, const FormatSettings& settings);
+
+/// The endorsed critical items as one field: "15=2 63=1", empty for none.
+std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items);
 
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);

@@ -61,7 +61,18 @@ struct SubjectScores {
   std::optional<bool> caseness; ///< with norms: a case by the T-scores; empty when undecided
   std::string normGroup;        ///< the norm group of the T-scores, when norms are given
   std::vector<std::string> kept;  ///< the fields of the --keep columns (empty for a response file)
+  /// The answers to items 1 to 90 (index 0 is item 1); empty when unanswered.
+  std::array<std::optional<float>, core::ITEM_COUNT> answers{};
 };
+
+/// A critical item that the subject endorsed: answered above 0.
+struct EndorsedItem {
+  int item = 0;
+  float value = 0;
+};
+
+/// The items of the list (in item order) that the subject endorsed.
+std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::vector<int>& items);
 
 /// How the means are given.
 struct ScoringRules {

@@ -228,40 +228,53 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
   if (options.normsPath.empty()) return load;
   platform::FileReader& fs = filesOf(options.normsPath, files);
   const std::string shown = sourceName(options.normsPath);
+  auto fault = [&](long line, const std::string& message) { load.error = RunError{shown, line, message, EXIT_USAGE}; };
+  if (options.columns.groupColumn.empty() && options.clinicalGroup.empty()) {
+    // One group, read as the file streams by.
+    const platform::Opened opened = fs.openForReading(options.normsPath);
+    if (opened.error != platform::FileError::None) {
+      fault(0, fileErrorText(opened.error));
+      return load;
+    }
+    CsvReader reader(stoppingSource(fs, opened.handle));
+    NormsReading reading = readNorms(reader, options.normGroup);
+    fs.close(opened.handle);
+    if (!reading.table) fault(reading.line, reading.error);
+    load.norms = reading.table;
+    return load;
+  }
+  // Several groups: the file is read once (standard input cannot be read again).
+  std::string bytes;
+  bool tooLong = false;
+  if (const platform::FileError error = readWholeFile(fs, options.normsPath, NORMS_FILE_LIMIT, bytes, tooLong);
+      error != platform::FileError::None) {
+    fault(0, fileErrorText(error));
+    return load;
+  }
+  if (tooLong) {
+    fault(0, "longer than 1 MiB: not a norms file");
+    return load;
+  }
   if (!options.columns.groupColumn.empty()) {
     // Every group of the file, each checked as --group checks one.
-    std::string bytes;
-    bool tooLong = false;
-    if (const platform::FileError error = readWholeFile(fs, options.normsPath, NORMS_FILE_LIMIT, bytes, tooLong);
-        error != platform::FileError::None) {
-      load.error = RunError{shown, 0, fileErrorText(error), EXIT_USAGE};
-      return load;
-    }
-    if (tooLong) {
-      load.error = RunError{shown, 0, "longer than 1 MiB: not a norms file", EXIT_USAGE};
-      return load;
-    }
     NormGroupsReading reading = readNormGroups(bytes);
-    if (!reading.groups) {
-      load.error = RunError{shown, reading.line, reading.error, EXIT_USAGE};
-      return load;
-    }
+    if (!reading.groups) fault(reading.line, reading.error);
     load.groups = std::move(reading.groups);
     return load;
   }
-  const platform::Opened opened = fs.openForReading(options.normsPath);
-  if (opened.error != platform::FileError::None) {
-    load.error = RunError{shown, 0, fileErrorText(opened.error), EXIT_USAGE};
-    return load;
+  // --group (when given), --clinical and --normal, each checked as --group checks one.
+  for (const auto& [group, table] : {std::pair{&options.normGroup, &load.norms},
+                                     std::pair{&options.clinicalGroup, &load.clinical},
+                                     std::pair{&options.normalGroup, &load.normal}}) {
+    if (group->empty()) continue;
+    CsvReader reader(bytesSource(bytes));
+    NormsReading reading = readNorms(reader, *group);
+    if (!reading.table) {
+      fault(reading.line, reading.error);
+      return load;
+    }
+    *table = reading.table;
   }
-  CsvReader reader(stoppingSource(fs, opened.handle));
-  NormsReading reading = readNorms(reader, options.normGroup);
-  fs.close(opened.handle);
-  if (!reading.table) {
-    load.error = RunError{shown, reading.line, reading.error, EXIT_USAGE};
-    return load;
-  }
-  load.norms = reading.table;
   return load;
 }
 

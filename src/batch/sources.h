@@ -102,11 +102,13 @@ std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::
                                                                       platform::FileHandle handle);
 
 /// The norms of the run, read before anything is scored: one group (--group),
-/// or every group of the file (--group-by); the error names the line at fault
-/// and has EXIT_USAGE.
+/// or every group of the file (--group-by), and for compare a clinical and a
+/// normal group; the error names the line at fault and has EXIT_USAGE.
 struct NormsLoad {
   std::optional<NormTable> norms;
   std::optional<NormGroups> groups;
+  std::optional<NormTable> clinical;  ///< compare --clinical
+  std::optional<NormTable> normal;    ///< compare --normal
   std::optional<RunError> error;
 };
 NormsLoad loadNorms(const Options& options, RunFiles files);

@@ -87,6 +87,10 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
   columns.push_back({"item15", "Item 15 (thoughts of ending one's life)", true, false});
   if (settings.withT)
     columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true});
+  columns.push_back({"critical", "Critical items endorsed (item=answer)", false, false});
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item)
+      columns.push_back({"i" + std::to_string(item), "Item " + std::to_string(item) + ": the answer", true, false});
   return columns;
 }
 
@@ -132,6 +136,9 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   number(optionalDecimal(s.psdi));
   number(optionalDecimal(s.item15));
   if (settings_.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
+  text(endorsedText(s, settings_.criticalItems));
+  if (settings_.withItems)
+    for (const std::optional<float>& answer : s.answers) number(optionalDecimal(answer));
   if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
     return "the scratch file of the scores cannot be written";
   ++rows_;

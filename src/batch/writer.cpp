@@ -34,7 +34,7 @@ class CsvWriter final : public TextWriter {
     output_.write(text_);
     return {};
   }
-  void progress(const Progress& progress) override { output_.write(csvProgress(progress, settings_)); }
+  void progress(const std::vector<Progress>& all) override { output_.write(csvProgress(all, settings_)); }
   void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
     output_.write(csvDifferences(differences));
   }
@@ -54,7 +54,7 @@ class JsonWriter final : public TextWriter {
     output_.write(text_);
     return {};
   }
-  void progress(const Progress& progress) override { output_.write(jsonProgress(progress, settings_)); }
+  void progress(const std::vector<Progress>& all) override { output_.write(jsonProgress(all, settings_)); }
   void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
     output_.write(jsonDifferences(differences));
   }
@@ -68,7 +68,7 @@ class TableWriter final : public TextWriter {
     output_.write(tableBlock(scores, key_, settings_));
     return {};
   }
-  void progress(const Progress& progress) override { output_.write(tableProgress(progress, settings_)); }
+  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
   void differences(const std::vector<ItemDifference>& differences, const std::string& first,
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));
@@ -88,7 +88,7 @@ class HtmlWriter final : public TextWriter {
     output_.write(htmlEnd(settings_));
     return {};
   }
-  void progress(const Progress& progress) override { output_.write(htmlProgress(progress, settings_)); }
+  void progress(const std::vector<Progress>& all) override { output_.write(htmlProgress(all, settings_)); }
   void differences(const std::vector<ItemDifference>& differences, const std::string& first,
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));
@@ -114,7 +114,7 @@ class StatWriter final : public ScoreWriter {
       return true;
     });
   }
-  void progress(const Progress& progress) override { output_.write(tableProgress(progress, settings_)); }
+  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
   void differences(const std::vector<ItemDifference>& differences, const std::string& first,
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));

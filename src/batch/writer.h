@@ -27,8 +27,8 @@ class ScoreWriter {
   virtual std::string subject(const SubjectScores& scores) = 0;
   /// The text after the last subject.
   virtual std::string end() = 0;
-  /// A whole comparison of administrations.
-  virtual void progress(const Progress& progress) = 0;
+  /// Whole comparisons of administrations: of one subject's files, or of each subject of a long table.
+  virtual void progress(const std::vector<Progress>& all) = 0;
   /// The whole list of the items on which two entries differ.
   virtual void differences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
                            const std::string& secondSource) = 0;

@@ -9,13 +9,7 @@ namespace batch {
 namespace {
 
 NormsReading readText(const std::string& text, std::string_view group) {
-  std::size_t position = 0;
-  CsvReader reader([&](char* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, text.size() - position);
-    std::copy_n(text.data() + position, n, buffer);
-    position += n;
-    return platform::BlockRead{n, platform::FileError::None};
-  });
+  CsvReader reader(bytesSource(text));
   return readNorms(reader, group);
 }
 

@@ -72,6 +72,18 @@ TEST(CompareAdministrations, ChangeDirectionAndReliableChange) {
   EXPECT_EQ(p.scales[PROGRESS_GSI].t[0], 70.0f);
 }
 
+TEST(OrderedBefore, NumbersThenDatesThenText) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"9", "10", true},          {"10", "9", false},           {"10", "100", true},
+      {"2.5", "10", true},        {" 3 ", "12", true},          {"10", "10", false},
+      {"2025-12-24", "2026-01-05", true}, {"2026-01-05", "2026-01-05T09:30", true},
+      {"2026-01-05 18:00", "2026-01-05T09:30", true},  // a blank before the T: only the text decides at one date
+      {"12", "2025-01-01", true},  {"2025-01-01", "baseline", true}, {"2026-13-01", "2026-02-01", false},
+      {"week a", "week b", true}, {"Week b", "week a", true},
+  };
+  for (auto [a, b, before] : cases) EXPECT_EQ(orderedBefore(a, b), before) << '"' << a << "\" before \"" << b << '"';
+}
+
 TEST(HtmlReport, EscapesAHostileCode) {
   const ScoringKey key = loadScoringKey();
   SubjectScores scores = scoreSubject(sheetOf(1), key, ScoringRules{});

@@ -67,6 +67,12 @@ cases = {
                                           sheet("g2", [None, 2, None, 2, None, 2, None, 2, None]),
                                           sheet("g3", [None] * 8 + [1])],
     "one administration beside itself": ["compare", sheet("same-a", [1] * 9), sheet("same-b", [1] * 9)],
+    "cut-offs with long labels of other scripts": [
+        "compare", "--labels=" + ",".join(["Aufnahme \u00fcber die Ambulanz", "\u7b2c\u516d\u9031 \u518d\u8a3a\u5bdf",
+                                          "W" * 40, "12"]),
+        sheet("c1", [1.8] * 9, rest=1.8), sheet("c2", [0.8] * 9, rest=0.8), sheet("c3", [0.79] * 9, rest=0.8),
+        sheet("c4", [0.81, 4, 0, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8]),
+        "--norms", "norms.csv", "--clinical=clinical", "--normal=normal"],
 }
 
 

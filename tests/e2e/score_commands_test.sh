@@ -51,7 +51,7 @@ PY
 import html5lib
 html5lib.HTMLParser(strict=True).parse(open("compare.html", "rb").read())' || fail "compare as HTML is not valid HTML5"
 tidy -q -e compare.html > tidy.txt 2>&1 || fail "compare as HTML, HTML Tidy: $(head -3 tidy.txt)"
-grep -qE '^  SOM +3\.00 .* -2\.00  down .*reliable$' compare.table || fail "compare table: $(sed -n 5p compare.table)"
+grep -qE '^  SOM +3\.00 .* -2\.00  down .* -8\.40  improved$' compare.table || fail "compare table: $(sed -n 5p compare.table)"
 "$SCORE" compare visit1 > /dev/null 2>&1; [ $? = 2 ] || fail "compare of one file is not a usage error"
 sheet 5 > visit5
 "$SCORE" compare visit1 visit5 > out.txt 2> err.txt; status=$?

@@ -46,7 +46,7 @@ header = rows[0]
 expected = ["subject", "source", "answered"]
 for s in "SOM OC IS DEP ANX HOS PHOB PAR PSY ADD".split():
     expected += [s + "_n", s + "_total", s + "_mean"]
-expected += ["GSI", "PST", "PSDI", "item15"]
+expected += ["GSI", "PST", "PSDI", "item15", "critical"]
 assert header == expected, header
 assert [r[0] for r in rows[1:]] == ["'=cmd", "A", "B", 'say "hi", Müller'], [r[0] for r in rows[1:]]
 assert rows[4][header.index("PSDI")] == "" and rows[4][header.index("GSI")] == "0"

@@ -184,7 +184,7 @@ for a, b in zip(ours, theirs):
     for k in a:
         if a[k] == "" or k == "case":
             assert b[k] in ("", "1", "0", "1.000000", "0.000000"), (k, b[k])
-        elif k in ("subject", "source", "sex"):
+        elif k in ("subject", "source", "sex", "critical"):
             assert a[k] == b[k], (k, a[k], b[k])
         else:
             assert abs(float(a[k]) - float(b[k])) < 1e-6 * max(1, abs(float(a[k]))), (k, a[k], b[k])

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# scl90-score's clinical report end to end: the critical items and the 90 answers in CSV,
+# JSON and HTML against a fixture; compare with labels in every format; the cut-off between a
+# clinical and a normal group and the categories of change for a worked case.
+source "$(dirname "$0")/lib.sh" "$1"
+SCORE="$(dirname "$PROGRAM")/scl90-score"
+[ -x "$SCORE" ] || { echo "FAIL: no scl90-score beside $PROGRAM" >&2; exit 1; }
+cd "$WORK"
+
+# The fixture: item i answered i mod 5, item 3 unanswered, item 15 at 2, item 63 at 1, item 90 at 0.
+python3 - <<'PY'
+values = [str(i % 5) for i in range(1, 91)]
+values[2] = "-9999"
+values[14], values[62], values[89] = "2", "1", "0"
+values[40] = "2.5"
+open("FIXTURE", "w", newline="").write("".join(" %s \r\n" % v for v in values))
+PY
+"$SCORE" --critical=90,63,3,15,63 --with-items --format=csv FIXTURE > out.csv 2> err.txt || fail "csv: $(cat err.txt)"
+"$SCORE" --critical=90,63,3,15,63 --with-items --format=json FIXTURE > out.json 2> err.txt || fail "json: $(cat err.txt)"
+"$SCORE" --critical=90,63,3,15 --with-items --format=html FIXTURE > out.html 2> err.txt || fail "html: $(cat err.txt)"
+"$SCORE" --format=csv FIXTURE > plain.csv 2> err.txt || fail "plain csv: $(cat err.txt)"
+python3 - <<'PY' || fail "critical items and answers"
+import csv, json, xml.etree.ElementTree as ET
+expected = [None if i == 3 else 2.5 if i == 41 else 2 if i == 15 else 1 if i == 63 else 0 if i == 90 else i % 5
+            for i in range(1, 91)]
+row = next(csv.DictReader(open("out.csv", newline="")))
+assert row["critical"] == "15=2 63=1", row["critical"]
+assert row["item15"] == "2"
+header = next(csv.reader(open("out.csv", newline="")))
+assert header[-91:] == ["critical"] + ["i%d" % i for i in range(1, 91)], header[-91:]
+assert [row["i%d" % i] for i in range(1, 91)] == ["" if v is None else "%g" % v for v in expected]
+plain = next(csv.DictReader(open("plain.csv", newline="")))
+assert plain["critical"] == "15=2" and "i1" not in plain, "the default list is item 15 alone, no answers"
+obj = json.loads(open("out.json").read())
+assert obj["critical"] == [{"item": 15, "value": 2}, {"item": 63, "value": 1}], obj["critical"]
+assert obj["answers"] == expected, obj["answers"]
+assert obj["scales"]["SOM"]["items"] == 12
+page = ET.parse("out.html").getroot()
+text = lambda e: "".join(e.itertext())
+boxes = [text(p) for p in page.iter("p") if p.get("class") == "critical"]
+assert boxes == ["Critical items endorsed: item 15: 2, item 63: 1"], boxes
+cells = {int(td.get("data-item")): text(td) for td in page.iter("td") if td.get("data-item")}
+assert sorted(cells) == list(range(1, 91)), sorted(cells)
+assert cells[3] == "3: -" and cells[41] == "41: 2.5" and cells[15] == "15: 2", (cells[3], cells[41], cells[15])
+grid = next(t for t in page.iter("table") if t.get("class") == "answers")
+rows = {tr.find("th").text: [int(td.get("data-item")) for td in tr.findall("td")] for tr in grid.iter("tr")}
+assert rows["HOS"] == [11, 24, 63, 67, 74, 81] and rows["ADD"] == [19, 44, 59, 60, 64, 66, 89], rows
+PY
+"$SCORE" --critical=0 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=0 is not a usage error"
+"$SCORE" --critical=91 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=91 is not a usage error"
+"$SCORE" --critical=1.5 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=1.5 is not a usage error"
+
+# A worked case of clinically significant change. The normal group: mean 0.4, SD 0.3; the
+# clinical group: mean 1.6, SD 0.6, reliability 0.9. c = (0.3 * 1.6 + 0.6 * 0.4) / 0.9 = 0.8;
+# the RCI divides by 0.6 * sqrt(2) * sqrt(0.1) = 0.268328. From 1.8 everywhere, the last visit:
+# SOM 0.7 (RCI -4.10, below c: recovered), OC 0.9 (RCI -3.35, above c: improved), IS 1.4 (RCI -1.49:
+# unchanged), DEP 2.4 (RCI 2.24: deteriorated), the others 1.8.
+python3 - <<'PY'
+key = {"SOM": [1,4,12,27,40,42,48,49,52,53,56,58], "OC": [3,9,10,28,38,45,46,51,55,65],
+       "IS": [6,21,34,36,37,41,61,69,73], "DEP": [5,14,15,20,22,26,29,30,31,32,54,71,79]}
+def sheet(name, means):
+    values = [1.8] * 90
+    for scale, mean in means.items():
+        for item in key[scale]:
+            values[item - 1] = mean
+    open(name, "w", newline="").write("".join(" %g \r\n" % v for v in values))
+sheet("intake", {})
+sheet("middle", {"SOM": 1.0})
+sheet("last", {"SOM": 0.7, "OC": 0.9, "IS": 1.4, "DEP": 2.4})
+with open("norms.csv", "w") as f:
+    f.write("group,scale,mean,sd,reliability\n")
+    for scale in "SOM OC IS DEP ANX HOS PHOB PAR PSY GSI".split():
+        f.write("normal,%s,0.4,0.3,0.85\nclinical,%s,1.6,0.6,0.9\n" % (scale, scale))
+PY
+CLINICAL=(--norms norms.csv --clinical=clinical --normal=normal)
+for format in csv json table html; do
+  "$SCORE" compare --format=$format --labels="2026-01-05,week 6,week 12" "${CLINICAL[@]}" intake middle last \
+    > compare.$format 2> err.txt || fail "compare --format=$format: status $?, $(cat err.txt)"
+done
+python3 - <<'PY' || fail "compare with labels and a cut-off"
+import csv, json, math, xml.etree.ElementTree as ET
+se = 0.6 * math.sqrt(2) * math.sqrt(0.1)
+rows = {r["scale"]: r for r in csv.DictReader(open("compare.csv", newline=""))}
+header = next(csv.reader(open("compare.csv", newline="")))
+assert header[:4] == ["scale", "mean_2026-01-05", "mean_week 6", "mean_week 12"], header
+cases = {"SOM": (0.7, "recovered"), "OC": (0.9, "improved"), "IS": (1.4, "unchanged"),
+         "DEP": (2.4, "deteriorated"), "ANX": (1.8, "unchanged")}
+for scale, (last, category) in cases.items():
+    r = rows[scale]
+    assert r["category"] == category, (scale, r)
+    assert abs(float(r["cutoff"]) - 0.8) < 1e-6, r
+    assert abs(float(r["RCI"]) - (last - 1.8) / se) < 1e-4, (scale, r["RCI"], (last - 1.8) / se)
+    # The T-scores against the normal group, as no --group was given.
+    assert abs(float(r["T_week 12"]) - (50 + 10 * (last - 0.4) / 0.3)) < 1e-3, r
+assert rows["PST"]["category"] == "" and rows["PST"]["cutoff"] == "", rows["PST"]
+lines = {o["scale"]: o for o in map(json.loads, open("compare.json"))}
+assert lines["SOM"]["labels"] == ["2026-01-05", "week 6", "week 12"] and lines["SOM"]["sources"] == ["intake", "middle", "last"]
+assert lines["SOM"]["category"] == "recovered" and abs(lines["SOM"]["cutoff"] - 0.8) < 1e-6
+assert lines["PSDI"]["category"] is None and lines["PSDI"]["cutoff"] is None and "subject" not in lines["SOM"]
+table = open("compare.table").read().splitlines()
+words = {line.split()[0]: line for line in table if line[:2] == "  " and line.split() and line.split()[0] in cases}
+assert words["SOM"].split()[-2] == "recovered" and "no reliable change" in words["IS"] and " worse " in words["DEP"], words
+assert "  1 (baseline): 2026-01-05  (intake)" in table, table[:3]
+page = ET.parse("compare.html").getroot()
+cut = [l for l in page.iter("{http://www.w3.org/2000/svg}line") if l.get("class") == "cutoff" and l.get("data-scale")]
+assert [(l.get("data-scale"), l.get("data-value")) for l in cut] == [(s, "0.80") for s in "SOM OC IS DEP ANX HOS PHOB PAR PSY".split()], cut
+cells = ["".join(td.itertext()) for tr in page.iter("tr") for td in tr.findall("td")]
+assert "recovered" in cells and "worse" in cells and "no reliable change" in cells and "improved" in cells, cells
+PY
+for bad in "--clinical=clinical" "--normal=normal" "--clinical=clinical --normal=normal"; do
+  # shellcheck disable=SC2086
+  "$SCORE" compare $bad intake last > /dev/null 2>&1; [ $? = 2 ] || fail "compare $bad is not a usage error"
+done
+"$SCORE" compare --labels=a,b intake middle last > /dev/null 2> err.txt; [ $? = 2 ] || fail "too few labels"
+grep -qF -- "--labels gives 2 labels for 3 administrations" err.txt || fail "the labels message: $(cat err.txt)"
+"$SCORE" compare --norms norms.csv --clinical=clinical --normal=nobody intake last > /dev/null 2> err.txt
+[ $? = 2 ] || fail "a normal group not in the file is not refused"
+
+# A long table, one row per visit: three subjects interleaved, their visits out of order; dates
+# and numbers order by value (9 before 10 before 100), other text as text. Each row's answers are
+# all its GSI, so that the order can be read back from the means.
+python3 - <<'PY'
+rows = [("P2", "2026-03-01", 3), ("P1", "2026-02-10", 2), ("P3", "10", 1.5), ("P1", "2026-01-05", 1),
+        ("P2", "2025-12-24", 0.5), ("P3", "100", 2.5), ("P3", "9", 0.5), ("P4", "week b", 2), ("P4", "week a", 1),
+        ("P5", "2026-01-01", 4)]
+with open("visits.csv", "w", newline="") as f:
+    f.write("patient,when," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
+    for patient, when, value in rows:
+        f.write("%s,%s,%s\r\n" % (patient, when, ",".join(["%g" % value] * 90)))
+PY
+for format in json csv table html; do
+  "$SCORE" compare --format=$format --table=visits.csv --id=patient --order=when > long.$format 2> long-err.txt \
+    || fail "compare --table --format=$format: status $?, $(cat long-err.txt)"
+done
+grep -qF "P5 has one administration: nothing to compare" long-err.txt || fail "a subject of one row: $(cat long-err.txt)"
+python3 - <<'PY' || fail "compare of a long table"
+import csv, json, xml.etree.ElementTree as ET
+gsi = [json.loads(l) for l in open("long.json") if json.loads(l)["scale"] == "GSI"]
+got = [(o["subject"], o["labels"], o["means"]) for o in gsi]
+assert got == [("P2", ["2025-12-24", "2026-03-01"], [0.5, 3]), ("P1", ["2026-01-05", "2026-02-10"], [1, 2]),
+               ("P3", ["9", "10", "100"], [0.5, 1.5, 2.5]), ("P4", ["week a", "week b"], [1, 2])], got
+assert gsi[0]["sources"] == ["visits.csv:6", "visits.csv:2"], gsi[0]["sources"]
+rows = [r for r in csv.DictReader(open("long.csv", newline="")) if r["scale"] == "GSI"]
+assert [(r["subject"], r["label_1"], r["label_3"], r["mean_1"], r["mean_3"]) for r in rows] == [
+    ("P2", "2025-12-24", "", "0.5", ""), ("P1", "2026-01-05", "", "1", ""), ("P3", "9", "100", "0.5", "2.5"),
+    ("P4", "week a", "", "1", "")], rows
+table = open("long.table").read()
+assert [l for l in table.splitlines() if l.startswith("SUBJECT")] == ["SUBJECT P2", "SUBJECT P1", "SUBJECT P3", "SUBJECT P4"]
+page = ET.parse("long.html").getroot()
+titles = ["".join(h.itertext()) for h in page.iter("h1")]
+assert titles == ["Subject %s: progress over %d administrations" % s for s in [("P2", 2), ("P1", 2), ("P3", 3), ("P4", 2)]], titles
+PY
+"$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
+"$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"
+"$SCORE" compare --order=when intake last > /dev/null 2> err.txt; [ $? = 2 ] || fail "--order without --table"
+finish
