@@ -33,6 +33,14 @@ edit_case "one Xwo"   lit:"one two" C-Left lit:X
 edit_case "one two X" lit:"one two" Home C-Right C-Right Right lit:X
 edit_case "ab"        lit:ab Up Down F1 PageUp          # keys without effect
 edit_case "abc"       lit:abc Home Insert Left End      # Left switches insert off
+# Before a long rest of the line the terminal moves the text itself (insert and delete
+# character): what it shows must still be the line.
+long=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
+edit_case "X$long"    lit:$long Home Insert lit:X
+edit_case "${long:1}" lit:$long Home DC
+edit_case "a${long:2}" lit:$long Home Right DC
+edit_case "ab      ${long:2}" lit:$long Home Right Right Insert Tab
+edit_case "ab${long:3}" lit:$long Home Right Right Right BSpace
 
 # Enter in the middle of the line takes the whole line: 1,2 is refused.
 tmux -L "$SOCKET" send-keys -l -- "1,2"
