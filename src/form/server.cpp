@@ -24,6 +24,7 @@ constexpr const char* STAFF_COOKIE = "scl90_staff";
 constexpr std::size_t MAX_HEADERS = 64;
 constexpr std::size_t MAX_BODY = 16 * 1024;
 constexpr int WORKERS = 64;
+constexpr std::size_t KEEP_ALIVE_REQUESTS = 5;
 constexpr std::int64_t STAFF_SESSION_SECONDS = 12 * 3600;
 constexpr std::string_view PAGE_POLICY =
     "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; object-src 'none'";
@@ -522,7 +523,9 @@ struct FormServer::State {
     s.set_read_timeout(5, 0);
     s.set_write_timeout(5, 0);
     s.set_keep_alive_timeout(5);
-    s.set_keep_alive_max_count(100);
+    // A connection serves a few requests and is closed: a client that holds one much longer
+    // than those take is a slow one, which the connection watch drops.
+    s.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
     s.set_default_headers({
         {"Cache-Control", "no-store"},
         {"Content-Security-Policy", std::string(PAGE_POLICY)},
