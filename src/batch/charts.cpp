@@ -96,8 +96,8 @@ std::string lengthAttributes(const FittedLine& line) {
   return line.narrowed ? " textLength=\"" + num(line.width) + "\" lengthAdjust=\"spacingAndGlyphs\"" : "";
 }
 
-/// The element of a text of one or more lines (the first at y), its box, and
-/// whether it fitted where it was asked to stand.
+/// The element of a text of one or more lines (the first at y), each line
+/// fitted to its room, and the box of them all.
 struct TextBlock {
   std::string element;
   Box box;

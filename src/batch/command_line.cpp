@@ -253,16 +253,21 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (options.help || options.version || !line.usageError.empty()) return line;
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
-  if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables");
-  else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
-  else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
-  else if (clinical && options.command != Command::Compare) usage("--clinical and --normal are for 'compare'");
-  else if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
-    usage(options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP");
-  else if (clinical && options.normsPath.empty()) usage("--clinical and --normal need --norms FILE");
-  else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy && !clinical)
-    usage("--norms needs --group NAME or --group-by COLUMN");
-  else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+  // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
+  if (options.command != Command::Norms) {
+    if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables and 'norms'");
+    else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
+    else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
+    else if (clinical && options.command != Command::Compare) usage("--clinical and --normal are for 'compare'");
+    else if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
+      usage(options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP");
+    else if (clinical && options.normsPath.empty()) usage("--clinical and --normal need --norms FILE");
+    else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy && !clinical)
+      usage("--norms needs --group NAME or --group-by COLUMN");
+    else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+  } else if (clinical) {
+    usage("--clinical and --normal are for 'compare'");
+  }
   if (!options.labels.empty() && options.command != Command::Compare) usage("--labels is for 'compare'");
   if (!options.orderColumn.empty() && options.command != Command::Compare) usage("--order is for 'compare --table'");
   std::size_t tables = 0;
@@ -325,7 +330,8 @@ Options:
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
                        a short name or GSI) for linear T-scores,
                        T = 50 + 10 * (mean - norm mean) / norm SD
-      --group=NAME     the norm group of --norms to use
+      --group=NAME     the norm group of --norms to use; for 'norms', the name
+                       of the group written
       --follow-links   in a directory, follow also the links that lead out of it
       --critical=ITEMS the critical items, comma-separated item numbers
                        (default 15): the endorsed ones (above 0) are listed

@@ -19,7 +19,9 @@ enum class Command {
   Score,    ///< score response files and tables
   Key,      ///< print the scoring key
   Compare,  ///< the progress of one subject over administrations
-  Verify,   ///< compare two entries of one form item by item
+  Verify,   ///< compare two entries of one form item by item, or two tables of entries
+  Summary,  ///< statistics of a sample
+  Norms,    ///< a norms file built from a reference sample
 };
 
 /// One input of the scoring, in the order given.

@@ -4,6 +4,9 @@
 #include "batch/caseness.h"
 #include "batch/table_source.h"
 #include "batch/compare.h"
+#include "batch/norms_writer.h"
+#include "batch/sample_statistics.h"
+#include "batch/summary_formats.h"
 #include "batch/text.h"
 #include "batch/verify.h"
 
@@ -71,6 +74,53 @@ int runScore(RunContext& context) {
                              std::to_string(replaced) + " control character" + (replaced == 1 ? "" : "s") +
                                  " of the CSV's text fields replaced by U+FFFD");
   return EXIT_ALL_SCORED;
+}
+
+// Reads, checks and scores every subject of the sources and hands each on with its checked answers.
+void scoreEach(RunContext& context, const std::function<void(Subject&, const SubjectScores&)>& each) {
+  std::vector<Input> inputs;
+  for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
+  readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics, [] { return false; },
+               [&](Subject& subject) {
+                 reportWarnings(subject, context.diagnostics);
+                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context)) each(subject, *scores);
+               });
+}
+
+int runSummary(RunContext& context) {
+  SampleStatistics sample = startSample(context.key);
+  scoreEach(context, [&](Subject& subject, const SubjectScores& scores) { addSubject(sample, scores, subject.sheet); });
+  context.writer.summary(summarize(sample));
+  return EXIT_ALL_SCORED;
+}
+
+int runNorms(RunContext& context) {
+  const Options& options = context.options;
+  GroupSamples samples(context.key);
+  scoreEach(context, [&](Subject& subject, const SubjectScores& scores) {
+    if (options.columns.groupColumn.empty()) {
+      samples.add(options.normGroup, scores, subject.sheet);
+      return;
+    }
+    const std::string_view group = subject.group ? trimmedField(*subject.group) : std::string_view();
+    if (group.empty()) {
+      context.diagnostics.fail({sourceName(subject.source), 0,
+                                "subject " + excerpt(subject.name) + ": " +
+                                    (subject.group ? "no group in the column " + terminalText(options.columns.groupColumn)
+                                                   : std::string("a response file names no group")) +
+                                    "; left out of the norms"});
+      return;
+    }
+    samples.add(std::string(group), scores, subject.sheet);
+  });
+  const NormsFile file = normsFile(samples);
+  const auto named = [](const std::string& group) { return "group \"" + group + "\""; };
+  for (const GroupNote& note : file.notes) context.diagnostics.warn(named(note.group), note.text);
+  for (const GroupNote& error : file.errors) context.diagnostics.fail({named(error.group), 0, error.text});
+  context.output.write(file.text);
+  if (!samples.groups().empty()) return EXIT_ALL_SCORED;
+  context.diagnostics.note("no subject scored: no norms written");
+  return EXIT_SOME_FAILED;
 }
 
 // The norms of a comparison: T-scores against --group, else against the normal group.
@@ -153,7 +203,24 @@ int runCompare(RunContext& context) {
   return EXIT_ALL_SCORED;
 }
 
+// Verifies two tables of entries, matched by subject.
+int runVerifyTables(RunContext& context) {
+  const Options& options = context.options;
+  std::vector<EntryTable> tables;
+  for (const Source& source : options.sources) {
+    platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
+    tables.push_back(readEntryTable(fs, tableSpecOf(source.path, source.byExtension, options.delimiter), options.columns,
+                                    options.missing));
+    for (const RunError& error : tables.back().errors) context.diagnostics.fail(error);
+  }
+  if (context.diagnostics.failed()) return EXIT_USAGE;
+  const TableComparison comparison = compareTables(tables[0].rows, tables[1].rows);
+  context.writer.tableComparison(comparison, options.sources[0].path, options.sources[1].path);
+  return comparison.differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
+}
+
 int runVerify(RunContext& context) {
+  if (context.options.sources.front().table) return runVerifyTables(context);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : context.options.sources) {
     if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
@@ -196,7 +263,24 @@ std::string checkCompare(const Options& options, std::size_t files, std::size_t 
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'verify' writes no sav or dta file";
-  return tables > 0 || files != 2 ? "'verify' takes two response files" : "";
+  return (files == 2 && tables == 0) || (files == 0 && tables == 2)
+             ? ""
+             : "'verify' takes two response files, or two tables (--csv or --table)";
+}
+std::string checkSummary(const Options& options, std::size_t files, std::size_t tables) {
+  if (writesStatFile(options)) return "'summary' writes no sav or dta file";
+  if (!options.normsPath.empty() || !options.normGroup.empty() || !options.columns.groupColumn.empty())
+    return "'summary' takes no norms and no group";
+  return files + tables == 0 ? "'summary' needs response files, directories or tables" : "";
+}
+std::string checkNorms(const Options& options, std::size_t files, std::size_t tables) {
+  const bool groupBy = !options.columns.groupColumn.empty();
+  if (options.format && *options.format != Format::Csv) return "'norms' writes a CSV norms file only";
+  if (!options.normsPath.empty()) return "'norms' builds a norms file and reads none: no --norms";
+  if (groupBy && !options.normGroup.empty()) return "--group and --group-by exclude each other";
+  if (!groupBy && options.normGroup.empty()) return "'norms' needs --group NAME or --group-by COLUMN";
+  if (groupBy && tables == 0) return "--group-by takes each subject's group from a table: give --csv or --table";
+  return files + tables == 0 ? "'norms' needs the response files, directories or tables of a sample" : "";
 }
 
 constexpr CommandSpec COMMANDS[] = {
@@ -227,11 +311,28 @@ constexpr CommandSpec COMMANDS[] = {
      "                   column (numbers and ISO dates by value, other text as\n"
      "                   text) and labelled by its values\n",
      false, false, checkCompare, runCompare},
-    {Command::Verify, "verify", "[OPTIONS] verify FILE FILE",
+    {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"
      "                   differ; exit 0 when they agree on all 90, 1 when they\n"
-     "                   differ, 2 when one cannot be read\n",
+     "                   differ, 2 when one cannot be read. Of two tables: the\n"
+     "                   subjects matched by id, subject,item,first,second for\n"
+     "                   each differing answer, an empty item for a subject in\n"
+     "                   one table only (first or second: its row there)\n",
      false, true, checkVerify, runVerify},
+    {Command::Summary, "summary", "[OPTIONS] summary [FILE|DIR|-]... [--csv TABLE]...",
+     "  summary ...      statistics of the sample: for each subscale, ADD, GSI, PST\n"
+     "                   and PSDI the subjects with a value (n), mean, SD (n - 1),\n"
+     "                   min, max and Cronbach's alpha over the subjects who\n"
+     "                   answered all its items (GSI: all 90; none for PST, PSDI);\n"
+     "                   html adds a histogram per scale\n",
+     false, true, checkSummary, runSummary},
+    {Command::Norms, "norms", "[OPTIONS] norms --group=NAME|--group-by=COLUMN [FILE|DIR|-]... [--csv TABLE]...",
+     "  norms ...        a norms file built from a reference sample, as --norms\n"
+     "                   reads it: group,scale,mean,sd,reliability for the nine\n"
+     "                   subscales, ADD and GSI (reliability: Cronbach's alpha);\n"
+     "                   one group named by --group, or one per value of the\n"
+     "                   table column of --group-by\n",
+     false, true, checkNorms, runNorms},
     {Command::Key, "key", "key", "  key              print the scoring key: the nine subscales and ADD\n", true, true,
      checkKey, runKey},
 };

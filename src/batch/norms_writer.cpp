@@ -50,4 +50,22 @@ GroupNorms groupNorms(std::string_view group, const std::vector<SummaryLine>& su
   return norms;
 }
 
+void GroupSamples::add(const std::string& group, const SubjectScores& scores, const core::ScoreSheet& sheet) {
+  auto [at, added] = index_.emplace(group, groups_.size());
+  if (added) groups_.push_back({group, startSample(key_)});
+  addSubject(groups_[at->second].sample, scores, sheet);
+}
+
+NormsFile normsFile(const GroupSamples& samples) {
+  NormsFile file;
+  file.text = normsHeader();
+  for (const GroupSamples::Group& group : samples.groups()) {
+    const GroupNorms norms = groupNorms(group.name, summarize(group.sample));
+    for (const std::string& note : norms.notes) file.notes.push_back({group.name, note});
+    if (!norms.error.empty()) file.errors.push_back({group.name, norms.error + "; no norms written for it"});
+    file.text += norms.rows;
+  }
+  return file;
+}
+
 }  // namespace batch

@@ -67,7 +67,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
   // The endorsed critical items: a field of digits, points, "=" and blanks only.
   row += ',';
-  row += endorsedText(s, settings.criticalItems);
+  appendEndorsed(row, s, settings.criticalItems);
   if (settings.withItems) {
     for (const std::optional<float>& answer : s.answers) {
       row += ',';
@@ -217,14 +217,23 @@ std::string blockBar(float value, float top, int width) {
   return bar;
 }
 
+void appendEndorsed(std::string& out, const SubjectScores& scores, const std::vector<int>& items) {
+  // Straight into the row, with no list made: the CSV writes this for every subject.
+  bool first = true;
+  for (int item : items) {
+    const std::optional<float>& answer = scores.answers[item - 1];
+    if (!isEndorsed(answer)) continue;
+    if (!first) out += ' ';
+    first = false;
+    appendInteger(out, item);
+    out += '=';
+    appendShortest(out, *answer);
+  }
+}
+
 std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items) {
   std::string text;
-  for (const EndorsedItem& endorsed : endorsedItems(scores, items)) {
-    if (!text.empty()) text += ' ';
-    appendInteger(text, endorsed.item);
-    text += '=';
-    appendShortest(text, endorsed.value);
-  }
+  appendEndorsed(text, scores, items);
   return text;
 }
 

@@ -49,7 +49,7 @@ std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::
   std::vector<EndorsedItem> endorsed;
   for (int item : items) {
     const std::optional<float>& answer = scores.answers[item - 1];
-    if (answer && *answer > 0) endorsed.push_back({item, *answer});
+    if (isEndorsed(answer)) endorsed.push_back({item, *answer});
   }
   return endorsed;
 }

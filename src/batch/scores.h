@@ -71,6 +71,9 @@ struct EndorsedItem {
   float value = 0;
 };
 
+/// Whether an answer endorses its item: answered above 0.
+inline bool isEndorsed(const std::optional<float>& answer) { return answer && *answer > 0; }
+
 /// The items of the list (in item order) that the subject endorsed.
 std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::vector<int>& items);
 

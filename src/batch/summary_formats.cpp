@@ -22,6 +22,27 @@ std::string num(double value) { return shortestNumber(static_cast<float>(std::ro
 
 bool hasAlpha(int row) { return row != SUMMARY_PST && row != SUMMARY_PSDI; }
 
+const char* STYLE = R"(
+body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#000;background:#fff;margin:1.5em;line-height:1.3}
+main{max-width:180mm;margin:0 auto}
+h1{font-size:1.3em;margin:0 0 .4em 0}
+table{border-collapse:collapse;font-size:.85em;margin-bottom:1em;break-inside:avoid;page-break-inside:avoid}
+th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
+th.name,td.name{text-align:left}
+.histograms{display:grid;grid-template-columns:repeat(auto-fill,minmax(72mm,1fr));gap:.5em 1em}
+figure{margin:0;break-inside:avoid;page-break-inside:avoid}
+figcaption{font-size:.8em}
+svg{display:block;width:100%;height:auto}
+svg text{font-size:10px;fill:#000}
+svg .bar{fill:#fff;stroke:#000;stroke-width:1}
+svg .axis{stroke:#000;stroke-width:1}
+svg .empty{font-style:italic}
+@page{margin:12mm}
+@media print{body{margin:0;font-size:10pt}main{max-width:none}}
+)";
+
+}  // namespace
+
 std::string csvSummary(const std::vector<SummaryLine>& lines) {
   std::string out = "scale,n,mean,sd,min,max,alpha\r\n";
   for (const SummaryLine& l : lines)
@@ -55,25 +76,6 @@ std::string tableSummary(const std::vector<SummaryLine>& lines, const ScoringKey
   return out;
 }
 
-const char* STYLE = R"(
-body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#000;background:#fff;margin:1.5em;line-height:1.3}
-main{max-width:180mm;margin:0 auto}
-h1{font-size:1.3em;margin:0 0 .4em 0}
-table{border-collapse:collapse;font-size:.85em;margin-bottom:1em;break-inside:avoid;page-break-inside:avoid}
-th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
-th.name,td.name{text-align:left}
-.histograms{display:grid;grid-template-columns:repeat(auto-fill,minmax(72mm,1fr));gap:.5em 1em}
-figure{margin:0;break-inside:avoid;page-break-inside:avoid}
-figcaption{font-size:.8em}
-svg{display:block;width:100%;height:auto}
-svg text{font-size:10px;fill:#000}
-svg .bar{fill:#fff;stroke:#000;stroke-width:1}
-svg .axis{stroke:#000;stroke-width:1}
-svg .empty{font-style:italic}
-@page{margin:12mm}
-@media print{body{margin:0;font-size:10pt}main{max-width:none}}
-)";
-
 std::string htmlSummary(const std::vector<SummaryLine>& lines, const ScoringKey& key) {
   const long subjects = lines.size() > SUMMARY_PST ? lines[SUMMARY_PST].n : 0;
   std::string out = std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
@@ -100,8 +102,6 @@ std::string htmlSummary(const std::vector<SummaryLine>& lines, const ScoringKey&
   }
   return out + "</div>\n</main>\n</body>\n</html>\n";
 }
-
-}  // namespace
 
 std::string summaryRowTitle(int row, const ScoringKey& key) {
   if (row < SCALE_COUNT) return key.names[row];
@@ -155,15 +155,6 @@ std::string histogramChart(const SummaryLine& line, const std::string& title) {
   out += "<text class=\"axis-name\" x=\"" + num(LEFT + PLOT_WIDTH / 2) + "\" y=\"" + num(HEIGHT - 8) +
          "\" text-anchor=\"middle\">" + axisName + "</text>";
   return out + "</svg>";
-}
-
-std::string formatSummary(Format format, const std::vector<SummaryLine>& lines, const ScoringKey& key) {
-  switch (format) {
-    case Format::Csv: return csvSummary(lines);
-    case Format::Json: return jsonSummary(lines);
-    case Format::Html: return htmlSummary(lines, key);
-    default: return tableSummary(lines, key);
-  }
 }
 
 }  // namespace batch

@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "batch/sample_statistics.h"
-#include "batch/score_formats.h"
 
 namespace batch {
 
 /// The full name of a summary row: the key's names, then the three indices'.
 std::string summaryRowTitle(int row, const ScoringKey& key);
 
-/// The whole summary in a format: csv (CR LF), json (one object per row),
-/// table (aligned, two decimals) or html (a page of its own).
-std::string formatSummary(Format format, const std::vector<SummaryLine>& lines, const ScoringKey& key);
+/// The whole summary as CSV (CR LF), JSON Lines (an object per row), the
+/// table for people (aligned, two decimals) and an HTML page of its own.
+std::string csvSummary(const std::vector<SummaryLine>& lines);
+std::string jsonSummary(const std::vector<SummaryLine>& lines);
+std::string tableSummary(const std::vector<SummaryLine>& lines, const ScoringKey& key);
+std::string htmlSummary(const std::vector<SummaryLine>& lines, const ScoringKey& key);
 
 /// The histogram of one row as inline SVG: a bar per bin, its count above it,
 /// the bins' edges below; the labels stay apart and inside the chart.

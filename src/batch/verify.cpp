@@ -76,6 +76,36 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
   return comparison;
 }
 
+EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+                          const MissingMarkers& missing) {
+  EntryTable table;
+  std::optional<TableLayout> layout;
+  const auto error = [&](long line, std::string message) {
+    table.errors.push_back({spec.path, line, std::move(message), EXIT_USAGE});
+  };
+  TableEvents events{
+      [&](const std::vector<std::string>& names, const std::vector<bool>&, char separator) {
+        LayoutReading reading = readTableLayout(names, columns, separator);
+        if (!reading.layout) error(0, reading.error);
+        layout = reading.layout;
+        return layout.has_value();
+      },
+      [&](long line, const std::vector<std::string>& fields) {
+        RowReading row = readTableRow(*layout, fields, missing);
+        if (!layout->subjectColumn) row.subject = std::to_string(line);
+        if (!row.error.empty()) {
+          error(line, "subject " + excerpt(row.subject) + ": " + row.error);
+          return;
+        }
+        table.rows.push_back({std::move(row.subject), spec.path + ":" + std::to_string(line), row.sheet});
+      },
+      [&](long line, const std::string& problem) { error(line, problem); }};
+  if (const std::optional<TableFailure> failure = readTable(fs, spec, events)) error(failure->line, failure->message);
+  for (const std::string& doubled : doubledSubjects(table.rows))
+    error(0, "subject " + doubled + ": a subject can be matched by one row only");
+  return table;
+}
+
 std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows) {
   std::vector<std::string> doubled;
   std::unordered_map<std::string_view, const EntryRow*> seen;
@@ -95,52 +125,50 @@ std::string onlyIn(const EntryDifference& d) {
 
 }  // namespace
 
-std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
-                                  const std::string& secondSource) {
-  std::string out;
-  switch (format) {
-    case Format::Csv:
-      out = "subject,item,first,second\r\n";
-      for (const EntryDifference& d : comparison.differences) {
-        out += csvTextField(d.subject) + ",";
-        if (d.item == 0) out += "," + csvTextField(d.firstWhere) + "," + csvTextField(d.secondWhere) + "\r\n";
-        else out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
-      }
-      return out;
-    case Format::Json:
-      for (const EntryDifference& d : comparison.differences) {
-        out += "{\"subject\":" + jsonString(d.subject);
-        if (d.item == 0)
-          out += ",\"item\":null,\"first\":" + (d.firstWhere.empty() ? "null" : jsonString(d.firstWhere)) +
-                 ",\"second\":" + (d.secondWhere.empty() ? "null" : jsonString(d.secondWhere)) + "}\n";
-        else
-          out += ",\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
-                 ",\"second\":" + jsonNumber(d.second) + "}\n";
-      }
-      return out;
-    default: {
-      out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
-      long answers = 0, alone = 0;
-      for (const EntryDifference& d : comparison.differences) {
-        const std::string subject = terminalText(d.subject);
-        if (d.item == 0) {
-          ++alone;
-          out += "  " + subject + "  " + onlyIn(d) + "\n";
-          continue;
-        }
-        ++answers;
-        out += "  " + subject + "  item " + (d.item < 10 ? " " : "") + std::to_string(d.item) + ": " +
-               shown(d.first) + "  |  " + shown(d.second) + "\n";
-      }
-      const auto plural = [](long n, const char* word) {
-        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-      };
-      if (comparison.differences.empty())
-        return out + "The tables agree: " + plural(comparison.matched, "subject") + ", every answer the same.\n";
-      return out + "The tables differ: " + plural(comparison.matched, "subject") + " in both, " +
-             plural(answers, "answer") + " different; " + plural(alone, "subject") + " in one table only.\n";
-    }
+std::string csvTableComparison(const TableComparison& comparison) {
+  std::string out = "subject,item,first,second\r\n";
+  for (const EntryDifference& d : comparison.differences) {
+    out += csvTextField(d.subject) + ",";
+    if (d.item == 0) out += "," + csvTextField(d.firstWhere) + "," + csvTextField(d.secondWhere) + "\r\n";
+    else out += std::to_string(d.item) + "," + csvNumberField(d.first) + "," + csvNumberField(d.second) + "\r\n";
   }
+  return out;
+}
+
+std::string jsonTableComparison(const TableComparison& comparison) {
+  std::string out;
+  for (const EntryDifference& d : comparison.differences) {
+    out += "{\"subject\":" + jsonString(d.subject);
+    if (d.item == 0)
+      out += ",\"item\":null,\"first\":" + (d.firstWhere.empty() ? "null" : jsonString(d.firstWhere)) +
+             ",\"second\":" + (d.secondWhere.empty() ? "null" : jsonString(d.secondWhere)) + "}\n";
+    else
+      out += ",\"item\":" + std::to_string(d.item) + ",\"first\":" + jsonNumber(d.first) +
+             ",\"second\":" + jsonNumber(d.second) + "}\n";
+  }
+  return out;
+}
+
+std::string tableTableComparison(const TableComparison& comparison, const std::string& firstSource,
+                                 const std::string& secondSource) {
+  std::string out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
+  long answers = 0, alone = 0;
+  for (const EntryDifference& d : comparison.differences) {
+    const std::string subject = terminalText(d.subject);
+    if (d.item == 0) {
+      ++alone;
+      out += "  " + subject + "  " + onlyIn(d) + "\n";
+      continue;
+    }
+    ++answers;
+    out += "  " + subject + "  item " + (d.item < 10 ? " " : "") + std::to_string(d.item) + ": " + shown(d.first) +
+           "  |  " + shown(d.second) + "\n";
+  }
+  const auto plural = [](long n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
+  if (comparison.differences.empty())
+    return out + "The tables agree: " + plural(comparison.matched, "subject") + ", every answer the same.\n";
+  return out + "The tables differ: " + plural(comparison.matched, "subject") + " in both, " +
+         plural(answers, "answer") + " different; " + plural(alone, "subject") + " in one table only.\n";
 }
 
 }  // namespace batch

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/run_error.h"
 #include "batch/score_formats.h"
+#include "batch/table_input.h"
+#include "batch/table_source.h"
 #include "core/sheet.h"
 
 namespace batch {
@@ -60,10 +63,25 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
 /// The subjects named by more than one row, each as "SUBJECT: rows WHERE and WHERE".
 std::vector<std::string> doubledSubjects(const std::vector<EntryRow>& rows);
 
-/// The comparison in a format (table: with a closing line; csv:
-/// subject,item,first,second, a subject in one table only with an empty item
-/// and its row's place in its table's column; json: one object per line).
-std::string formatTableComparison(Format format, const TableComparison& comparison, const std::string& firstSource,
-                                  const std::string& secondSource);
+/// A table of entries as read: its rows, or every reason it cannot be
+/// compared (the table, a record or a row that cannot be read, a subject
+/// named twice), each with EXIT_USAGE.
+struct EntryTable {
+  std::vector<EntryRow> rows;
+  std::vector<RunError> errors;
+};
+
+/// Reads a table of entries; its answers are kept as they stand, not recoded or checked.
+EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+                          const MissingMarkers& missing);
+
+/// The comparison as CSV (subject,item,first,second; a subject in one table
+/// only has an empty item and its row's place in its table's column), JSON
+/// Lines (an object per line of the CSV) and the table for people (with the
+/// sources and a closing line).
+std::string csvTableComparison(const TableComparison& comparison);
+std::string jsonTableComparison(const TableComparison& comparison);
+std::string tableTableComparison(const TableComparison& comparison, const std::string& firstSource,
+                                 const std::string& secondSource);
 
 }  // namespace batch

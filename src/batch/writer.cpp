@@ -2,6 +2,7 @@
 
 #include "batch/html_report.h"
 #include "batch/stat_output.h"
+#include "batch/summary_formats.h"
 
 namespace batch {
 
@@ -38,6 +39,10 @@ class CsvWriter final : public TextWriter {
   void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
     output_.write(csvDifferences(differences));
   }
+  void tableComparison(const TableComparison& comparison, const std::string&, const std::string&) override {
+    output_.write(csvTableComparison(comparison));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(csvSummary(lines)); }
   std::size_t controlsReplaced() const override { return replaced_; }
 
  private:
@@ -58,6 +63,10 @@ class JsonWriter final : public TextWriter {
   void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
     output_.write(jsonDifferences(differences));
   }
+  void tableComparison(const TableComparison& comparison, const std::string&, const std::string&) override {
+    output_.write(jsonTableComparison(comparison));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(jsonSummary(lines)); }
 };
 
 /// The table for people: a block per subject.
@@ -73,9 +82,15 @@ class TableWriter final : public TextWriter {
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));
   }
+  void tableComparison(const TableComparison& comparison, const std::string& first,
+                       const std::string& second) override {
+    output_.write(tableTableComparison(comparison, first, second));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 };
 
-/// HTML: one page, a section per subject; the differences of two entries as the table.
+/// HTML: one page, a section per subject, or the summary's page; the
+/// differences of two entries or tables as the table.
 class HtmlWriter final : public TextWriter {
  public:
   using TextWriter::TextWriter;
@@ -93,14 +108,21 @@ class HtmlWriter final : public TextWriter {
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));
   }
+  void tableComparison(const TableComparison& comparison, const std::string& first,
+                       const std::string& second) override {
+    output_.write(tableTableComparison(comparison, first, second));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(htmlSummary(lines, key_)); }
 };
 
 /// SPSS and Stata files: the subjects spooled, the file written at the end. A
-/// comparison or the differences of two entries have no such file: the table.
+/// comparison, the differences of two entries or tables and a summary have no
+/// such file: the table.
 class StatWriter final : public ScoreWriter {
  public:
   StatWriter(Format format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
       : stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings),
+        key_(key),
         settings_(settings),
         output_(output) {}
   void begin() override {}
@@ -119,9 +141,15 @@ class StatWriter final : public ScoreWriter {
                    const std::string& second) override {
     output_.write(tableDifferences(differences, first, second));
   }
+  void tableComparison(const TableComparison& comparison, const std::string& first,
+                       const std::string& second) override {
+    output_.write(tableTableComparison(comparison, first, second));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 
  private:
   StatScoresOutput stat_;
+  const ScoringKey& key_;
   FormatSettings settings_;
   BufferedOutput& output_;
   std::string error_;

@@ -10,6 +10,7 @@
 
 #include "batch/compare.h"
 #include "batch/output.h"
+#include "batch/sample_statistics.h"
 #include "batch/score_formats.h"
 #include "batch/scores.h"
 #include "batch/verify.h"
@@ -32,6 +33,11 @@ class ScoreWriter {
   /// The whole list of the items on which two entries differ.
   virtual void differences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
                            const std::string& secondSource) = 0;
+  /// The whole comparison of two tables of entries.
+  virtual void tableComparison(const TableComparison& comparison, const std::string& firstSource,
+                               const std::string& secondSource) = 0;
+  /// The whole summary of a sample.
+  virtual void summary(const std::vector<SummaryLine>& lines) = 0;
   /// How many control characters of text fields the format replaced so far.
   virtual std::size_t controlsReplaced() const { return 0; }
 };

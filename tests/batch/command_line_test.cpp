@@ -47,6 +47,10 @@ TEST(ParseCommandLine, Commands) {
   EXPECT_EQ(parse({"key"}).options.command, Command::Key);
   EXPECT_EQ(parse({"verify", "a", "b"}).options.command, Command::Verify);
   EXPECT_EQ(parse({"compare", "a", "b", "c"}).options.command, Command::Compare);
+  EXPECT_EQ(parse({"verify", "--csv", "a", "--table=b.sav"}).options.command, Command::Verify);
+  EXPECT_EQ(parse({"summary", "visits/"}).options.command, Command::Summary);
+  EXPECT_EQ(parse({"norms", "--group=clinic", "visits/"}).options.normGroup, "clinic");
+  EXPECT_EQ(parse({"norms", "--group-by=sex", "--csv=t.csv"}).options.columns.groupColumn, "sex");
   EXPECT_EQ(parse({"./key"}).options.command, Command::Score) << "a file named key is scored as ./key";
   EXPECT_TRUE(parse({"--help"}).options.help);
   EXPECT_TRUE(parse({"--version"}).options.version);
@@ -94,7 +98,18 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"-x", "a"}, "unknown option '-x'"},
       {{"a", "--csv"}, "option '--csv' needs an argument"},
       {{"key", "a"}, "'key' takes no files"},
-      {{"verify", "a"}, "'verify' takes two response files"},
+      {{"verify", "a"}, "'verify' takes two response files, or two tables (--csv or --table)"},
+      {{"verify", "a", "--csv", "t"}, "'verify' takes two response files, or two tables (--csv or --table)"},
+      {{"summary"}, "'summary' needs response files, directories or tables"},
+      {{"summary", "--norms=n", "--group=g", "a"}, "'summary' takes no norms and no group"},
+      {{"summary", "--format=dta", "a"}, "'summary' writes no sav or dta file"},
+      {{"norms", "a"}, "'norms' needs --group NAME or --group-by COLUMN"},
+      {{"norms", "--group=g", "--group-by=sex", "--csv=t"}, "--group and --group-by exclude each other"},
+      {{"norms", "--group-by=sex", "a"}, "--group-by takes each subject's group from a table: give --csv or --table"},
+      {{"norms", "--group=g", "--norms=n", "a"}, "'norms' builds a norms file and reads none: no --norms"},
+      {{"norms", "--group=g", "--format=json", "a"}, "'norms' writes a CSV norms file only"},
+      {{"norms", "--group=g"}, "'norms' needs the response files, directories or tables of a sample"},
+      {{"--group-by=sex", "verify", "--csv=a", "--csv=b"}, "--group-by is for scoring tables and 'norms'"},
       {{"compare", "a"}, "'compare' takes two or more response files"},
       {{"--norms", "n.csv", "a"}, "--norms needs --group NAME or --group-by COLUMN"},
       // One rule for a number of an option: decimal digits and a point, nothing more.

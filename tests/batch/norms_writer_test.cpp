@@ -127,3 +127,36 @@ TEST(GroupNorms, ReadBackAsTheSameSingles) {
 
 }  // namespace
 }  // namespace batch
+
+namespace batch {
+namespace {
+
+TEST(NormsFile, AGroupPerValueInTheOrderOfTheirFirstSubject) {
+  const ScoringKey key = loadScoringKey();
+  GroupSamples samples(key);
+  // Group "b" first: its subjects answer 1 everywhere, and 3 everywhere but
+  // item 1 (2); group "a" has one subject only and gets no norms.
+  for (auto [group, value] : {std::pair{"b", 1.0f}, {"a", 2.0f}, {"b", 3.0f}}) {
+    core::ScoreSheet sheet{};
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
+    sheet[1] = value == 3.0f ? 2 : value;
+    samples.add(group, scoreSubject(sheet, key, {}), sheet);
+  }
+  const NormsFile file = normsFile(samples);
+  ASSERT_EQ(file.errors.size(), 1u);
+  EXPECT_EQ(file.errors[0].group, "a");
+  EXPECT_EQ(file.errors[0].text, "SOM: 1 subject with a mean, at least 2 needed; no norms written for it");
+  EXPECT_EQ(file.text.substr(0, file.text.find("\r\n", file.text.find("\r\n") + 2) + 2),
+            "group,scale,mean,sd,reliability\r\nb,SOM,1.9583334,1.355288,0.99810964\r\n");
+  // SOM means 1 and (2 + 11 * 3) / 12 = 2.9166667: mean 1.9583334, SD of two
+  // values |1.9166667| / sqrt(2) = 1.3552880. Alpha: item 1 holds 1 and 2
+  // (variance 1/2), the other 11 hold 1 and 3 (variance 2 each): 22.5; the
+  // totals 12 and 35 have the variance 23^2 / 2 = 264.5:
+  // 12/11 * (1 - 22.5 / 264.5) = 0.9981096.
+  EXPECT_EQ(file.text.find("\r\na,"), std::string::npos);
+  const NormsReading reading = readText(file.text, "b");
+  EXPECT_TRUE(reading.table.has_value()) << reading.error;
+}
+
+}  // namespace
+}  // namespace batch

@@ -23,11 +23,11 @@ TEST(FormatSummary, CsvAndJson) {
   // SOM means 1 2 4: mean 7/3, deviations -4/3 -1/3 5/3, squares 42/9, variance 7/3, SD 1.5275252;
   // alpha over the two complete cases, whose items all move together: 1.
   // PST 90 90 89: mean 89.666664, squares 2/3, variance 1/3, SD 0.57735026; no alpha.
-  const std::string csv = formatSummary(Format::Csv, lines, key);
+  const std::string csv = csvSummary(lines);
   EXPECT_EQ(csv.substr(0, csv.find("OC,")),
             "scale,n,mean,sd,min,max,alpha\r\nSOM,3,2.3333333,1.5275252,1,4,1\r\n");
   EXPECT_NE(csv.find("\r\nPST,3,89.666664,0.57735026,89,90,\r\n"), std::string::npos) << csv;
-  const std::string json = formatSummary(Format::Json, lines, key);
+  const std::string json = jsonSummary(lines);
   EXPECT_EQ(json.substr(0, json.find('\n') + 1),
             "{\"scale\":\"SOM\",\"n\":3,\"mean\":2.3333333,\"sd\":1.5275252,\"min\":1,\"max\":4,\"alpha\":1}\n");
   EXPECT_NE(json.find("{\"scale\":\"PSDI\",\"n\":3,"), std::string::npos);
@@ -36,7 +36,7 @@ TEST(FormatSummary, CsvAndJson) {
 
 TEST(FormatSummary, TableForPeople) {
   const ScoringKey key = loadScoringKey();
-  const std::string table = formatSummary(Format::Table, threeSubjects(key), key);
+  const std::string table = tableSummary(threeSubjects(key), key);
   EXPECT_EQ(table.substr(0, table.find("  OC")),
             "  scale                                       n    mean      sd     min     max   alpha\n"
             "  SOM   SOMATIZATION                          3    2.33    1.53    1.00    4.00    1.00\n");
@@ -48,13 +48,13 @@ TEST(FormatSummary, TableForPeople) {
 TEST(FormatSummary, ScalesWithoutValuesAreNotZero) {
   const ScoringKey key = loadScoringKey();
   const std::vector<SummaryLine> lines = summarize(startSample(key));
-  EXPECT_NE(formatSummary(Format::Csv, lines, key).find("\r\nGSI,0,,,,,\r\n"), std::string::npos);
-  EXPECT_NE(formatSummary(Format::Json, lines, key)
+  EXPECT_NE(csvSummary(lines).find("\r\nGSI,0,,,,,\r\n"), std::string::npos);
+  EXPECT_NE(jsonSummary(lines)
                 .find("{\"scale\":\"GSI\",\"n\":0,\"mean\":null,\"sd\":null,\"min\":null,\"max\":null,\"alpha\":null}"),
             std::string::npos);
-  EXPECT_NE(formatSummary(Format::Table, lines, key).find("GLOBAL SEVERITY INDEX                 0     n/a     n/a"),
+  EXPECT_NE(tableSummary(lines, key).find("GLOBAL SEVERITY INDEX                 0     n/a     n/a"),
             std::string::npos);
-  const std::string html = formatSummary(Format::Html, lines, key);
+  const std::string html = htmlSummary(lines, key);
   EXPECT_NE(html.find(">no values</text>"), std::string::npos);
   EXPECT_EQ(html.find("<rect class=\"bar\""), std::string::npos) << "no bars without values";
 }

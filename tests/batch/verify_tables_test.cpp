@@ -23,14 +23,14 @@ TEST(CompareTables, MatchesSubjectsByNameNotByPlace) {
                                         rowOf("A", "b.csv:4", {{7, 2.0f}})};
   const TableComparison comparison = compareTables(first, second);
   EXPECT_EQ(comparison.matched, 2);
-  EXPECT_EQ(formatTableComparison(Format::Csv, comparison, "a.csv", "b.csv"),
+  EXPECT_EQ(csvTableComparison(comparison),
             "subject,item,first,second\r\nB,12,3,4\r\nB,90,1,\r\nC,,a.csv:4,\r\nD,,,b.csv:2\r\n");
-  EXPECT_EQ(formatTableComparison(Format::Json, comparison, "a.csv", "b.csv"),
+  EXPECT_EQ(jsonTableComparison(comparison),
             "{\"subject\":\"B\",\"item\":12,\"first\":3,\"second\":4}\n"
             "{\"subject\":\"B\",\"item\":90,\"first\":1,\"second\":null}\n"
             "{\"subject\":\"C\",\"item\":null,\"first\":\"a.csv:4\",\"second\":null}\n"
             "{\"subject\":\"D\",\"item\":null,\"first\":null,\"second\":\"b.csv:2\"}\n");
-  EXPECT_EQ(formatTableComparison(Format::Table, comparison, "a.csv", "b.csv"),
+  EXPECT_EQ(tableTableComparison(comparison, "a.csv", "b.csv"),
             "first:  a.csv\nsecond: b.csv\n"
             "  B  item 12: 3  |  4\n"
             "  B  item 90: 1  |  unanswered\n"
@@ -43,13 +43,13 @@ TEST(CompareTables, AgreeingAndEmptyTables) {
   const std::vector<EntryRow> rows = {rowOf("A", "a.csv:2"), rowOf("B", "a.csv:3", {{5, NULL_SCORE}})};
   const TableComparison same = compareTables(rows, rows);
   EXPECT_TRUE(same.differences.empty());
-  EXPECT_EQ(formatTableComparison(Format::Table, same, "a", "b"),
+  EXPECT_EQ(tableTableComparison(same, "a", "b"),
             "first:  a\nsecond: b\nThe tables agree: 2 subjects, every answer the same.\n");
-  EXPECT_EQ(formatTableComparison(Format::Csv, same, "a", "b"), "subject,item,first,second\r\n");
-  EXPECT_EQ(formatTableComparison(Format::Json, same, "a", "b"), "");
+  EXPECT_EQ(csvTableComparison(same), "subject,item,first,second\r\n");
+  EXPECT_EQ(jsonTableComparison(same), "");
   // A table without rows against one with a row: that subject is in one table only.
   const TableComparison oneSided = compareTables({}, {rowOf("=X", "b.csv:2")});
-  EXPECT_EQ(formatTableComparison(Format::Csv, oneSided, "a", "b"), "subject,item,first,second\r\n'=X,,,b.csv:2\r\n")
+  EXPECT_EQ(csvTableComparison(oneSided), "subject,item,first,second\r\n'=X,,,b.csv:2\r\n")
       << "a name is guarded against spreadsheet formulas here too";
 }
 

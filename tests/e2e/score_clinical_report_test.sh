@@ -46,6 +46,18 @@ grid = next(t for t in page.iter("table") if t.get("class") == "answers")
 rows = {tr.find("th").text: [int(td.get("data-item")) for td in tr.findall("td")] for tr in grid.iter("tr")}
 assert rows["HOS"] == [11, 24, 63, 67, 74, 81] and rows["ADD"] == [19, 44, 59, 60, 64, 66, 89], rows
 PY
+# The same columns in an SPSS file, read back by readstat.
+"$SCORE" --critical=90,63,3,15 --with-items -o out.sav FIXTURE 2> err.txt || fail "sav: $(cat err.txt)"
+readstat out.sav out-sav.csv > /dev/null 2>&1 || fail "readstat cannot read the sav file"
+python3 - <<'PY' || fail "critical items and answers in the sav file"
+import csv
+ours = next(csv.DictReader(open("out.csv", newline="")))
+theirs = next(csv.DictReader(open("out-sav.csv", newline="")))
+assert theirs["critical"] == "15=2 63=1", theirs["critical"]
+for i in range(1, 91):
+    a, b = ours["i%d" % i], theirs["i%d" % i]
+    assert (a == b == "") or float(a) == float(b), (i, a, b)
+PY
 "$SCORE" --critical=0 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=0 is not a usage error"
 "$SCORE" --critical=91 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=91 is not a usage error"
 "$SCORE" --critical=1.5 FIXTURE > /dev/null 2>&1; [ $? = 2 ] || fail "--critical=1.5 is not a usage error"
