@@ -44,7 +44,7 @@ inline constexpr std::size_t OUTPUT_BLOCK = 64 * 1024;
 
 /// Writes every byte to fd with one write() call, more only after a partial
 /// write or an interruption. A non-blocking output that is full is waited for
-/// (poll). Once a signal asks the program to stop, only what the output takes
+/// (poll). Once a signal that ends the program came, only what the output takes
 /// without waiting goes out (a blocked write returns when that signal comes):
 /// the rest is dropped and errno is ECANCELED. False when the output refuses
 /// the bytes, with errno.

@@ -39,7 +39,7 @@ void FdByteSink::send(std::string_view bytes) {
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t chunk = bytes.size();
-    if (recordedStopSignal() != 0) {
+    if (endingSignalRecorded()) {
       // The program is ending: only what the output takes now goes out, in
       // pieces that a pipe with room takes without blocking.
       if (waitReady(fd, POLLOUT, 0) != Readiness::Ready) {
@@ -65,7 +65,7 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
     // A non-blocking output that is full: wait until the reader takes some.
-    while (recordedStopSignal() == 0) {
+    while (!endingSignalRecorded()) {
       const Readiness ready = waitReady(fd, POLLOUT, -1);
       if (ready == Readiness::Ready) break;
       if (ready == Readiness::Failed) return false;

@@ -17,6 +17,7 @@ namespace {
 
 // What a signal handler may touch: lock-free flags and the pipe's write end.
 volatile std::sig_atomic_t gStopSignal = 0;
+volatile std::sig_atomic_t gEnding = 0;  // a signal that ends the program came: SIGINT or a stop signal
 volatile std::sig_atomic_t gBreak = 0;
 volatile std::sig_atomic_t gResize = 0;
 volatile std::sig_atomic_t gSuspend = 0;
@@ -48,6 +49,7 @@ void record(int signal) {
   int savedErrno = errno;
   if (signal == SIGINT) {
     gBreak = 1;
+    gEnding = 1;
   } else if (signal == SIGWINCH) {
     gResize = 1;
   } else if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
@@ -56,6 +58,7 @@ void record(int signal) {
     gContinue = 1;
   } else if (gStopSignal == 0) {
     gStopSignal = signal;
+    gEnding = 1;
   }
   wake();
   errno = savedErrno;
@@ -148,10 +151,11 @@ std::function<void()> installSignalRecorders() {
   };
   // Other system calls carry on after these handlers; the waits use poll,
   // which the pipe wakes whatever this flag says.
-  for (int signal : {SIGINT, SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
-  // A signal that ends the program interrupts a call that blocks (a write to
-  // a full pipe whose reader has stopped) instead of letting it go on.
-  for (int signal : {SIGTERM, SIGHUP}) install(signal, record, 0);
+  for (int signal : {SIGWINCH, SIGCONT}) install(signal, record, SA_RESTART);
+  // A signal that ends the program (the break too) interrupts a call that
+  // blocks (a write to a full pipe whose reader has stopped) instead of
+  // letting it go on.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) install(signal, record, 0);
   // A program started with one of these ignored (nohup, a background job) keeps it ignored.
   for (int signal : stopSignals())
     if (signal != SIGTERM && signal != SIGHUP && !ignoredNow(signal)) install(signal, record, 0);
@@ -215,6 +219,8 @@ Readiness waitReady(int fd, short events, int timeoutMs) {
 
 int recordedStopSignal() { return gStopSignal; }
 
+bool endingSignalRecorded() { return gEnding != 0; }
+
 bool breakRecorded() { return gBreak != 0; }
 
 bool takeRecordedBreak() { return takeFlag(gBreak); }
@@ -229,6 +235,7 @@ bool takeRecordedContinue() { return takeFlag(gContinue); }
 
 void clearRecordedSignals() {
   gStopSignal = 0;
+  gEnding = 0;
   gBreak = 0;
   gResize = 0;
   gSuspend = 0;

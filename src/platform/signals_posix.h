@@ -54,6 +54,11 @@ Readiness waitReady(int fd, short events, int timeoutMs);
 /// SIGPIPE, ...), 0 when none came.
 int recordedStopSignal();
 
+/// Whether a signal that ends the program (SIGINT, SIGTERM, SIGHUP, ...) came
+/// since the recorders were installed, taken or not: from then on no write
+/// waits for an output that does not take it.
+bool endingSignalRecorded();
+
 /// Whether a SIGINT came that nobody has taken yet.
 bool breakRecorded();
 

@@ -1,5 +1,6 @@
 #include "platform/terminal_posix.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +35,22 @@ class SessionSink : public DisplaySink {
   DisplaySink& sink_;
   ByteSink& output_;
 };
+
+}  // namespace
+
+namespace {
+
+// Sets the terminal's settings once the output sent so far is out. A signal
+// that cuts the wait short does not leave them unchanged: they are set again,
+// at once when the signal ends the program.
+void setTerminalSettings(int fd, const termios& settings) {
+  while (::tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+    if (endingSignalRecorded()) {
+      ::tcsetattr(fd, TCSANOW, &settings);
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -158,7 +175,7 @@ void TerminalSession::prepareRawMode() {
 
 void TerminalSession::takeTerminal() {
   // Drain, not flush: keys typed before the start stay typed ahead.
-  if (rawMode_) ::tcsetattr(inputFd_, TCSADRAIN, &raw_);
+  if (rawMode_) setTerminalSettings(inputFd_, raw_);
   std::string giveBack;
   if (renderer_) {
     if (scrollRegionRows_ > 0) {
@@ -183,7 +200,7 @@ void TerminalSession::giveTerminalBack(std::string_view cursorBelow) {
     bytes += kTerminalCursor;
     output_.write(bytes);
   }
-  if (rawMode_) ::tcsetattr(inputFd_, TCSADRAIN, &original_);
+  if (rawMode_) setTerminalSettings(inputFd_, original_);
   // The scroll region's reset has homed the cursor: place it last.
   output_.write(cursorBelow);
 }

@@ -165,4 +165,11 @@ PY
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
 "$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"
 "$SCORE" compare --order=when intake last > /dev/null 2> err.txt; [ $? = 2 ] || fail "--order without --table"
+# The pages with the new parts (the critical box, the answers grid, labels, cut-offs, sections per
+# subject) stay valid HTML5 for the strict parser and for HTML Tidy.
+for page in out.html compare.html long.html; do
+  /usr/bin/python3 -c 'import html5lib, sys; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "rb").read())' "$page" \
+    || fail "$page is not valid HTML5"
+  tidy -q -e "$page" > tidy.txt 2>&1 || fail "$page, HTML Tidy: $(head -3 tidy.txt)"
+done
 finish

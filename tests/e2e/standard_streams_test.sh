@@ -10,7 +10,7 @@
 #  - An lp that never ends: SIGTERM, SIGINT and SIGHUP end the program while it waits,
 #    with their usual statuses, and the lp is not left running.
 #  - A reader of the transcript that stops reading: the program waits in its write, and
-#    SIGTERM or SIGHUP still end it at once with their usual statuses.
+#    SIGTERM, SIGHUP or SIGINT still end it at once with their usual statuses.
 source "$(dirname "$0")/lib.sh" "$1"
 cd "$WORK"
 
@@ -87,7 +87,7 @@ grep -qF "Do you wish to enter another set of data? n" transcript.txt || fail "w
 # --- a reader that stops reading --------------------------------------------------
 # Instructions shown again and again: far more transcript than a pipe and a block hold.
 { printf '\n\n\n\n'; for _ in $(seq 1 60); do printf 'INST\n\n\n\n\n'; done; } > many_screens.txt
-for signal in TERM:143 HUP:129; do
+for signal in TERM:143 HUP:129 INT:130; do
   name=${signal%:*} status=${signal#*:}
   rm -f fifo && mkfifo fifo
   exec 4<> fifo   # the test holds the reading end and never reads it
