@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# scl90-score's output file: written through symbolic links to their target, a replaced file
+# keeping its owner, group and mode, a target of the longest name the host allows, and names
+# planted where the new file gets its hidden name (a link out, someone's file open to all),
+# which neither block nor redirect it. Each case leaves the target with the scores and nothing
+# else beside it but what was there.
+source "$(dirname "$0")/lib.sh" "$1"
+SCORE="$(dirname "$PROGRAM")/scl90-score"
+cd "$WORK"
+for i in $(seq 1 90); do printf ' 2 \r\n'; done > CASE1
+"$SCORE" --format=csv CASE1 > expected.csv || fail "scl90-score to standard output: status $?"
+LONG=$(printf 'x%.0s' $(seq 1 250))
+
+# Each case: a fresh directory out/, what it holds first, the -o path, the file to hold the scores.
+fresh() { rm -rf out && mkdir out && printf 'old\n' > out/victim; }
+check() { # check NAME TARGET LISTING
+  [ "$status" = 0 ] || fail "$1: status $status: $(cat err.txt)"
+  cmp -s "$2" expected.csv || fail "$1: $2 does not hold the scores"
+  [ "$(cat out/victim)" = old ] || fail "$1: out/victim changed"
+  [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "$3" ] || fail "$1: out holds [$(cd out && LC_ALL=C ls -A | tr '\n' ' ')]"
+}
+run() { "$SCORE" -o "$1" CASE1 2> err.txt; status=$?; }
+
+fresh; mkdir out/real; printf 'old\n' > out/real/scores.csv; ln -s real/scores.csv out/link.csv
+chmod 640 out/real/scores.csv
+[ "$(id -u)" = 0 ] && chown 65534:65534 out/real/scores.csv
+run out/link.csv
+check "through a link" out/real/scores.csv "link.csv real victim "
+[ -L out/link.csv ] || fail "through a link: the link was replaced"
+[ "$(stat -c %a out/real/scores.csv)" = 640 ] || fail "through a link: mode $(stat -c %a out/real/scores.csv)"
+if [ "$(id -u)" = 0 ]; then
+  [ "$(stat -c %u:%g out/real/scores.csv)" = 65534:65534 ] || fail "owner $(stat -c %u:%g out/real/scores.csv)"
+fi
+
+fresh; ln -s "$WORK/out/new.csv" out/dangling.csv
+run out/dangling.csv
+check "a dangling link" out/new.csv "dangling.csv new.csv victim "
+
+fresh; printf 'old\n' > "out/$LONG"
+run "out/$LONG"
+check "a name of 250 bytes" "out/$LONG" "victim $LONG "
+fresh; printf 'old\n' > "out/$LONG"; ln -s "$LONG" out/short
+run out/short
+check "a link to a name of 250 bytes" "out/$LONG" "short victim $LONG "
+
+# Planted where the new file is first named: a link to the victim, someone's file open to all.
+fresh; printf 'old\n' > out/scores.csv; ln -s victim out/.scores.csv.scl90.tmp
+run out/scores.csv
+check "a planted link" out/scores.csv ".scores.csv.scl90.tmp scores.csv victim "
+[ "$(readlink out/.scores.csv.scl90.tmp)" = victim ] || fail "a planted link: the link changed"
+fresh; printf 'old\n' > out/scores.csv; printf 'theirs\n' > out/.scores.csv.scl90.tmp
+chmod 666 out/.scores.csv.scl90.tmp
+[ "$(id -u)" = 0 ] && chown 65534:65534 out/.scores.csv.scl90.tmp
+run out/scores.csv
+if [ "$(id -u)" = 0 ]; then
+  check "someone's planted file" out/scores.csv ".scores.csv.scl90.tmp scores.csv victim "
+  [ "$(cat out/.scores.csv.scl90.tmp)" = theirs ] || fail "someone's planted file changed"
+else
+  # A file of this very user under that name is a leftover of a killed run, and goes.
+  check "a leftover" out/scores.csv "scores.csv victim "
+fi
+finish
