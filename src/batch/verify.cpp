@@ -1,5 +1,6 @@
 #include "batch/verify.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -153,8 +154,12 @@ std::string tableTableComparison(const TableComparison& comparison, const std::s
                                  const std::string& secondSource) {
   std::string out = "first:  " + terminalText(firstSource) + "\nsecond: " + terminalText(secondSource) + "\n";
   long answers = 0, alone = 0;
+  // The subjects in a column as wide as the longest of them, up to a limit.
+  std::size_t width = 0;
+  for (const EntryDifference& d : comparison.differences) width = std::max(width, terminalText(d.subject).size());
+  width = std::min<std::size_t>(width, 24);
   for (const EntryDifference& d : comparison.differences) {
-    const std::string subject = terminalText(d.subject);
+    const std::string subject = padRight(terminalText(d.subject), width);
     if (d.item == 0) {
       ++alone;
       out += "  " + subject + "  " + onlyIn(d) + "\n";

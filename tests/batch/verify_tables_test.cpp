@@ -16,26 +16,26 @@ EntryRow rowOf(const std::string& subject, const std::string& where, std::vector
 
 TEST(CompareTables, MatchesSubjectsByNameNotByPlace) {
   // The second table holds the same subjects in another order, one answer
-  // different, one unanswered, one written 2.0 for 2; C is in the first only, D in the second.
+  // different, one unanswered, one written 2.0 for 2; C is in the first only, DD in the second.
   const std::vector<EntryRow> first = {rowOf("A", "a.csv:2", {{7, 2}}), rowOf("B", "a.csv:3", {{12, 3}}),
                                        rowOf("C", "a.csv:4")};
-  const std::vector<EntryRow> second = {rowOf("D", "b.csv:2"), rowOf("B", "b.csv:3", {{12, 4}, {90, NULL_SCORE}}),
+  const std::vector<EntryRow> second = {rowOf("DD", "b.csv:2"), rowOf("B", "b.csv:3", {{12, 4}, {90, NULL_SCORE}}),
                                         rowOf("A", "b.csv:4", {{7, 2.0f}})};
   const TableComparison comparison = compareTables(first, second);
   EXPECT_EQ(comparison.matched, 2);
   EXPECT_EQ(csvTableComparison(comparison),
-            "subject,item,first,second\r\nB,12,3,4\r\nB,90,1,\r\nC,,a.csv:4,\r\nD,,,b.csv:2\r\n");
+            "subject,item,first,second\r\nB,12,3,4\r\nB,90,1,\r\nC,,a.csv:4,\r\nDD,,,b.csv:2\r\n");
   EXPECT_EQ(jsonTableComparison(comparison),
             "{\"subject\":\"B\",\"item\":12,\"first\":3,\"second\":4}\n"
             "{\"subject\":\"B\",\"item\":90,\"first\":1,\"second\":null}\n"
             "{\"subject\":\"C\",\"item\":null,\"first\":\"a.csv:4\",\"second\":null}\n"
-            "{\"subject\":\"D\",\"item\":null,\"first\":null,\"second\":\"b.csv:2\"}\n");
+            "{\"subject\":\"DD\",\"item\":null,\"first\":null,\"second\":\"b.csv:2\"}\n");
   EXPECT_EQ(tableTableComparison(comparison, "a.csv", "b.csv"),
             "first:  a.csv\nsecond: b.csv\n"
-            "  B  item 12: 3  |  4\n"
-            "  B  item 90: 1  |  unanswered\n"
-            "  C  only in the first table (a.csv:4)\n"
-            "  D  only in the second table (b.csv:2)\n"
+            "  B   item 12: 3  |  4\n"
+            "  B   item 90: 1  |  unanswered\n"
+            "  C   only in the first table (a.csv:4)\n"
+            "  DD  only in the second table (b.csv:2)\n"
             "The tables differ: 2 subjects in both, 2 answers different; 2 subjects in one table only.\n");
 }
 

@@ -265,7 +265,7 @@ objects = [json.loads(line) for line in open("differ.json")]
 assert [(o["subject"], o["item"]) for o in objects] == [("S005", 12), ("S005", 90), ("S010", None), ("S999", None)], objects' \
   || fail "verify as JSON: $(cat differ.json)"
 "$SCORE" verify --csv sample.csv --csv second.csv --format=table > differ.txt 2> err.txt
-grep -q '^  S010  only in the first table (sample.csv:11)$' differ.txt || fail "verify as a table: $(cat differ.txt)"
+grep -q '^  S010  only in the first table (sample.csv:11)$' differ.txt && grep -q '^  S005  item 12: ' differ.txt || fail "verify as a table: $(cat differ.txt)"
 grep -q '^The tables differ: 79 subjects in both, 2 answers different; 2 subjects in one table only\.$' differ.txt \
   || fail "verify as a table, its last line: $(tail -1 differ.txt)"
 
