@@ -1,7 +1,7 @@
 // The response-file reader over a file of arbitrary bytes: every read gives a
 // value or fails with a failure of the program, never anything else; the
-// items do not depend on how the host cuts the file into blocks; a read
-// error fails with the file closed.
+// items do not depend on how the host cuts the file into blocks, nor on
+// whether the reader reports their texts; a read error fails with the file closed.
 //
 // Input: one byte for the block size of the short reads, one for the read
 // that fails, then the file's contents.
@@ -29,7 +29,7 @@ struct Items {
   friend bool operator==(const Items&, const Items&) = default;
 };
 
-Items readAll(const std::string& contents, std::size_t blockLimit, int failingRead) {
+Items readAll(const std::string& contents, std::size_t blockLimit, int failingRead, bool withText = false) {
   fuzzing::MemoryFiles files;
   files.files["RESP.DAT"] = contents;
   files.blockLimit = blockLimit;
@@ -42,7 +42,18 @@ Items readAll(const std::string& contents, std::size_t blockLimit, int failingRe
     for (std::size_t read = 0;; ++read) {
       check(read <= contents.size(), "a read that gives a value takes at least one byte");
       try {
-        const float value = table.readNumberItem(1);
+        float value;
+        if (withText) {
+          // The item's text as the reader reports it: at most what was asked for, never more
+          // than the item, which is never more than the bytes the read took.
+          const textio::NumberItem item = table.readNumberItem(1, 16);
+          check(item.text.size() <= 16 && item.text.size() <= item.length && item.length <= item.consumed,
+                "an item's text, length and bytes taken agree");
+          check(item.text.find_first_of(" ,\r\n") == std::string::npos, "an item's text holds no separator");
+          value = item.value;
+        } else {
+          value = table.readNumberItem(1);
+        }
         check(std::isfinite(value), "a value is a finite single");
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
@@ -83,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(whole.failure == textio::Failure::InputPastEndOfFile || whole.failure == textio::Failure::Overflow ||
             whole.failure == textio::Failure::TypeMismatch,
         "reading ends at the end, or with Overflow or Type mismatch");
+
+  check(readAll(contents, blockLimit, 0, true) == whole, "reading with the items' texts reads the same items");
 
   const Items shortBlocks = readAll(contents, blockLimit, 0);
   check(shortBlocks == whole,

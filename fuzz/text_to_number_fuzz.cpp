@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const core::NumberScan whole = core::scanNumber(text);
   core::NumberScanner pieces(8);
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t size = std::min<std::size_t>(text.size() - at, static_cast<unsigned char>(text[at]) % 5 + 1);
-    pieces.add(std::string_view(text).substr(at, size));
-    at += size;
+    const std::size_t piece = std::min<std::size_t>(text.size() - at, static_cast<unsigned char>(text[at]) % 5 + 1);
+    pieces.add(std::string_view(text).substr(at, piece));
+    at += piece;
   }
   const core::NumberScan pieced = pieces.finish();
   check(std::memcmp(&pieced.value, &whole.value, sizeof whole.value) == 0 && pieced.end == whole.end &&
