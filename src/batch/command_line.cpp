@@ -300,11 +300,17 @@ Inputs, scored in the order given:
                    left out; a link that leads out of the directory is not
                    followed (a warning names it) unless --follow-links
   -                one response file on standard input (subject "-")
-  --csv=TABLE      a CSV table (RFC 4180, UTF-8) with a header row: the subject
-                   column is named id, subject or code (else the first column);
-                   the item columns end in their number 1 to 90 (1, scl1,
-                   SCL90_01, item_12, q90), each once; repeatable; - reads
-                   the table on standard input
+  --csv=TABLE      a text table with a header row: CSV (RFC 4180), or
+                   semicolons or tabs (the header's separator), UTF-8 or UTF-16
+                   with a BOM; a decimal comma where commas do not separate;
+                   the items are the columns of one prefix and 1 to 90 (1,
+                   scl1, SCL90_01, item_12, q90); other columns are data; the
+                   subject column is --id, else id, subject or code, else the
+                   first other column; repeatable; - reads standard input
+  --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
+                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS)
+A table (or directory) with answers of 5 and none of 0 is refused as a whole
+without --from-1-5, and one with 0s and no 5 with it.
 
 Commands:
 )";
@@ -312,13 +318,19 @@ Commands:
   text += R"(
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;
-                       CR LF, one row per subject), json (JSON Lines) or html
+                       CR LF, one row per subject), json (JSON Lines), html
                        (one self-contained page: a profile chart per subject,
-                       one subject per printed page)
+                       one subject per printed page), sav (SPSS) or dta
+                       (Stata), with variable labels; not to a terminal
   -o, --output=FILE    write the output to FILE whole or not at all (a new
-                       file, flushed and renamed into place); the default
-                       format is then csv; an input is refused as FILE;
-                       - is standard output
+                       file, flushed and renamed into place); the format is
+                       then FILE's extension (.csv .json .jsonl .html .htm
+                       .txt .sav .dta; csv for others); an input is refused
+                       as FILE; - is standard output
+      --items=PREFIX   the item columns' prefix, when two name all 90 items
+      --id=COLUMN      the subject column
+      --keep=COL,...   copy these columns into the output, after subject
+      --delimiter=C    the separator of text tables: , ; | or tab
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD and the GSI too) with a smaller share
@@ -332,6 +344,10 @@ Options:
                        T = 50 + 10 * (mean - norm mean) / norm SD
       --group=NAME     the norm group of --norms to use; for 'norms', the name
                        of the group written
+      --group-by=COLUMN
+                       each subject's norm group, from this table column
+      --case-t=T       with norms, a case is a GSI T of at least T or two
+                       subscales at T or above (default 63)
       --follow-links   in a directory, follow also the links that lead out of it
       --critical=ITEMS the critical items, comma-separated item numbers
                        (default 15): the endorsed ones (above 0) are listed
@@ -342,9 +358,10 @@ Options:
 
 CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
 PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15,
-critical (the endorsed critical items as ITEM=VALUE separated by blanks), and
-with --with-items i1...i90;
-with --norms also <S>_T after each <S>_mean and GSI_T after GSI.
+with --norms case (yes, no, or empty when undecided), then critical (the
+endorsed critical items as ITEM=VALUE separated by blanks), and with
+--with-items i1...i90; with --norms also <S>_T after each <S>_mean and GSI_T
+after GSI; --keep's columns after subject.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
 field beginning with = + - @ or a tab gets a leading '; a control character
 of a text field (but a tab or a line end) is replaced by U+FFFD, with a warning.

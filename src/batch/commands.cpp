@@ -286,7 +286,7 @@ std::string checkNorms(const Options& options, std::size_t files, std::size_t ta
 constexpr CommandSpec COMMANDS[] = {
     {Command::Score, "",
      "[OPTIONS] [FILE|DIR|-]...\n"
-     "[OPTIONS] --csv TABLE.csv ...",
+     "[OPTIONS] --csv TABLE.csv ... | --table DATA.sav ...",
      "", false, true, checkScore, runScore},
     {Command::Compare, "compare",
      "[OPTIONS] compare FILE FILE [FILE...]\n"
