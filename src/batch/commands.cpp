@@ -19,10 +19,10 @@ namespace {
 // Checks and scores one subject's raw answers; empty when they fail the check (reported).
 std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
   const Options& options = context.options;
-  const std::string where = sourceName(subject.source);
   const std::vector<BadValue> bad = checkAnswers(subject.sheet, options.coding);
   if (!bad.empty()) {
-    context.diagnostics.fail({where, 0, "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, options.coding)});
+    context.diagnostics.fail({sourceName(subject.source), 0,
+                              "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, options.coding)});
     return std::nullopt;
   }
   const NormTable* norms = context.norms.norms ? &*context.norms.norms : nullptr;
@@ -31,7 +31,7 @@ std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context)
     norms = subject.group ? context.norms.groups->find(*subject.group) : nullptr;
     if (norms == nullptr) {
       context.diagnostics.fail(
-          {where, 0,
+          {sourceName(subject.source), 0,
            "subject " + excerpt(subject.name) + ": " +
                (subject.group ? "no norms for the group \"" + terminalText(trimmedField(*subject.group)) + "\" in " +
                                     terminalText(options.normsPath)
@@ -63,7 +63,7 @@ int runScore(RunContext& context) {
                  reportWarnings(subject, context.diagnostics);
                  if (const std::optional<SubjectScores> scores = scoreChecked(subject, context))
                    if (const std::string error = context.writer.subject(*scores); !error.empty())
-                     context.diagnostics.fail({sourceName(subject.source), 0, error});
+                     context.diagnostics.fail({sourceName(scores->source), 0, error});
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);

@@ -188,7 +188,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
           return;
         }
         subject.name = row.row.subject;
-        subject.source = input.path + ":" + std::to_string(row.line);
+        subject.source.assign(input.path).append(":").append(std::to_string(row.line));
         subject.sheet = row.row.sheet;
         subject.kept = row.kept;
         if (groupBy) subject.group = row.group;
