@@ -3,7 +3,7 @@
 # takes half a minute to read to its end) ends within a fraction of a second of SIGTERM or SIGHUP,
 # with 128 + n and the terminal as it was; scl90-score reading the same file, to standard output
 # or to an output file, ends likewise on SIGINT, SIGTERM and SIGHUP, and leaves the output file
-# as it was and nothing beside it.
+# as it was and nothing beside it; so does its wait for standard input that sends nothing.
 source "$(dirname "$0")/lib.sh" "$1"
 SCORE=$(dirname "$PROGRAM")/scl90-score
 truncate -s 4G "$WORK/SPARSE"
@@ -58,4 +58,17 @@ for signal in INT TERM HUP; do
   score_case "$signal" output
   score_case "$signal" stdout
 done
+
+# Standard input that sends nothing: the read waits, and SIGTERM ends it.
+mkfifo "$WORK/quiet"
+exec 8<> "$WORK/quiet"  # a writer that never writes keeps the read waiting
+"$SCORE" - < "$WORK/quiet" > /dev/null 2> "$WORK/score.err" &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+kill -KILL "$pid" 2>/dev/null
+wait "$pid"; status=$?
+[ "$status" = 143 ] || fail "scl90-score reading a quiet standard input, TERM: exit status $status"
+exec 8>&-
 finish
