@@ -2,6 +2,8 @@
 // lands in the folder as the response file that scl90 loads. Reads the command
 // line, the wording and the staff key, then serves until a stop signal.
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -130,12 +132,20 @@ int run(int argc, char** argv) {
   platform::writeAll(1, "listening on " + server.listeningText() + "\nstaff: " + server.staffUrl() + "\n");
 
   bool served = true;
-  std::thread serving([&] { served = server.serve(); });
+  std::atomic<bool> done{false};
+  std::thread serving([&] {
+    served = server.serve();
+    done = true;
+  });
   std::thread waiting([&] {
     const int signal = platform::waitForStopSignal();
     writeError(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                "; unfinished administrations are kept in their drafts");
-    server.stop();
+    // A stop asked for before the server has begun to listen would be lost: ask until it ends.
+    while (!done) {
+      server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   serving.join();
   if (!served) {

@@ -129,7 +129,7 @@ std::string formHelpText() {
          "                          of a new key at each start\n"
          "  --ticket-hours=H        how long a patient link stays valid (default 12)\n"
          "  --connection-seconds=S  drop a connection open longer than S seconds\n"
-         "                          (default 30)\n"
+         "                          (default 60; a connection serves 5 requests)\n"
          "      --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"

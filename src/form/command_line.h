@@ -19,7 +19,7 @@ struct FormOptions {
   std::string tlsCert, tlsKey;
   std::string staffKeyFile;
   double ticketHours = 12;
-  int connectionSeconds = 30;      ///< a connection open longer is dropped
+  int connectionSeconds = 60;      ///< a connection open longer is dropped
   std::string folder = ".";
   bool help = false, version = false;
 };

@@ -37,6 +37,30 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+/// A tag such as "de", "pt-BR" or "sr-Latn": 2 to 8 letters, then parts of 1 to 8 letters or digits.
+bool isLanguageTag(std::string_view tag) {
+  std::size_t part = 0;
+  std::size_t length = 0;
+  for (char c : tag) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '-') {
+      if ((part == 0 && length < 2) || length == 0) return false;
+      ++part;
+      length = 0;
+    } else if (letter || (digit && part > 0)) {
+      if (++length > 8) return false;
+    } else {
+      return false;
+    }
+  }
+  return part == 0 ? length >= 2 : length > 0;
+}
+
+}  // namespace
+
 WordingRead parseItemWording(std::string_view text) {
   WordingRead read;
   ItemWording& wording = read.wording;
@@ -46,9 +70,9 @@ WordingRead parseItemWording(std::string_view text) {
     return read;
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  enum class Section { None, Instructions, Answers, Items };
+  enum class Section { None, Instructions, Answers, Items, Language };
   Section section = Section::None;
-  bool seen[4] = {false, false, false, false};
+  bool seen[5] = {false, false, false, false, false};
   int answers = 0;
   int items = 0;
   int lineNumber = 0;
@@ -72,6 +96,7 @@ WordingRead parseItemWording(std::string_view text) {
     if (line == "[instructions]") next = Section::Instructions;
     else if (line == "[answers]") next = Section::Answers;
     else if (line == "[items]") next = Section::Items;
+    else if (line == "[language]") next = Section::Language;
     if (next != Section::None) {
       if (seen[static_cast<int>(next)]) return fail("a second " + std::string(line));
       seen[static_cast<int>(next)] = true;
@@ -80,6 +105,11 @@ WordingRead parseItemWording(std::string_view text) {
     }
     switch (section) {
       case Section::None: return fail("text before the first section ([instructions], [answers] or [items])");
+      case Section::Language:
+        if (!wording.language.empty()) return fail("more than one language tag");
+        if (!isLanguageTag(line)) return fail("'" + std::string(line) + "' is not a language tag such as de or pt-BR");
+        wording.language = std::string(line);
+        break;
       case Section::Instructions: wording.instructions.emplace_back(line); break;
       case Section::Answers:
         if (answers == ANSWER_CHOICES) return fail("more than 5 answer words");

@@ -6,6 +6,7 @@
 //   [instructions]  paragraphs, one per line (at least one)
 //   [answers]       the five answer words, for 0 to 4, one per line
 //   [items]         the 90 items, in order, one per line
+//   [language]      optional: the language of these texts, one tag such as "de" or "pt-BR"
 // Lines that begin with "#" and empty lines are passed over everywhere; a line
 // ending in CR LF counts as one ending in LF.
 
@@ -26,6 +27,7 @@ struct ItemWording {
   std::vector<std::string> instructions;              ///< paragraphs
   std::array<std::string, ANSWER_CHOICES> answers;    ///< the words for 0 to 4
   std::array<std::string, FORM_ITEMS> items;          ///< item 1 at [0]
+  std::string language;  ///< the texts' language tag; empty when the file names none (the pages' own, English)
 };
 
 /// The wording of a file, or why it cannot be used.

@@ -66,14 +66,20 @@ std::string button(std::string_view value, std::string_view text, bool secondary
          (secondary ? " class=\"secondary\"" : "") + ">" + escapeHtml(text) + "</button>";
 }
 
+/// A text of the site's wording, marked with its language when the file names one.
+std::string siteText(const ItemWording& wording, const std::string& text) {
+  return wording.language.empty() ? escapeHtml(text)
+                                  : "<span lang=\"" + escapeHtml(wording.language) + "\">" + escapeHtml(text) + "</span>";
+}
+
 std::string instructionsPage(const PatientView& view) {
   const ItemWording& wording = *view.wording;
   std::string body = "<h1>Before you start</h1>\n" + notice(view.notice);
-  for (const std::string& paragraph : wording.instructions) body += "<p>" + escapeHtml(paragraph) + "</p>\n";
+  for (const std::string& paragraph : wording.instructions) body += "<p>" + siteText(wording, paragraph) + "</p>\n";
   if (!wording.numbersOnly) {
     body += "<p>The answers:</p>\n<ul>\n";
     for (int i = 0; i < ANSWER_CHOICES; ++i) {
-      body += "<li>" + std::to_string(i) + ": " + escapeHtml(wording.answers[i]) + "</li>\n";
+      body += "<li>" + std::to_string(i) + ": " + siteText(wording, wording.answers[i]) + "</li>\n";
     }
     body += "</ul>\n";
   }
@@ -95,12 +101,12 @@ std::string itemPage(const PatientView& view) {
     const std::string name = "item" + std::to_string(item);
     body += "<fieldset class=\"item\">\n<legend>";
     body += wording.numbersOnly ? "Item " + std::to_string(item)
-                                : std::to_string(item) + ". " + escapeHtml(wording.items[item - 1]);
+                                : std::to_string(item) + ". " + siteText(wording, wording.items[item - 1]);
     body += "</legend>\n<div class=\"choices\">\n";
     for (int choice = 0; choice < ANSWER_CHOICES; ++choice) {
       const bool checked = value == static_cast<float>(choice);
       body += "<label><input type=\"radio\" name=\"" + name + "\" value=\"" + std::to_string(choice) + "\"" +
-              (checked ? " checked" : "") + "><span>" + escapeHtml(wording.answers[choice]) + "</span></label>\n";
+              (checked ? " checked" : "") + "><span>" + siteText(wording, wording.answers[choice]) + "</span></label>\n";
     }
     body += "</div>\n</fieldset>\n";
   }

@@ -24,6 +24,7 @@ constexpr const char* STAFF_COOKIE = "scl90_staff";
 constexpr std::size_t MAX_HEADERS = 64;
 constexpr std::size_t MAX_BODY = 16 * 1024;
 constexpr int WORKERS = 64;
+constexpr std::size_t KEEP_ALIVE_REQUESTS = 5;
 constexpr std::int64_t STAFF_SESSION_SECONDS = 12 * 3600;
 constexpr std::string_view PAGE_POLICY =
     "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; object-src 'none'";
@@ -145,8 +146,9 @@ struct FormServer::State {
     std::chrono::milliseconds delay{};
     {
       std::lock_guard<std::mutex> guard(guessLock);
-      Guesses& g = guesses[request.remote_addr];
       const auto time = std::chrono::steady_clock::now();
+      std::erase_if(guesses, [time](const auto& entry) { return time - entry.second.last > std::chrono::minutes(10); });
+      Guesses& g = guesses[request.remote_addr];
       if (time - g.last > std::chrono::minutes(10)) g.count = 0;
       g.last = time;
       ++g.count;
@@ -224,7 +226,9 @@ struct FormServer::State {
       const std::string cookie = randomHex(16);
       {
         std::lock_guard<std::mutex> guard(lock);
-        sessions[sha256Hex(cookie)] = StaffSession{randomHex(16), now()};
+        const std::int64_t time = now();
+        std::erase_if(sessions, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
+        sessions[sha256Hex(cookie)] = StaffSession{randomHex(16), time};
       }
       log("staff signed in from " + request.remote_addr);
       response.set_header("Set-Cookie", std::string(STAFF_COOKIE) + "=" + cookie +
@@ -519,7 +523,9 @@ struct FormServer::State {
     s.set_read_timeout(5, 0);
     s.set_write_timeout(5, 0);
     s.set_keep_alive_timeout(5);
-    s.set_keep_alive_max_count(100);
+    // A connection serves a few requests and is closed: a client that holds one much longer
+    // than those take is a slow one, which the connection watch drops.
+    s.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
     s.set_default_headers({
         {"Cache-Control", "no-store"},
         {"Content-Security-Policy", std::string(PAGE_POLICY)},

@@ -29,6 +29,8 @@ TEST(ItemWording, BadFilesNameTheirFault) {
       {"89 items", wordingFile(5, 89), "89 items, not 90"},
       {"91 items", wordingFile(5, 91), "line 103: more than 90 items"},
       {"a section twice", wordingFile() + "[answers]\n", "line 103: a second [answers]"},
+      {"a bad language tag", wordingFile() + "[language]\nde_DE\n", "line 104: 'de_DE' is not a language tag such as de or pt-BR"},
+      {"two language tags", wordingFile() + "[language]\nde\nfr\n", "line 105: more than one language tag"},
       {"a control character", "[instructions]\nA\x1b[31m\n", "line 2: a control character"},
       {"no instructions", "[answers]\na\nb\nc\nd\ne\n" + wordingFile().substr(wordingFile().find("[items]")), "no [instructions] paragraph"},
   };
@@ -43,6 +45,12 @@ TEST(ItemWording, AGoodFileIsReadLineByLine) {
   EXPECT_EQ(read.wording.answers[4], "word 4");
   EXPECT_EQ(read.wording.items[0], "made-up item 1");   // blanks and CR around it dropped
   EXPECT_EQ(read.wording.items[89], "made-up item 90");
+}
+
+TEST(ItemWording, TheLanguageIsOptional) {
+  EXPECT_EQ(parseItemWording(wordingFile()).wording.language, "");
+  EXPECT_EQ(parseItemWording("[language]\npt-BR\n" + wordingFile().substr(wordingFile().find('['))).wording.language,
+            "pt-BR");
 }
 
 TEST(ItemWording, UnicodeTextIsKept) {

@@ -60,6 +60,10 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
   EXPECT_NE(page.find("<span>&lt;i&gt;rarely&lt;/i&gt;</span>"), std::string::npos);
   view.page = 0;
   EXPECT_NE(patientPage(view).find("<p>Read &lt;this&gt;.</p>"), std::string::npos);
+  // The site's texts carry their language; the pages' own words stay English.
+  wording.language = "de";
+  EXPECT_NE(patientPage(view).find("<p><span lang=\"de\">Read &lt;this&gt;.</span></p>"), std::string::npos);
+  EXPECT_NE(patientPage(view).find("<html lang=\"en\">"), std::string::npos);
 }
 
 TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
