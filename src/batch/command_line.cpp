@@ -235,7 +235,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
         else usage("--critical takes item numbers 1 to 90 separated by commas, not '" + std::string(argument) + "'");
         break;
       case OPTION_WITH_ITEMS: options.withItems = true; break;
-      case OPTION_LABELS: options.labels = splitList(argument); break;
+      case OPTION_LABELS:
+        options.labels = splitList(argument);
+        if (std::any_of(options.labels.begin(), options.labels.end(), [](const std::string& l) { return l.empty(); }))
+          usage("--labels takes a label for each file, separated by commas, not '" + std::string(argument) + "'");
+        break;
       case OPTION_CLINICAL: options.clinicalGroup = argument; break;
       case OPTION_NORMAL: options.normalGroup = argument; break;
       case OPTION_ORDER:

@@ -257,8 +257,8 @@ std::string checkCompare(const Options& options, std::size_t files, std::size_t 
   if (files < 2) return "'compare' takes two or more response files";
   if (!options.orderColumn.empty()) return "--order is for 'compare --table'";
   if (!options.labels.empty() && options.labels.size() != files)
-    return "--labels gives " + std::to_string(options.labels.size()) + " labels for " + std::to_string(files) +
-           " administrations";
+    return "--labels gives " + std::to_string(options.labels.size()) + (options.labels.size() == 1 ? " label" : " labels") +
+           " for " + std::to_string(files) + " administrations";
   return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {

@@ -72,6 +72,15 @@ TEST(ParseCommandLine, TheOptionsOfTables) {
   EXPECT_EQ(o.caseT, 60.0f);
 }
 
+TEST(ParseCommandLine, CriticalItemsInItemOrderEachOnce) {
+  EXPECT_EQ(parse({"a"}).options.criticalItems, (std::vector<int>{15})) << "item 15 by default";
+  EXPECT_EQ(parse({"--critical=90,15,63,15", "a"}).options.criticalItems, (std::vector<int>{15, 63, 90}));
+  EXPECT_EQ(parse({"--critical=", "a"}).options.criticalItems, std::vector<int>{}) << "none";
+  const Options compare = parse({"compare", "--norms=n", "--clinical=sick", "--normal=well", "a", "b"}).options;
+  EXPECT_EQ(compare.clinicalGroup, "sick");
+  EXPECT_EQ(compare.normalGroup, "well");
+}
+
 TEST(FormatOfPath, TheExtensionInAnyCase) {
   const std::pair<const char*, Format> cases[] = {
       {"out", Format::Csv},          {"out.CSV", Format::Csv},  {"out.xlsx", Format::Csv},
@@ -111,6 +120,19 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"norms", "--group=g"}, "'norms' needs the response files, directories or tables of a sample"},
       {{"--group-by=sex", "verify", "--csv=a", "--csv=b"}, "--group-by is for scoring tables and 'norms'"},
       {{"compare", "a"}, "'compare' takes two or more response files"},
+      {{"--critical=15,0", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '15,0'"},
+      {{"--critical=91", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '91'"},
+      {{"--critical=1.5", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '1.5'"},
+      {{"--critical=15,", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '15,'"},
+      {{"--labels=x,y", "a"}, "--labels is for 'compare'"},
+      {{"compare", "--labels=x", "a", "b"}, "--labels gives 1 label for 2 administrations"},
+      {{"compare", "--labels=x,", "a", "b"}, "--labels takes a label for each file, separated by commas, not 'x,'"},
+      {{"compare", "--clinical=c", "--norms=n", "a", "b"}, "--clinical needs --normal GROUP"},
+      {{"compare", "--clinical=c", "--normal=n", "a", "b"}, "--clinical and --normal need --norms FILE"},
+      {{"--clinical=c", "--normal=n", "--norms=n", "a"}, "--clinical and --normal are for 'compare'"},
+      {{"compare", "--table=t.csv"}, "'compare --table' needs --order COLUMN"},
+      {{"compare", "--table=t.csv", "--order=date", "a"}, "'compare' takes one long table (--table) or two or more response files"},
+      {{"compare", "--order=date", "a", "b"}, "--order is for 'compare --table'"},
       {{"--norms", "n.csv", "a"}, "--norms needs --group NAME or --group-by COLUMN"},
       // One rule for a number of an option: decimal digits and a point, nothing more.
       {{"--min-answered=0x10", "a"}, "--min-answered takes a percentage from 0 to 100, not '0x10'"},

@@ -123,6 +123,7 @@ for bad in "--clinical=clinical" "--normal=normal" "--clinical=clinical --normal
   # shellcheck disable=SC2086
   "$SCORE" compare $bad intake last > /dev/null 2>&1; [ $? = 2 ] || fail "compare $bad is not a usage error"
 done
+"$SCORE" compare --labels=a,,c intake middle last > /dev/null 2>&1; [ $? = 2 ] || fail "an empty label is taken"
 "$SCORE" compare --labels=a,b intake middle last > /dev/null 2> err.txt; [ $? = 2 ] || fail "too few labels"
 grep -qF -- "--labels gives 2 labels for 3 administrations" err.txt || fail "the labels message: $(cat err.txt)"
 "$SCORE" compare --norms norms.csv --clinical=clinical --normal=nobody intake last > /dev/null 2> err.txt
