@@ -46,8 +46,8 @@ CASES='
 standard input closed|timeout 10 "$PROGRAM" <&- >out.txt 2>err.txt|1|
 standard output closed|timeout 10 "$PROGRAM" <session.txt >&- 2>err.txt|1|scl90: standard output: write error (not open for writing)
 standard output full|timeout 10 "$PROGRAM" <session.txt >/dev/full 2>err.txt|1|scl90: standard output: write error (no space left on the device)
-reader gone, SIGPIPE ignored|timeout 10 python3 gone.py ignore "$PROGRAM" <session.txt 2>err.txt|1|scl90: standard output: write error (nothing reads it any more)
-reader gone|timeout 10 python3 gone.py default "$PROGRAM" <session.txt 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
+reader gone, SIGPIPE ignored|timeout 10 /usr/bin/python3 gone.py ignore "$PROGRAM" <session.txt 2>err.txt|1|scl90: standard output: write error (nothing reads it any more)
+reader gone|timeout 10 /usr/bin/python3 gone.py default "$PROGRAM" <session.txt 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
 '
 while IFS='|' read -r name command status message; do
   [ -n "$name" ] || continue
