@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(batch::csvTextField(text, &replaced) == field, "a field is written the same with its count");
   if (replaced == 0) {
     std::string expected = batch::utf8Text(text);
-    if (!expected.empty() && std::string_view("=+-@\t").find(expected[0]) != std::string_view::npos)
+    if (!expected.empty() && std::string_view("=+-@\t\r").find(expected[0]) != std::string_view::npos)
       expected.insert(0, 1, '\'');
     check(back[0].fields[1] == expected, "a written field reads back unchanged");
   }

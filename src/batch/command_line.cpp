@@ -367,8 +367,9 @@ endorsed critical items as ITEM=VALUE separated by blanks), and with
 --with-items i1...i90; with --norms also <S>_T after each <S>_mean and GSI_T
 after GSI; --keep's columns after subject.
 source is the path as given, or TABLE:LINE. An empty field has no value. A text
-field beginning with = + - @ or a tab gets a leading '; a control character
-of a text field (but a tab or a line end) is replaced by U+FFFD, with a warning.
+field beginning with = + - @, a tab or a CR gets a leading '; a control
+character of a text field (but a tab or a line end) is replaced by U+FFFD, with
+a warning.
 
 A value outside 0 to 4 (after --from-1-5), a field that is not a number, a file
 of fewer than 90 items or one that cannot be read: an error on standard error

@@ -65,21 +65,18 @@ class DirectoryReadAhead {
   std::thread thread_;
 };
 
-/// A file system that serves one file read ahead under its path: the bytes
-/// read ahead, then, for a larger file, the rest from the file as it was opened.
+/// A reader of one file read ahead, under any path: the bytes read ahead,
+/// then, for a larger file, the rest from the file as it was opened.
 class ReadAheadFiles final : public platform::FileReader {
  public:
-  ReadAheadFiles(platform::FileReader& host, FileAhead& file, std::string hostPath)
-      : host_(host), file_(file), hostPath_(std::move(hostPath)) {}
+  explicit ReadAheadFiles(FileAhead& file) : file_(file) {}
 
   platform::Opened openForReading(const std::string& hostPath) override;
   platform::BlockRead read(platform::FileHandle handle, char* buffer, std::size_t size) override;
   void close(platform::FileHandle handle) override;
 
  private:
-  platform::FileReader& host_;
   FileAhead& file_;
-  std::string hostPath_;
   bool open_ = false;
   std::size_t served_ = 0;
 };

@@ -122,7 +122,7 @@ struct DirectoryReading {
       if (!file) break;
       HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
       if (!held.leadsOutside) {
-        ReadAheadFiles served(files.host, *file, held.path);
+        ReadAheadFiles served(*file);
         held.reading = readResponseFile(served, held.path);
       }
       if (!visit(held)) return;

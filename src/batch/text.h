@@ -42,8 +42,8 @@ std::string excerpt(std::string_view bytes);
 
 /// A CSV text field: UTF-8 with every control character but a tab, a line feed
 /// and a CR before one replaced by U+FFFD (so that printing the file cannot
-/// steer a terminal), a leading "'" when it begins with "=", "+", "-", "@" or a
-/// tab (so that no spreadsheet runs it as a formula), and quoted when it holds
+/// steer a terminal), a leading "'" when it begins with "=", "+", "-", "@", a
+/// tab or a CR (so that no spreadsheet runs it as a formula), and quoted when it holds
 /// a comma, a quote or a line end. replaced, when given, counts the replacements.
 std::string csvTextField(std::string_view bytes, std::size_t* replaced = nullptr);
 

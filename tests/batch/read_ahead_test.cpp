@@ -62,7 +62,7 @@ TEST(ReadAheadFiles, ReadsLikeTheHostAlsoPastWhatWasReadAhead) {
     std::optional<FileAhead> file;
     while ((file = ahead.next()) && file->name != name) {}
     ASSERT_TRUE(file) << name;
-    ReadAheadFiles served(host, *file, path);
+    ReadAheadFiles served(*file);
     const SheetReading direct = readResponseFile(host, path);
     const SheetReading viaAhead = readResponseFile(served, path);
     EXPECT_EQ(viaAhead.error, direct.error) << name;

@@ -14,6 +14,7 @@ TEST(CsvTextField, QuotesAndGuardsAgainstFormulas) {
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\tx", "'\tx"},
       {"\rx", "\xEF\xBF\xBDx"},
+      {"\r\nx", "\"'\r\nx\""},
       {"a\x1B[2Jb", "a\xEF\xBF\xBD[2Jb"},
       {"\xC2\x9B" "31m", "\xEF\xBF\xBD" "31m"},
       {"notes\r\nline\tend\r", "\"notes\r\nline\tend\xEF\xBF\xBD\""},

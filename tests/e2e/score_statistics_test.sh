@@ -269,6 +269,19 @@ grep -q '^  S010  only in the first table (sample.csv:11)$' differ.txt && grep -
 grep -q '^The tables differ: 79 subjects in both, 2 answers different; 2 subjects in one table only\.$' differ.txt \
   || fail "verify as a table, its last line: $(tail -1 differ.txt)"
 
+# The second entry as an SPSS file that R's haven wrote (empty answers as system missing): the
+# same differences, its rows named by their number in the file.
+if command -v Rscript > /dev/null && Rscript -e 'library(haven)' > /dev/null 2>&1; then
+  Rscript -e 'haven::write_sav(read.csv("second.csv", colClasses = c(id = "character")), "second.sav")' > r.out 2>&1 \
+    || fail "haven could not write second.sav: $(cat r.out)"
+  "$SCORE" verify --csv sample.csv --table second.sav --format=csv > differ-sav.csv 2> err.txt; status=$?
+  [ "$status" = 1 ] || fail "verify against an SPSS file: status $status, $(cat err.txt)"
+  sed 's/second\.csv:81/second.sav:80/' differ.csv | cmp -s - differ-sav.csv \
+    || fail "verify against an SPSS file: $(diff differ.csv differ-sav.csv | head -5)"
+else
+  echo "skipped: verify of an SPSS file needs R's haven (tools/install-deps.sh --tests)"
+fi
+
 # A table that cannot be read: absent, or without its item columns. Nothing is listed.
 for bad in absent.csv noitems.csv; do
   [ "$bad" = noitems.csv ] && printf 'id,age\r\nA,40\r\n' > noitems.csv

@@ -46,8 +46,8 @@ CASES='
 standard input closed|timeout 10 "$PROGRAM" <&- >out.txt 2>err.txt|1|
 standard output closed|timeout 10 "$PROGRAM" <session.txt >&- 2>err.txt|1|scl90: standard output: write error (not open for writing)
 standard output full|timeout 10 "$PROGRAM" <session.txt >/dev/full 2>err.txt|1|scl90: standard output: write error (no space left on the device)
-reader gone, SIGPIPE ignored|timeout 10 python3 gone.py ignore "$PROGRAM" <session.txt 2>err.txt|1|scl90: standard output: write error (nothing reads it any more)
-reader gone|timeout 10 python3 gone.py default "$PROGRAM" <session.txt 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
+reader gone, SIGPIPE ignored|timeout 10 /usr/bin/python3 gone.py ignore "$PROGRAM" <session.txt 2>err.txt|1|scl90: standard output: write error (nothing reads it any more)
+reader gone|timeout 10 /usr/bin/python3 gone.py default "$PROGRAM" <session.txt 2>err.txt|141|scl90: standard output: write error (nothing reads it any more)
 '
 while IFS='|' read -r name command status message; do
   [ -n "$name" ] || continue
@@ -136,7 +136,13 @@ for signal in TERM:143 INT:130 HUP:129; do
   [ "$got" = "$status" ] || fail "SIG$name: exit status $got, expected $status"
   sleeper=$(cat "$LP_RECORD_DIR/sleeper" 2>/dev/null)
   [ -n "$sleeper" ] || fail "SIG$name: lp did not start"
-  if [ -n "$sleeper" ] && [ -e "/proc/$sleeper" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$sleeper/stat"; then
+  # The kill is sent before the program ends, but the kernel carries it out when the sleeper
+  # next runs: on a loaded machine that can be a moment after the program's exit.
+  still_runs() { [ -e "/proc/$sleeper" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$sleeper/stat" 2>/dev/null; }
+  if [ -n "$sleeper" ]; then
+    for _ in $(seq 1 40); do still_runs || break; sleep 0.05; done
+  fi
+  if [ -n "$sleeper" ] && still_runs; then
     fail "SIG$name: what lp started still runs"
     kill "$sleeper"
   fi
