@@ -245,7 +245,11 @@ std::string checkScore(const Options&, std::size_t files, std::size_t tables) {
 std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
   return files + tables > 0 ? "'key' takes no files" : "";
 }
-bool writesStatFile(const Options& options) { return options.format && isBinaryFormat(*options.format); }
+// --format, else -o's extension: "compare -o progress.sav" would otherwise fill a .sav with text.
+bool writesStatFile(const Options& options) {
+  if (options.format) return isBinaryFormat(*options.format);
+  return !options.outputPath.empty() && isBinaryFormat(formatOfPath(options.outputPath));
+}
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
   if (writesStatFile(options)) return "'compare' writes no sav or dta file";
   if (tables > 0) {
@@ -275,7 +279,8 @@ std::string checkSummary(const Options& options, std::size_t files, std::size_t 
 }
 std::string checkNorms(const Options& options, std::size_t files, std::size_t tables) {
   const bool groupBy = !options.columns.groupColumn.empty();
-  if (options.format && *options.format != Format::Csv) return "'norms' writes a CSV norms file only";
+  if ((options.format && *options.format != Format::Csv) || writesStatFile(options))
+    return "'norms' writes a CSV norms file only";
   if (!options.normsPath.empty()) return "'norms' builds a norms file and reads none: no --norms";
   if (groupBy && !options.normGroup.empty()) return "--group and --group-by exclude each other";
   if (!groupBy && options.normGroup.empty()) return "'norms' needs --group NAME or --group-by COLUMN";

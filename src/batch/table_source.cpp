@@ -209,13 +209,13 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   const bool decimalComma = layout.separator != ',';
-  // Without --missing, a field of one byte that is a number is that answer: it has no
+  // Without --missing, a field of one digit is that answer: it has no
   // blank to trim and is no mark of an unanswered item.
   const bool bytesAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string& field = fields[layout.itemColumns[item]];
-    if (bytesAreAnswers && field.size() == 1) {
-      if (const std::optional<float> value = core::plainValue(field)) {
+    if (bytesAreAnswers) {
+      if (const std::optional<float> value = core::digitValue(field)) {
         row.sheet[item] = *value;
         continue;
       }

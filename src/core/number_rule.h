@@ -96,12 +96,18 @@ NumberScan scanNumber(std::string_view text);
 /// plainValue of a text that is not one digit.
 std::optional<float> scannedPlainValue(std::string_view text);
 
+/// The value of a text of one digit, the commonest answer in a table, which is
+/// its own value (as plainValue gives it); empty for any other text. Inline, as a
+/// table has 90 of them a row.
+inline std::optional<float> digitValue(std::string_view text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<float>(text[0] - '0');
+  return std::nullopt;
+}
+
 /// The single-precision value of a text that is a plain number as a whole
 /// (scanNumber's plain); empty for any other text and beyond the single's range.
 inline std::optional<float> plainValue(std::string_view text) {
-  // One digit, the commonest answer in a table, is its own value; inline, as a table has
-  // 90 of them a row.
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<float>(text[0] - '0');
+  if (const std::optional<float> digit = digitValue(text)) return digit;
   return scannedPlainValue(text);
 }
 

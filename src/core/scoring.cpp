@@ -12,14 +12,22 @@ void scoreInto(const ScoreSheet& sheet, std::span<const int> items, ScaleResult&
   int slot = 1;
   // Each partial sum is held in single precision, in key order.
   float total = 0;
+  // Without branches, as answered and unanswered items come in no order: every
+  // item is written into the next position, which only an answered one keeps,
+  // and an unanswered one adds 0, which leaves a sum begun at 0 as it was.
   for (std::size_t j = 0; j < count; ++j) {
     const int item = items[j];
     const ItemValue value = sheet[item];
-    if (value == NULL_SCORE) continue;
+    const bool answered = value != NULL_SCORE;
     result.answeredValues[slot] = value;
     result.answeredItems[slot] = item;
-    total += value;
-    ++slot;
+    total += answered ? value : 0.0f;
+    slot += answered ? 1 : 0;
+  }
+  if (slot <= SUBSCALE_ITEM_LIMIT) {
+    // The position after the last answered item holds 0 again.
+    result.answeredValues[slot] = 0;
+    result.answeredItems[slot] = 0;
   }
   result.nextSlot = slot;
   result.answeredCount = slot - 1;
@@ -41,10 +49,10 @@ SheetScores scoreSheet(const ScoreSheet& sheet) {
   float total = 0;
   for (int item = 1; item <= ITEM_COUNT; ++item) {
     const ItemValue value = sheet[item];
-    if (value == NULL_SCORE) continue;
-    ++scores.answered;
-    total += value;
-    if (value > 0) ++scores.pst;
+    const bool answered = value != NULL_SCORE;
+    scores.answered += answered ? 1 : 0;
+    total += answered ? value : 0.0f;
+    scores.pst += answered && value > 0 ? 1 : 0;
   }
   scores.total = total;
   if (scores.answered > 0) scores.gsi = total / static_cast<float>(scores.answered);

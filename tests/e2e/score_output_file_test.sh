@@ -59,4 +59,22 @@ else
   # A file of this very user under that name is a leftover of a killed run, and goes.
   check "a leftover" out/scores.csv "scores.csv victim "
 fi
+
+# The commands that write text only refuse a sav or dta output, by -o's extension or --format,
+# before anything is written; an explicit text format into such a name is the user's choice.
+cp CASE1 CASE2
+for args in "compare -o out/x.sav CASE1 CASE2" "compare -o out/x.DTA CASE1 CASE2" \
+            "verify -o out/x.sav CASE1 CASE2" "verify --format=dta -o out/x.txt CASE1 CASE2" \
+            "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1"; do
+  fresh
+  # shellcheck disable=SC2086
+  "$SCORE" $args > stdout.txt 2> err.txt; status=$?
+  [ "$status" = 2 ] || fail "$args: status $status, not 2: $(cat err.txt)"
+  grep -q "^scl90-score: '[a-z]*' writes" err.txt || fail "$args: said [$(cat err.txt)]"
+  [ ! -s stdout.txt ] || fail "$args: wrote to standard output"
+  [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "$args: out holds [$(cd out && ls -A)]"
+done
+fresh
+"$SCORE" compare --format=csv -o out/x.sav CASE1 CASE2 2> err.txt || fail "compare --format=csv -o x.sav: status $?"
+head -n 1 out/x.sav | grep -q '^scale,mean_1,mean_2,' || fail "compare --format=csv -o x.sav: [$(head -c 40 out/x.sav)]"
 finish

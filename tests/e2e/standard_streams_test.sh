@@ -136,7 +136,13 @@ for signal in TERM:143 INT:130 HUP:129; do
   [ "$got" = "$status" ] || fail "SIG$name: exit status $got, expected $status"
   sleeper=$(cat "$LP_RECORD_DIR/sleeper" 2>/dev/null)
   [ -n "$sleeper" ] || fail "SIG$name: lp did not start"
-  if [ -n "$sleeper" ] && [ -e "/proc/$sleeper" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$sleeper/stat"; then
+  # The kill is sent before the program ends, but the kernel carries it out when the sleeper
+  # next runs: on a loaded machine that can be a moment after the program's exit.
+  still_runs() { [ -e "/proc/$sleeper" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$sleeper/stat" 2>/dev/null; }
+  if [ -n "$sleeper" ]; then
+    for _ in $(seq 1 40); do still_runs || break; sleep 0.05; done
+  fi
+  if [ -n "$sleeper" ] && still_runs; then
     fail "SIG$name: what lp started still runs"
     kill "$sleeper"
   fi
