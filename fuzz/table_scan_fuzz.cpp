@@ -45,7 +45,7 @@ std::vector<Event> scan(const std::string& table, std::size_t block, const batch
         check(!message.empty(), "a failure says why");
         events.push_back({true, line, message});
       }};
-  batch::scanTable(files, batch::TableSpec{"/T", batch::TableKind::Text, delimiter}, reading, handlers);
+  batch::scanTable(files, batch::TableFile{"/T", batch::TableKind::Text, delimiter}, reading, handlers);
   return events;
 }
 

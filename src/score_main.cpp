@@ -55,7 +55,7 @@ int run(int argc, char** argv) {
   if (!line.usageError.empty()) return usageError(line.usageError);
   if (options.help) return writeWhole(batch::helpText());
   if (options.version) return writeWhole(batch::versionText());
-  const batch::CommandSpec& command = batch::commandSpec(options.command);
+  const batch::CommandEntry& command = batch::commandEntry(options.command);
   const batch::ScoringKey key = batch::loadScoringKey();
   batch::Diagnostics diagnostics(writeError);
 
@@ -68,7 +68,7 @@ int run(int argc, char** argv) {
   if (!command.standalone) platform::installStopRecorders({SIGINT, SIGTERM, SIGHUP});
   platform::PosixFileSystem host{platform::PosixFileOptions{true, platform::recordedStopSignal}};
   platform::DescriptorReader standardInput(0, platform::recordedStopSignal);
-  const batch::RunFiles files{host, standardInput};
+  const batch::RunFiles files{host, standardInput, platform::recordedStopSignal};
   // The norms are read first: a fault in them scores nothing.
   batch::NormsLoad norms;
   if (!command.standalone) norms = batch::loadNorms(options, files);

@@ -155,8 +155,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
   auto addOperand = [&](const char* text) {
     // The first operand may name a command.
     if (operands.empty() && options.sources.empty() && options.command == Command::Score) {
-      if (const CommandSpec* spec = commandNamed(text)) {
-        options.command = spec->command;
+      if (const CommandEntry* entry = commandNamed(text)) {
+        options.command = entry->command;
         return;
       }
     }
@@ -276,14 +276,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (!options.orderColumn.empty() && options.command != Command::Compare) usage("--order is for 'compare --table'");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
-  usage(commandSpec(options.command).check(options, operands.size(), tables));
+  usage(commandEntry(options.command).check(options, operands.size(), tables));
   return line;
 }
 
 std::string helpText() {
   std::string text;
-  for (const CommandSpec& spec : commandTable()) {
-    for (std::string_view usage = spec.usage; !usage.empty();) {
+  for (const CommandEntry& entry : commandTable()) {
+    for (std::string_view usage = entry.usage; !usage.empty();) {
       const std::size_t end = usage.find('\n');
       text += (text.empty() ? "Usage: " : "       ") + std::string("scl90-score ") + std::string(usage.substr(0, end)) + "\n";
       usage = end == std::string_view::npos ? std::string_view() : usage.substr(end + 1);
@@ -318,7 +318,7 @@ without --from-1-5, and one with 0s and no 5 with it.
 
 Commands:
 )";
-  for (const CommandSpec& spec : commandTable()) text += spec.help;
+  for (const CommandEntry& entry : commandTable()) text += entry.help;
   text += R"(
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;

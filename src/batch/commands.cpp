@@ -209,7 +209,7 @@ int runVerifyTables(RunContext& context) {
   std::vector<EntryTable> tables;
   for (const Source& source : options.sources) {
     platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
-    tables.push_back(readEntryTable(fs, tableSpecOf(source.path, source.byExtension, options.delimiter), options.columns,
+    tables.push_back(readEntryTable(fs, tableFileOf(source.path, source.byExtension, options.delimiter), options.columns,
                                     options.missing));
     for (const RunError& error : tables.back().errors) context.diagnostics.fail(error);
   }
@@ -288,7 +288,7 @@ std::string checkNorms(const Options& options, std::size_t files, std::size_t ta
   return files + tables == 0 ? "'norms' needs the response files, directories or tables of a sample" : "";
 }
 
-constexpr CommandSpec COMMANDS[] = {
+constexpr CommandEntry COMMANDS[] = {
     {Command::Score, "",
      "[OPTIONS] [FILE|DIR|-]...\n"
      "[OPTIONS] --csv TABLE.csv ... | --table DATA.sav ...",
@@ -344,17 +344,17 @@ constexpr CommandSpec COMMANDS[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> commandTable() { return COMMANDS; }
+std::span<const CommandEntry> commandTable() { return COMMANDS; }
 
-const CommandSpec& commandSpec(Command command) {
-  for (const CommandSpec& spec : COMMANDS)
-    if (spec.command == command) return spec;
+const CommandEntry& commandEntry(Command command) {
+  for (const CommandEntry& entry : COMMANDS)
+    if (entry.command == command) return entry;
   return COMMANDS[0];
 }
 
-const CommandSpec* commandNamed(std::string_view word) {
-  for (const CommandSpec& spec : COMMANDS)
-    if (*spec.name != '\0' && word == spec.name) return &spec;
+const CommandEntry* commandNamed(std::string_view word) {
+  for (const CommandEntry& entry : COMMANDS)
+    if (*entry.name != '\0' && word == entry.name) return &entry;
   return nullptr;
 }
 

@@ -30,7 +30,7 @@ struct RunContext {
 };
 
 /// One command.
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   const char* name;   ///< the first operand that names it; empty for scoring, which needs none
   const char* usage;  ///< its lines of the synopsis, one per line, without the program's name
@@ -46,13 +46,13 @@ struct CommandSpec {
 };
 
 /// Every command, in the order of --help.
-std::span<const CommandSpec> commandTable();
+std::span<const CommandEntry> commandTable();
 
 /// The row of a command.
-const CommandSpec& commandSpec(Command command);
+const CommandEntry& commandEntry(Command command);
 
 /// The command that an operand names; null for none.
-const CommandSpec* commandNamed(std::string_view word);
+const CommandEntry* commandNamed(std::string_view word);
 
 /// Prints the scoring key: the nine subscales and the additional items.
 std::string keyText(const ScoringKey& key);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "batch/sorted_directory.h"
-#include "platform/signals_posix.h"
 
 namespace batch {
 
@@ -13,8 +12,8 @@ namespace {
 constexpr int AHEAD_HANDLE = 1;
 }  // namespace
 
-DirectoryReadAhead::DirectoryReadAhead(std::string directory, bool followLinks)
-    : directory_(std::move(directory)), followLinks_(followLinks), thread_([this] { run(); }) {}
+DirectoryReadAhead::DirectoryReadAhead(std::string directory, bool followLinks, int (*stopSignal)())
+    : directory_(std::move(directory)), followLinks_(followLinks), stopSignal_(stopSignal), thread_([this] { run(); }) {}
 
 DirectoryReadAhead::~DirectoryReadAhead() {
   {
@@ -28,7 +27,7 @@ DirectoryReadAhead::~DirectoryReadAhead() {
 void DirectoryReadAhead::run() {
   platform::FileError error = platform::FileError::None;
   try {
-    const platform::OpenDirectory folder(directory_, platform::recordedStopSignal);
+    const platform::OpenDirectory folder(directory_, stopSignal_);
     std::vector<char> block(READ_AHEAD_LIMIT);
     error = folder.error() != platform::FileError::None ? folder.error() : forEachFileInNameOrder(directory_, [&](const std::string& name) {
       {

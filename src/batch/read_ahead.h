@@ -39,7 +39,8 @@ struct FileAhead {
 class DirectoryReadAhead {
  public:
   /// followLinks: also the files that links lead to outside the directory.
-  explicit DirectoryReadAhead(std::string directory, bool followLinks = false);
+  /// stopSignal: a stop signal that has come (0: none), checked before each read; null: none.
+  explicit DirectoryReadAhead(std::string directory, bool followLinks = false, int (*stopSignal)() = nullptr);
   ~DirectoryReadAhead();
   DirectoryReadAhead(const DirectoryReadAhead&) = delete;
   DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
@@ -54,6 +55,7 @@ class DirectoryReadAhead {
 
   std::string directory_;
   bool followLinks_ = false;
+  int (*stopSignal_)() = nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<FileAhead> ready_;

@@ -116,7 +116,7 @@ struct DirectoryReading {
 
   // Reads the files in order and hands each to visit, until visit returns false.
   void read(const std::function<bool(HeldFile&)>& visit) {
-    DirectoryReadAhead ahead(path, settings.followLinks);
+    DirectoryReadAhead ahead(path, settings.followLinks, files.stopSignal);
     while (!stop()) {
       std::optional<FileAhead> file = ahead.next();
       if (!file) break;
@@ -177,7 +177,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
   if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
-  const TableSpec spec = tableSpecOf(input.path, input.byExtension, settings.delimiter);
+  const TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter);
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
   TableScanEvents events{
@@ -197,7 +197,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
       [&](long line, const std::string& text) {
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
       }};
-  scanTable(filesOf(input.path, files), spec, reading, events);
+  scanTable(filesOf(input.path, files), tableFile, reading, events);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ inline constexpr const char* STANDARD_INPUT = "-";
 struct RunFiles {
   platform::FileReader& host;
   platform::FileReader& standardInput;
+  int (*stopSignal)() = nullptr;  ///< a stop signal that has come (0: none), for the reading that bypasses host
 };
 
 /// A path as messages name it: "standard input" for "-", else the path.

@@ -6,18 +6,18 @@
 
 namespace batch {
 
-TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<char> delimiter) {
-  TableSpec spec{path, TableKind::Text, delimiter};
-  if (byExtension && path != STANDARD_INPUT) spec.kind = tableKindOf(path);
-  return spec;
+TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter) {
+  TableFile tableFile{path, TableKind::Text, delimiter};
+  if (byExtension && path != STANDARD_INPUT) tableFile.kind = tableKindOf(path);
+  return tableFile;
 }
 
 namespace {
 
-std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::FileHandle handle, const TableSpec& spec,
+std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::FileHandle handle, const TableFile& tableFile,
                                           const TableEvents& events) {
   TableBytes bytes(stoppingSource(fs, handle));
-  const char separator = spec.delimiter ? *spec.delimiter : sniffSeparator(bytes.firstLine());
+  const char separator = tableFile.delimiter ? *tableFile.delimiter : sniffSeparator(bytes.firstLine());
   CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
   std::vector<std::string> fields;
   bool started = false;
@@ -49,12 +49,12 @@ std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::Fi
 
 }  // namespace
 
-std::optional<TableFailure> readTable(platform::FileReader& fs, const TableSpec& spec, const TableEvents& events) {
-  const platform::Opened opened = fs.openForReading(spec.path);
+std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile& tableFile, const TableEvents& events) {
+  const platform::Opened opened = fs.openForReading(tableFile.path);
   if (opened.error != platform::FileError::None)
     return TableFailure{0, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)};
-  if (spec.kind == TableKind::Text) {
-    std::optional<TableFailure> failure = readTextTable(fs, opened.handle, spec, events);
+  if (tableFile.kind == TableKind::Text) {
+    std::optional<TableFailure> failure = readTextTable(fs, opened.handle, tableFile, events);
     fs.close(opened.handle);
     return failure;
   }
@@ -75,7 +75,7 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableSpec&
                   events.row(row, values);
                   return true;
                 }};
-  const std::string error = readStatFile(spec.path, spec.kind, rows);
+  const std::string error = readStatFile(tableFile.path, tableFile.kind, rows);
   if (!error.empty()) return TableFailure{0, error};
   return std::nullopt;
 }

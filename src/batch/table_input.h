@@ -14,14 +14,14 @@
 namespace batch {
 
 /// A table to read.
-struct TableSpec {
+struct TableFile {
   std::string path;  ///< "-" is standard input (a text table)
   TableKind kind = TableKind::Text;
   std::optional<char> delimiter;  ///< --delimiter; empty: taken from the header line
 };
 
 /// The table of --csv (always text) or --table (by the extension).
-TableSpec tableSpecOf(const std::string& path, bool byExtension, std::optional<char> delimiter);
+TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter);
 
 /// What a reading hands on, in order; header() returning false ends it.
 struct TableEvents {
@@ -43,6 +43,6 @@ struct TableFailure {
 };
 
 /// Reads a table through the file system (standard input's for "-").
-std::optional<TableFailure> readTable(platform::FileReader& fs, const TableSpec& spec, const TableEvents& events);
+std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile& tableFile, const TableEvents& events);
 
 }  // namespace batch

@@ -16,7 +16,7 @@ struct Held {
 };
 
 struct Scan {
-  const TableSpec& spec;
+  const TableFile& tableFile;
   const TableReading& reading;
   const TableScanEvents& events;
   std::optional<TableLayout> layout;
@@ -75,7 +75,7 @@ struct Scan {
       return;
     }
     if (subject.row.error.empty())
-      evidence.add(subject.row.sheet, (spec.kind == TableKind::Text ? "line " : "row ") + std::to_string(line));
+      evidence.add(subject.row.sheet, (tableFile.kind == TableKind::Text ? "line " : "row ") + std::to_string(line));
     hold(Held{false, subject, {}});
     if (codingSettled(evidence, reading.coding) && !overflowed) settle();
   }
@@ -94,15 +94,15 @@ struct Scan {
         },
         [this](long line, const std::vector<std::string>& fields) { row(line, fields); },
         [this](long line, const std::string& problem) { badRecord(line, problem); }};
-    return readTable(fs, spec, tableEvents);
+    return readTable(fs, tableFile, tableEvents);
   }
 };
 
 }  // namespace
 
-void scanTable(platform::FileReader& fs, const TableSpec& spec, const TableReading& reading,
+void scanTable(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                const TableScanEvents& events) {
-  Scan scan{spec, reading, events, {}, {}, {}, false, false, {}, {}};
+  Scan scan{tableFile, reading, events, {}, {}, {}, false, false, {}, {}};
   std::optional<TableFailure> failure = scan.read(fs);
   if (!scan.layout) {
     if (failure) events.failure(failure->line, failure->message);
@@ -116,7 +116,7 @@ void scanTable(platform::FileReader& fs, const TableSpec& spec, const TableReadi
     if (scan.overflowed) {
       // Too many rows to hold: the table is read again, every row passed at once
       // (up to the same fault, if it had one).
-      Scan again{spec, reading, events, {}, {}, {}, true, false, {}, {}};
+      Scan again{tableFile, reading, events, {}, {}, {}, true, false, {}, {}};
       failure = again.read(fs);
     } else {
       scan.settle();

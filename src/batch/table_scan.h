@@ -41,7 +41,7 @@ struct TableScanEvents {
 };
 
 /// Reads the table and hands on its rows (all of them, or none when its coding is refused).
-void scanTable(platform::FileReader& fs, const TableSpec& spec, const TableReading& reading,
+void scanTable(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                const TableScanEvents& events);
 
 }  // namespace batch

@@ -77,12 +77,12 @@ TableComparison compareTables(const std::vector<EntryRow>& first, const std::vec
   return comparison;
 }
 
-EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+EntryTable readEntryTable(platform::FileReader& fs, const TableFile& tableFile, const ColumnChoice& columns,
                           const MissingMarkers& missing) {
   EntryTable table;
   std::optional<TableLayout> layout;
   const auto error = [&](long line, std::string message) {
-    table.errors.push_back({spec.path, line, std::move(message), EXIT_USAGE});
+    table.errors.push_back({tableFile.path, line, std::move(message), EXIT_USAGE});
   };
   TableEvents events{
       [&](const std::vector<std::string>& names, const std::vector<bool>&, char separator) {
@@ -98,10 +98,10 @@ EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const
           error(line, "subject " + excerpt(row.subject) + ": " + row.error);
           return;
         }
-        table.rows.push_back({std::move(row.subject), spec.path + ":" + std::to_string(line), row.sheet});
+        table.rows.push_back({std::move(row.subject), tableFile.path + ":" + std::to_string(line), row.sheet});
       },
       [&](long line, const std::string& problem) { error(line, problem); }};
-  if (const std::optional<TableFailure> failure = readTable(fs, spec, events)) error(failure->line, failure->message);
+  if (const std::optional<TableFailure> failure = readTable(fs, tableFile, events)) error(failure->line, failure->message);
   for (const std::string& doubled : doubledSubjects(table.rows))
     error(0, "subject " + doubled + ": a subject can be matched by one row only");
   return table;

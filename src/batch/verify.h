@@ -72,7 +72,7 @@ struct EntryTable {
 };
 
 /// Reads a table of entries; its answers are kept as they stand, not recoded or checked.
-EntryTable readEntryTable(platform::FileReader& fs, const TableSpec& spec, const ColumnChoice& columns,
+EntryTable readEntryTable(platform::FileReader& fs, const TableFile& tableFile, const ColumnChoice& columns,
                           const MissingMarkers& missing);
 
 /// The comparison as CSV (subject,item,first,second; a subject in one table

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual pages as built: each renders without a single warning (groff -ww, and mandoc's lint
 # where it is installed), carries the project version, has the sections a reader looks for, names
-# every option that --help names, and its compressed copy holds the same bytes without a name or
-# a time stamp.
+# every option that --help names (as do the user's documents), and its compressed copy holds the
+# same bytes without a name or a time stamp.
 source "$(dirname "$0")/lib.sh" "$1"
 BUILD_DIR=$(dirname "$PROGRAM")
 VERSION=$(sed -n 's/.*PROGRAM_VERSION = "\(.*\)";/\1/p' "$BUILD_DIR/generated/version.h")
@@ -32,10 +32,15 @@ for entry in "${pages[@]}"; do
   for section in "${fields[@]:1}"; do
     grep -qx "$section" <<< "$rendered" || fail "$name: no section $section"
   done
-  # Every long option of the program's own help is documented.
+  # Every long option of the program's own help is documented, in the page and in the user's
+  # documents (the interactive program's README and terminal notes; the others' own reference).
+  docs="$HERE/../../docs/$name.md"
+  [ "$name" = scl90 ] && docs="$HERE/../../README.md $HERE/../../docs/terminal.md"
   if [ -x "$BUILD_DIR/$name" ]; then
     for option in $("$BUILD_DIR/$name" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
       grep -qF -- "$option" <<< "$rendered" || fail "$name: the page does not document $option"
+      # shellcheck disable=SC2086
+      cat $docs | grep -qF -- "$option" || fail "$name: $docs does not document $option"
     done
   fi
 
