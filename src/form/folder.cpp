@@ -49,10 +49,26 @@ CodeCheck Folder::checkCode(std::string_view code) {
   return check;
 }
 
+bool Folder::holdsAnswers(std::string_view code, const std::array<float, 90>& answers) {
+  textio::TextFiles files(files_);
+  bool same = true;
+  try {
+    files.openForInput(code, CHANNEL);
+    for (const float answer : answers) same = same && files.readNumberItem(CHANNEL) == answer;
+    files.closeAll();
+  } catch (const textio::FatalFailure&) {
+    return false;
+  }
+  return same;
+}
+
 std::string Folder::writeResponse(const Administration& administration) {
   const CodeCheck check = checkCode(administration.code);
   if (!check.refusal.empty()) return check.refusal;
-  if (check.exists && !administration.replace) return "a response file of this code exists now";
+  if (check.exists && !administration.replace) {
+    // Written by this administration already when the server stopped before its draft said so.
+    return holdsAnswers(administration.code, administration.answers) ? "" : "a response file of this code exists now";
+  }
   textio::TextFiles files(files_);
   try {
     files.openForOutput(administration.code, CHANNEL);

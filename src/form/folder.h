@@ -62,6 +62,9 @@ class Folder {
   DraftScan loadDrafts();
 
  private:
+  /// Whether the response file of the code holds these answers.
+  bool holdsAnswers(std::string_view code, const std::array<float, 90>& answers);
+
   platform::FileSystem& files_;
 };
 

@@ -39,6 +39,24 @@ std::string lower(std::string text) {
   return text;
 }
 
+/// A log line with every control character of the request's texts written as \xNN, so that a
+/// code or a header can neither break the line nor send a terminal its escapes.
+std::string printable(const std::string& line) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += DIGITS[byte >> 4];
+      text += DIGITS[byte & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 bool isWildcard(const std::string& host) { return host == "0.0.0.0" || host == "::"; }
 
 /// Whether a --host name gives its own port: "name:8443", "[::1]:8443".
@@ -132,7 +150,8 @@ struct FormServer::State {
   std::thread watcher;
 
   State(const FormOptions& o, ItemWording w, std::string key, platform::FileSystem& f, LogLine l)
-      : options(o), wording(std::move(w)), staffKey(std::move(key)), files(f), folder(f), log(std::move(l)) {}
+      : options(o), wording(std::move(w)), staffKey(std::move(key)), files(f), folder(f),
+        log([to = std::move(l)](const std::string& line) { to(printable(line)); }) {}
 
   // ---- checks every request passes ----
 
@@ -537,6 +556,23 @@ struct FormServer::State {
       if (request.headers.size() > MAX_HEADERS) {
         log("request refused: " + std::to_string(request.headers.size()) + " header lines, from " + request.remote_addr);
         sendPage(response, 431, messagePage("Refused", "The request has too many header lines."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // A browser gives the length of what it sends: a body without one could grow past any bound.
+      if (request.has_header("Transfer-Encoding")) {
+        log("request refused: a body without a length, from " + request.remote_addr);
+        response.set_header("Connection", "close");
+        sendPage(response, 411, messagePage("Refused", "The request must give its length."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.get_header_value<std::uint64_t>("Content-Length") > MAX_BODY) {
+        response.set_header("Connection", "close");
+        sendPage(response, 413, messagePage("Refused", "The request is too large."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.get_header_value_count("Host") > 1) {
+        log("request refused: more than one Host line, from " + request.remote_addr);
+        sendPage(response, 400, messagePage("Refused", "The request names more than one host."));
         return httplib::Server::HandlerResponse::Handled;
       }
       if (!hostAllowed(request)) {

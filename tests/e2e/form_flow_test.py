@@ -72,11 +72,25 @@ check(FormParser(page).hidden.get("page") == "10", "no last page")
 for item in (5, 17, 44):
     check("Item %d (page" % item in page, "the last page does not list item %d" % item)
 check("page2" in FormParser(page).buttons, "no way back to page 2 from the last page")
+last_page = page
+draft_before_end = open(os.path.join(folder, draft_name), "rb").read()
 status, page = send(reopened, path, page, {}, go="finish")
 check(status == 200 and "Thank you" in page and "TOTAL" not in page, "finish: %d" % status)
 
 saved = open(os.path.join(folder, "CASE7"), "rb").read() if os.path.exists(os.path.join(folder, "CASE7")) else b""
 check(saved == response_bytes(answers), "CASE7 is not what was sent:\n%r" % saved[:120])
+
+# Killed between the response file and the draft's end: the draft still says open. The finish
+# sent again after the restart ends it as written, not as a file that came from elsewhere.
+server.stop(signal.SIGKILL)
+with open(os.path.join(folder, draft_name), "wb") as f:
+    f.write(draft_before_end)
+server.start()
+status, page = send(reopened, path, last_page, {}, go="finish")
+check(status == 200 and "Thank you" in page, "finish after the restart: %d" % status)
+_, _, text = staff(server).get("/staff")
+check("not saved" not in text and "Profile of case7" in text, "finish after the restart: the staff page says it failed")
+check(open(os.path.join(folder, "CASE7"), "rb").read() == saved, "the finish after the restart changed CASE7")
 
 # After the end the link shows the thank-you page only, and takes nothing.
 status, _, page = Client(server).get(path)

@@ -125,6 +125,58 @@ for name, client, method, path, fields, headers, status, text in refusals:
         check(time.time() - started >= 0.2, "%s: answered at once, not slowed" % name)
 check(snapshot() == before, "a refused request changed the folder")
 
+
+def raw_request(data, wait=6):
+    """The status line and headers of what the server answers to bytes sent as they are."""
+    connection = socket.create_connection((server.host, server.port), timeout=wait)
+    connection.sendall(data)
+    answer, started = b"", time.time()
+    try:
+        while b"\r\n\r\n" not in answer and time.time() - started < wait:
+            chunk = connection.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    except socket.timeout:
+        pass
+    connection.close()
+    lines = answer.split(b"\r\n\r\n")[0].decode(errors="replace").split("\r\n")
+    fields = dict((k.strip().lower(), v.strip()) for k, _, v in (l.partition(":") for l in lines[1:]))
+    return (int(lines[0].split()[1]) if lines[0].startswith("HTTP/") else 0), fields
+
+
+start_line = "POST /staff/start HTTP/1.1\r\nHost: %s\r\nCookie: scl90_staff=%s\r\n" % (host, desk.cookies["scl90_staff"])
+form_body = "token=%s&code=RAW1" % token
+# name, bytes sent, status: what a browser never sends, refused before the body is read.
+raw_refusals = [
+    ("a chunked body past the limit", start_line + "Transfer-Encoding: chunked\r\n\r\n" +
+     ("4000\r\n" + "x" * 0x4000 + "\r\n") * 2 + "0\r\n\r\n", 411),
+    ("a chunked body within the limit", start_line + "Transfer-Encoding: chunked\r\n\r\n%x\r\n%s\r\n0\r\n\r\n"
+     % (len(form_body), form_body), 411),
+    ("a body length past the limit, body not sent", start_line + "Content-Length: 999999\r\n\r\n", 413),
+    ("two Host lines, the right one first", "GET /form.css HTTP/1.1\r\nHost: %s\r\nHost: evil.example\r\n\r\n" % host, 400),
+    ("no Host line", "GET /form.css HTTP/1.1\r\n\r\n", 421),
+    ("the loopback name of the other family", "GET /form.css HTTP/1.1\r\nHost: [::1]:%d\r\n\r\n" % server.port, 421),
+    ("a port written otherwise", "GET /form.css HTTP/1.1\r\nHost: 127.0.0.1:0%d\r\n\r\n" % server.port, 421),
+    ("no port", "GET /form.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421),
+    ("a request line that is none", "NONSENSE\r\n\r\n", 400),
+    ("no such page", "GET /nothing HTTP/1.1\r\nHost: %s\r\n\r\n" % host, 404),
+    ("a header line past the library's limit", "GET /form.css HTTP/1.1\r\nHost: %s\r\nX: %s\r\n\r\n" % (host, "a" * 9000), 400),
+]
+for name, data, status in raw_refusals:
+    started = time.time()
+    got, answer_headers = raw_request(data.encode())
+    check(got == status, "%s: status %d, not %d" % (name, got, status))
+    check(time.time() - started < 3, "%s: answered only after %.1f s" % (name, time.time() - started))
+    if got:
+        check_headers(name, answer_headers)
+check(snapshot() == before, "a refused raw request changed the folder")
+
+# Codes and a Host with control characters: the log keeps one line per event, without them.
+for code in ("x\r\nfinished code FORGED1: response file written", "\x1b[2Jx", "a\x00b"):
+    desk.post("/staff/start", {"code": code, "token": token})
+Client(server, host_header="\x1b]0;x\x07.example").get("/form.css")
+
 # The first device's page after a second one opened the link.
 Client(server).get(open_path)
 before = snapshot()
@@ -169,4 +221,6 @@ for event in ("wrong staff key from 127.0.0.1", "unknown patient link from 127.0
               "opened on another device", "dropped", "expired link of code LATE1"):
     check(event in log, "the log does not name: %s" % event)
 check(not re.search(r"item\d+|=\d", log), "the log shows answers")
+check(not re.search(r"^finished code FORGED1", log, re.M), "a code's line break made a line of the log")
+check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "the log holds control characters of a request")
 finish()
