@@ -209,8 +209,9 @@ int runVerifyTables(RunContext& context) {
   std::vector<EntryTable> tables;
   for (const Source& source : options.sources) {
     platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
-    tables.push_back(readEntryTable(fs, tableFileOf(source.path, source.byExtension, options.delimiter), options.columns,
-                                    options.missing));
+    TableFile tableFile = tableFileOf(source.path, source.byExtension, options.delimiter);
+    tableFile.stopSignal = context.files.stopSignal;
+    tables.push_back(readEntryTable(fs, tableFile, options.columns, options.missing));
     for (const RunError& error : tables.back().errors) context.diagnostics.fail(error);
   }
   if (context.diagnostics.failed()) return EXIT_USAGE;

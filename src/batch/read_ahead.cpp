@@ -69,7 +69,7 @@ void DirectoryReadAhead::run() {
         wake = consumerWaiting_ && ready_.size() >= READ_AHEAD_FILES / 2;
       }
       if (wake) changed_.notify_all();
-    });
+    }, NAME_BATCH, stopSignal_);
   } catch (...) {
     error = platform::FileError::Refused;  // out of memory: the scoring reports it for the directory
   }

@@ -10,7 +10,7 @@ namespace batch {
 
 platform::FileError forEachFileInNameOrder(const std::string& directory,
                                            const std::function<void(const std::string& name)>& visit,
-                                           std::size_t batch) {
+                                           std::size_t batch, int (*stopSignal)()) {
   // A fixed set of slots, made once: the working memory is the same for any directory.
   std::vector<std::string> heap(batch);
   std::optional<std::string> last;
@@ -26,7 +26,7 @@ platform::FileError forEachFileInNameOrder(const std::string& directory,
         heap[size - 1].assign(name);
         std::push_heap(heap.begin(), heap.begin() + static_cast<long>(size));
       }
-    });
+    }, stopSignal);
     if (error != platform::FileError::None) return error;
     std::sort_heap(heap.begin(), heap.begin() + static_cast<long>(size));
     for (std::size_t i = 0; i < size; ++i) visit(heap[i]);

@@ -15,8 +15,9 @@ inline constexpr std::size_t NAME_BATCH = 32768;
 
 /// Calls visit with each regular, not hidden file name of the directory, in
 /// byte order; the error of the directory's reading, None when all were seen.
+/// stopSignal, when given, is checked between entries (Interrupted once one came).
 platform::FileError forEachFileInNameOrder(const std::string& directory,
                                            const std::function<void(const std::string& name)>& visit,
-                                           std::size_t batch = NAME_BATCH);
+                                           std::size_t batch = NAME_BATCH, int (*stopSignal)() = nullptr);
 
 }  // namespace batch

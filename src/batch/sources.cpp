@@ -128,8 +128,10 @@ struct DirectoryReading {
       if (!visit(held)) return;
     }
     if (stop()) return;
-    if (const platform::FileError error = ahead.listingError(); error != platform::FileError::None)
-      diagnostics.fail({path, 0, fileErrorText(error)});
+    const platform::FileError error = ahead.listingError();
+    if (error == platform::FileError::Interrupted && files.stopSignal != nullptr)
+      throw textio::TerminationRequest{files.stopSignal()};
+    if (error != platform::FileError::None) diagnostics.fail({path, 0, fileErrorText(error)});
   }
 
   // A directory is judged as a whole, as a table is: its files are held until
@@ -177,7 +179,8 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
   if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
-  const TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter);
+  TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter);
+  tableFile.stopSignal = files.stopSignal;
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
   TableScanEvents events{

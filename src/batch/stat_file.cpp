@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "core/ascii.h"
+#include "platform/directory.h"
+#include "textio/failure.h"
 
 namespace batch {
 
@@ -119,7 +121,47 @@ ssize_t memoryRead(void* buffer, size_t count, void* context) {
   input.position += n;
   return static_cast<ssize_t>(n);
 }
-readstat_error_t memoryUpdate(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
+// No progress is shown.
+readstat_error_t noProgress(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
+
+// A file on disk, as ReadStat's input: each read checks for a stop signal first.
+struct PathInput {
+  std::string path;
+  int (*stopSignal)() = nullptr;
+  platform::EntryFile file;
+  int signal = 0;  // the stop signal that failed a read
+};
+
+int pathOpen(const char*, void* context) {
+  auto& input = *static_cast<PathInput*>(context);
+  platform::EntryOpened opened = platform::openFileForReading(input.path, input.stopSignal);
+  if (!opened.file.isOpen()) return -1;
+  input.file = std::move(opened.file);
+  return 0;
+}
+int pathClose(void* context) {
+  static_cast<PathInput*>(context)->file = platform::EntryFile();
+  return 0;
+}
+readstat_off_t pathSeek(readstat_off_t offset, readstat_io_flags_t whence, void* context) {
+  const platform::SeekFrom from = whence == READSTAT_SEEK_SET   ? platform::SeekFrom::Start
+                                  : whence == READSTAT_SEEK_CUR ? platform::SeekFrom::Current
+                                                                : platform::SeekFrom::End;
+  return static_cast<readstat_off_t>(static_cast<PathInput*>(context)->file.seek(offset, from));
+}
+// As many bytes as asked for, short only at the end of the file.
+ssize_t pathRead(void* buffer, size_t count, void* context) {
+  auto& input = *static_cast<PathInput*>(context);
+  std::size_t done = 0;
+  while (done < count) {
+    const platform::BlockRead block = input.file.read(static_cast<char*>(buffer) + done, count - done);
+    if (block.error == platform::FileError::Interrupted) input.signal = block.signal;
+    if (block.error != platform::FileError::None) return -1;
+    if (block.count == 0) break;
+    done += block.count;
+  }
+  return static_cast<ssize_t>(done);
+}
 
 std::string parse(readstat_parser_t* parser, const std::string& path, TableKind kind, const StatRows& rows) {
   Reading reading{rows, {}, {}, false, false, -1};
@@ -154,8 +196,18 @@ TableKind tableKindOf(std::string_view path) {
   return TableKind::Text;
 }
 
-std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows) {
-  return parse(readstat_parser_init(), path, kind, rows);
+std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows, int (*stopSignal)()) {
+  PathInput input{path, stopSignal, {}, 0};
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_open_handler(parser, pathOpen);
+  readstat_set_close_handler(parser, pathClose);
+  readstat_set_seek_handler(parser, pathSeek);
+  readstat_set_read_handler(parser, pathRead);
+  readstat_set_update_handler(parser, noProgress);
+  readstat_set_io_ctx(parser, &input);
+  std::string error = parse(parser, path, kind, rows);
+  if (input.signal != 0) throw textio::TerminationRequest{input.signal};
+  return error;
 }
 
 std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows) {
@@ -165,7 +217,7 @@ std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows
   readstat_set_close_handler(parser, memoryClose);
   readstat_set_seek_handler(parser, memorySeek);
   readstat_set_read_handler(parser, memoryRead);
-  readstat_set_update_handler(parser, memoryUpdate);
+  readstat_set_update_handler(parser, noProgress);
   readstat_set_io_ctx(parser, &input);
   return parse(parser, "memory", kind, rows);
 }

@@ -40,8 +40,11 @@ struct StatRows {
   std::function<bool(long row, const std::vector<std::string>& values)> row;
 };
 
-/// Reads a statistical file from a path; the error text, or empty.
-std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows);
+/// Reads a statistical file from a path; the error text, or empty. stopSignal,
+/// when given, is checked before every read: a stop signal ends the reading
+/// with textio::TerminationRequest.
+std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows,
+                         int (*stopSignal)() = nullptr);
 
 /// Reads a statistical file held in memory (as the fuzz target feeds it).
 std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows);

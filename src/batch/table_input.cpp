@@ -75,7 +75,7 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                   events.row(row, values);
                   return true;
                 }};
-  const std::string error = readStatFile(tableFile.path, tableFile.kind, rows);
+  const std::string error = readStatFile(tableFile.path, tableFile.kind, rows, tableFile.stopSignal);
   if (!error.empty()) return TableFailure{0, error};
   return std::nullopt;
 }

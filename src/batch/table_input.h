@@ -18,6 +18,7 @@ struct TableFile {
   std::string path;  ///< "-" is standard input (a text table)
   TableKind kind = TableKind::Text;
   std::optional<char> delimiter;  ///< --delimiter; empty: taken from the header line
+  int (*stopSignal)() = nullptr;  ///< checked before each read of a statistical file (null: none)
 };
 
 /// The table of --csv (always text) or --table (by the extension).

@@ -36,6 +36,9 @@ std::optional<FileIdentity> identityOf(const std::string& path);
 /// The identity of an open descriptor's file (its folder unknown).
 std::optional<FileIdentity> identityOfDescriptor(int fd);
 
+/// Where a seek counts from.
+enum class SeekFrom { Start, Current, End };
+
 /// A file opened in a directory, read from where it stands; closed at its end.
 class EntryFile {
  public:
@@ -51,6 +54,8 @@ class EntryFile {
   bool isOpen() const { return fd_ >= 0; }
   /// Up to size bytes; none at the end; Interrupted once a stop signal came.
   BlockRead read(char* buffer, std::size_t size);
+  /// Moves to offset counted from from; the new position, or -1.
+  long long seek(long long offset, SeekFrom from);
 
  private:
   int fd_ = -1;
@@ -63,6 +68,10 @@ struct EntryOpened {
   FileError error = FileError::None;
   bool leadsOutside = false;  ///< a symbolic link whose target lies outside the directory: not followed
 };
+
+/// Opens a file by its path for reading (following its links), the stop
+/// check as EntryFile has it; a directory or device is AccessDenied.
+EntryOpened openFileForReading(const std::string& path, int (*stopSignal)());
 
 /// A directory held open, so that its files are opened below it.
 class OpenDirectory {
@@ -90,7 +99,9 @@ class OpenDirectory {
 /// Calls regularFile with the name of each regular file of the directory (a
 /// symbolic link counts as what it leads to), in the directory's own order,
 /// hidden names (a leading ".") left out. The error of the directory's opening or
-/// reading; None when every entry was seen.
-FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile);
+/// reading; None when every entry was seen. stopSignal, when given, is checked
+/// between entries: Interrupted once a stop signal came.
+FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
+                             int (*stopSignal)() = nullptr);
 
 }  // namespace platform

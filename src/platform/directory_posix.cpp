@@ -64,6 +64,30 @@ BlockRead EntryFile::read(char* buffer, std::size_t size) {
   }
 }
 
+long long EntryFile::seek(long long offset, SeekFrom from) {
+  if (fd_ < 0) return -1;
+  const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+  return static_cast<long long>(::lseek(fd_, static_cast<off_t>(offset), whence));
+}
+
+EntryOpened openFileForReading(const std::string& path, int (*stopSignal)()) {
+  EntryOpened opened;
+  const int fd = ::open(path.c_str(), READ_FLAGS);
+  if (fd < 0) {
+    opened.error = fileErrorFromErrno(errno);
+    return opened;
+  }
+  opened.file = EntryFile(fd, stopSignal);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    opened.file = EntryFile();
+    opened.error = FileError::AccessDenied;
+    return opened;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return opened;
+}
+
 OpenDirectory::OpenDirectory(const std::string& path, int (*stopSignal)()) : path_(path), stopSignal_(stopSignal) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) error_ = fileErrorFromErrno(errno);
@@ -153,12 +177,18 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return identity;
 }
 
-FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile) {
+FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
+                             int (*stopSignal)()) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return fileErrorFromErrno(errno);
   const int dirFd = ::dirfd(dir);
   FileError error = FileError::None;
   for (;;) {
+    // A check per entry costs a load; the directory's reading may be long.
+    if (stopSignal != nullptr && stopSignal() != 0) {
+      error = FileError::Interrupted;
+      break;
+    }
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,18 @@ TEST(ForEachFileInNameOrder, GivesRegularFilesInByteOrderInAnyBatchSize) {
     EXPECT_EQ(seen, expected) << "batch " << batch;
   }
   EXPECT_EQ(forEachFileInNameOrder(dir.path() + "/none", [](const std::string&) {}), platform::FileError::NotFound);
+}
+
+int listingChecks = 0;
+int stopAfterFive() { return ++listingChecks > 5 ? SIGTERM : 0; }
+
+TEST(ForEachFileInNameOrder, AStopSignalEndsTheListing) {
+  TempDir dir;
+  for (int i = 0; i < 50; ++i) writeFile("F" + std::to_string(i), "x");
+  std::vector<std::string> seen;
+  EXPECT_EQ(forEachFileInNameOrder(dir.path(), [&](const std::string& name) { seen.push_back(name); }, 10, stopAfterFive),
+            platform::FileError::Interrupted);
+  EXPECT_TRUE(seen.empty());  // the first pass was cut short: nothing handed on
 }
 
 }  // namespace

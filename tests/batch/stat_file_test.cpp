@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "support/temp_dir.h"
+#include "textio/failure.h"
+
 namespace batch {
 namespace {
 
@@ -77,6 +82,56 @@ TEST(StatFile, WhatIsWrittenReadsBackInBothFormats) {
     EXPECT_TRUE(back.columns[1].numeric);
     EXPECT_EQ(back.rows, (std::vector<std::vector<std::string>>{{"CASE1", "2.25", "1"}, {"\xC3\xA9", "", ""}}));
   }
+}
+
+// A stop check that reports SIGTERM from its given call on.
+int stopChecks = 0;
+int stopFromCheck = 0;
+int countedStop() { return ++stopChecks >= stopFromCheck ? SIGTERM : 0; }
+
+TEST(StatFile, ReadFromAPathUntilAStopSignal) {
+  testing_support::TempDir dir;
+  const std::vector<StatOutputColumn> columns = {{"subject", "Subject", false, 8, false}, {"a", "A", true, 1, false}};
+  const long count = 20000;  // several blocks of ReadStat's reading
+  long next = 0;
+  std::string bytes;
+  ASSERT_EQ(writeStatFile(
+                StatFormat::Sav, columns, count,
+                [&](std::vector<StatValue>& row) {
+                  row = {{StatValue::Kind::Text, 0, "S" + std::to_string(next)},
+                         {StatValue::Kind::Number, static_cast<double>(next % 5), ""}};
+                  ++next;
+                  return true;
+                },
+                [&](std::string_view written) {
+                  bytes += written;
+                  return true;
+                }),
+            "");
+  testing_support::writeFile("t.sav", bytes);
+  long seen = 0;
+  std::string last;
+  StatRows rows{[](const std::vector<StatColumn>&) { return true; },
+                [&](long, const std::vector<std::string>& values) {
+                  ++seen;
+                  last = values[0] + "," + values[1];
+                  return true;
+                }};
+  stopChecks = 0, stopFromCheck = 1 << 30;
+  EXPECT_EQ(readStatFile(dir.path() + "/t.sav", TableKind::Spss, rows, countedStop), "");
+  EXPECT_EQ(seen, count);
+  EXPECT_EQ(last, "S19999,4");
+  const int reads = stopChecks;
+  ASSERT_GT(reads, 3);
+  seen = 0, stopChecks = 0, stopFromCheck = reads - 1;
+  try {
+    readStatFile(dir.path() + "/t.sav", TableKind::Spss, rows, countedStop);
+    ADD_FAILURE() << "the stop signal did not end the reading";
+  } catch (const textio::TerminationRequest& request) {
+    EXPECT_EQ(request.signal, SIGTERM);
+  }
+  EXPECT_LT(seen, count);
+  EXPECT_NE(readStatFile(dir.path() + "/none.sav", TableKind::Spss, rows, countedStop), "");
 }
 
 TEST(StatFile, BrokenBytesAreAnErrorNotACrash) {

@@ -3,7 +3,8 @@
 # takes half a minute to read to its end) ends within a fraction of a second of SIGTERM or SIGHUP,
 # with 128 + n and the terminal as it was; scl90-score reading the same file, to standard output
 # or to an output file, ends likewise on SIGINT, SIGTERM and SIGHUP, and leaves the output file
-# as it was and nothing beside it; so does its wait for standard input that sends nothing.
+# as it was and nothing beside it; so does its wait for standard input that sends nothing, and
+# its reading of an SPSS file of 2 GiB.
 source "$(dirname "$0")/lib.sh" "$1"
 SCORE=$(dirname "$PROGRAM")/scl90-score
 truncate -s 4G "$WORK/SPARSE"
@@ -71,4 +72,37 @@ kill -KILL "$pid" 2>/dev/null
 wait "$pid"; status=$?
 [ "$status" = 143 ] || fail "scl90-score reading a quiet standard input, TERM: exit status $status"
 exec 8>&-
+
+# An SPSS file of 2 GiB: a few rows written by haven, the count of rows raised to the largest,
+# and the file made long with zeros (rows of zeros), which takes many seconds to read.
+if command -v Rscript > /dev/null && Rscript -e 'library(haven)' > /dev/null 2>&1; then
+  python3 - "$WORK/items.csv" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write("id," + ",".join("i%d" % n for n in range(1, 91)) + "\n")
+    for row in range(3):
+        f.write("S%d," % row + ",".join(str((row + n) % 5) for n in range(90)) + "\n")
+PY
+  Rscript -e 'haven::write_sav(read.csv(commandArgs(TRUE)[1], colClasses = c(id = "character")), commandArgs(TRUE)[2], compress = "none")' \
+    "$WORK/items.csv" "$WORK/big.sav" > "$WORK/r.out" 2>&1 || fail "haven could not write the file: $(cat "$WORK/r.out")"
+  printf '\xff\xff\xff\x7f' | dd of="$WORK/big.sav" bs=1 seek=80 conv=notrunc status=none  # the count of rows
+  truncate -s 2G "$WORK/big.sav"
+  rm -rf "$WORK/out" && mkdir "$WORK/out"
+  printf 'old scores\n' > "$WORK/out/scores.csv"
+  "$SCORE" --table "$WORK/big.sav" -o "$WORK/out/scores.csv" 2> "$WORK/score.err" &
+  pid=$!
+  sleep 1
+  sent=$(now_ms)
+  kill -TERM "$pid"
+  for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+  took=$(($(now_ms) - sent))
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"; status=$?
+  [ "$took" -le "$LIMIT_MS" ] || fail "scl90-score reading an SPSS file, TERM: ended $took ms after the signal"
+  [ "$status" = 143 ] || fail "scl90-score reading an SPSS file, TERM: exit status $status"
+  [ "$(ls -A "$WORK/out")" = scores.csv ] || fail "scl90-score reading an SPSS file: left [$(ls -A "$WORK/out" | tr '\n' ' ')]"
+  [ "$(cat "$WORK/out/scores.csv")" = "old scores" ] || fail "scl90-score reading an SPSS file: the output file changed"
+  [ -s "$WORK/score.err" ] && fail "scl90-score reading an SPSS file, TERM: said [$(head -1 "$WORK/score.err")]"
+  rm -f "$WORK/big.sav"
+fi
 finish
