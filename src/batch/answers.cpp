@@ -9,12 +9,14 @@ namespace batch {
 std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
   std::vector<BadValue> bad;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    // Without a branch on the unanswered items, which come in no order.
     float& value = sheet[item];
-    if (value == core::NULL_SCORE) continue;
     const float raw = value;
-    if (coding.fromOneToFive) value -= 1;
+    const bool answered = raw != core::NULL_SCORE;
+    if (coding.fromOneToFive) value = answered ? raw - 1 : raw;
     // Written so that a NaN, which no reader gives, would be refused too.
-    if (!(value >= core::ANSWER_MIN && value <= core::ANSWER_MAX)) bad.push_back({item, raw});
+    const bool outside = !(value >= core::ANSWER_MIN && value <= core::ANSWER_MAX);
+    if (answered & outside) bad.push_back({item, raw});
   }
   return bad;
 }

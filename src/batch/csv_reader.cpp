@@ -1,6 +1,7 @@
 #include "batch/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace batch {
 
@@ -85,6 +86,27 @@ CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
   return status;
 }
 
+bool CsvReader::readPlainRecord(std::vector<std::string>& fields) {
+  const char* const begin = buffer_.data() + position_;
+  const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', fill_ - position_));
+  if (lineFeed == nullptr) return false;
+  const char* const stop = lineFeed != begin && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
+  const char* start = begin;
+  for (const char* at = begin;; ++at) {
+    if (at == stop || *at == separator_) {
+      nextField(fields).assign(start, at);
+      if (at == stop) break;
+      start = at + 1;
+    } else if (*at == '"' || *at == '\r') {
+      used_ = 0;
+      return false;
+    }
+  }
+  position_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
+  ++currentLine_;
+  return true;
+}
+
 CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
   used_ = 0;
   char byte = 0;
@@ -104,6 +126,8 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
   }
   recordLine_ = currentLine_;
   if (!peek(byte)) return readError_ != platform::FileError::None ? Status::ReadError : Status::End;
+  // Most records: their fields are split where they lie in the block.
+  if (readPlainRecord(fields)) return Status::Record;
 
   std::size_t size = 0;
   for (;;) {

@@ -50,6 +50,10 @@ class CsvReader {
 
  private:
   Status readRecord(std::vector<std::string>& fields);
+  // Reads a record that lies whole in the block and holds no quote nor a
+  // carriage return but the one before its line feed, as readRecord would;
+  // false, having taken nothing, for any other.
+  bool readPlainRecord(std::vector<std::string>& fields);
   // The next field of the record, empty. The strings of the last record are
   // reused, so that a record costs no allocation.
   std::string& nextField(std::vector<std::string>& fields) {

@@ -77,6 +77,7 @@ TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {
       {"text after a closing quote", "\"a\"b,c\nx\n", {{"#1:text after the closing quote of a field"}}},
       {"quote never closed", "x\n\"a,b\nc\n", {{"x"}, {"#2:a quoted field is not closed before the end of the file"}}},
       {"lone CR", "a\rb\nx\n", {{"#1:a carriage return without a line feed"}}},
+      {"lone CR before a CR LF", "id,x\n1,2\r\r\nx\n", {{"id", "x"}, {"#2:a carriage return without a line feed"}}},
       {"line after a multi-line record", "\"a\nb\",c\nd\"\ne\n",
        {{"a\nb", "c"}, {"#3:a quote inside a field that does not begin with one"}}},
       {"broken byte order mark", "\xEF\xBBid\nx\n", {{"#1:a broken byte order mark at the start"}}},
@@ -91,11 +92,13 @@ TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {
 }
 
 TEST(CsvReader, TellsTheLineOfEachRecord) {
-  CsvReader reader(TextSource{"h\n\"a\nb\"\nc\n", 3});
-  Fields fields;
-  std::vector<long> lines;
-  while (reader.next(fields) == Status::Record) lines.push_back(reader.line());
-  EXPECT_EQ(lines, (std::vector<long>{1, 2, 4}));
+  for (const std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
+    CsvReader reader(TextSource{"h\n\"a\nb\"\nc\r\n\nd\n", block});
+    Fields fields;
+    std::vector<long> lines;
+    while (reader.next(fields) == Status::Record) lines.push_back(reader.line());
+    EXPECT_EQ(lines, (std::vector<long>{1, 2, 4, 5, 6})) << "in blocks of " << block;
+  }
 }
 
 // A record beyond the limit is skipped to its true end: its quoted fields are
