@@ -38,10 +38,8 @@ for option in "$@"; do
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)
-      # scl90-form's pages are driven in Chromium through its WebDriver; axe-core, from the
-      # npm registry, checks their accessibility (installed below).
-      command -v chromedriver >/dev/null || need+=(chromium-driver)
-      [ -d /usr/lib/python3/dist-packages/selenium ] || need+=(python3-selenium)
+      # scl90-form's pages are driven in Chromium through the same WebDriver; axe-core, from
+      # the npm registry, checks their accessibility (installed below).
       command -v npm >/dev/null || need+=(npm)
       # SPSS and Stata files written by scl90-score are read back by R's haven and by
       # ReadStat's own tool, and files that haven writes are scored.
