@@ -117,7 +117,8 @@ readstat_off_t memorySeek(readstat_off_t offset, readstat_io_flags_t whence, voi
 ssize_t memoryRead(void* buffer, size_t count, void* context) {
   auto& input = *static_cast<MemoryInput*>(context);
   const std::size_t n = std::min(count, input.bytes.size() - input.position);
-  std::memcpy(buffer, input.bytes.data() + input.position, n);
+  // A read of nothing may come with no buffer at all.
+  if (n > 0) std::memcpy(buffer, input.bytes.data() + input.position, n);
   input.position += n;
   return static_cast<ssize_t>(n);
 }
