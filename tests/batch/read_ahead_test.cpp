@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 #include "batch/response_reader.h"
@@ -47,6 +49,17 @@ TEST(DirectoryReadAhead, StopsEarlyAndReportsAMissingDirectory) {
   DirectoryReadAhead missing(dir.path() + "/none");
   EXPECT_FALSE(missing.next().has_value());
   EXPECT_EQ(missing.listingError(), platform::FileError::NotFound);
+}
+
+int stopped() { return SIGTERM; }
+
+TEST(DirectoryReadAhead, AStopSignalEndsTheListing) {
+  TempDir dir;
+  ::mkdir("d", 0755);
+  for (int i = 0; i < 20; ++i) writeFile("d/F" + std::to_string(i), "1");
+  DirectoryReadAhead ahead(dir.path() + "/d", false, stopped);
+  EXPECT_FALSE(ahead.next().has_value());
+  EXPECT_EQ(ahead.listingError(), platform::FileError::Interrupted);
 }
 
 TEST(ReadAheadFiles, ReadsLikeTheHostAlsoPastWhatWasReadAhead) {
