@@ -9,7 +9,6 @@ namespace batch {
 
 namespace {
 
-constexpr int CHANNEL = 1;
 /// The most of an item's text that a warning quotes; a longer item is named by its length.
 constexpr std::size_t QUOTED_ITEM_LIMIT = 64 * 1024;
 
