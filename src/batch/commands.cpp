@@ -332,7 +332,8 @@ constexpr CommandEntry COMMANDS[] = {
      "                   answered all its items (GSI: all 90; none for PST, PSDI);\n"
      "                   html adds a histogram per scale\n",
      false, true, checkSummary, runSummary},
-    {Command::Norms, "norms", "[OPTIONS] norms --group=NAME|--group-by=COLUMN [FILE|DIR|-]... [--csv TABLE]...",
+    {Command::Norms, "norms", "[OPTIONS] norms --group=NAME [FILE|DIR|-]... [--csv TABLE]...\n"
+     "[OPTIONS] norms --group-by=COLUMN --csv TABLE...",
      "  norms ...        a norms file built from a reference sample, as --norms\n"
      "                   reads it: group,scale,mean,sd,reliability for the nine\n"
      "                   subscales, ADD and GSI (reliability: Cronbach's alpha);\n"

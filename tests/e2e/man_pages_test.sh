@@ -37,6 +37,8 @@ for entry in "${pages[@]}"; do
   docs="$HERE/../../docs/$name.md"
   [ "$name" = scl90 ] && docs="$HERE/../../README.md $HERE/../../docs/terminal.md"
   if [ -x "$BUILD_DIR/$name" ]; then
+    wide=$("$BUILD_DIR/$name" --help | awk 'length > 80')
+    [ -z "$wide" ] || fail "$name: --help has lines over 80 columns: $wide"
     for option in $("$BUILD_DIR/$name" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
       grep -qF -- "$option" <<< "$rendered" || fail "$name: the page does not document $option"
       # shellcheck disable=SC2086
