@@ -8,14 +8,26 @@ namespace batch {
 
 namespace {
 
-/// What the text formats share: the output, the key and the settings, and the
-/// room of one subject's text, kept from subject to subject.
+/// What the formats share: the output, the key and the settings, and the
+/// room of one subject's text, kept from subject to subject. A comparison,
+/// the differences of two entries or tables and a summary come as the table
+/// unless a format has a form of its own.
 class TextWriter : public ScoreWriter {
  public:
   TextWriter(const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
       : key_(key), settings_(settings), output_(output) {}
   void begin() override {}
   std::string end() override { return {}; }
+  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
+  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
+                   const std::string& second) override {
+    output_.write(tableDifferences(differences, first, second));
+  }
+  void tableComparison(const TableComparison& comparison, const std::string& first,
+                       const std::string& second) override {
+    output_.write(tableTableComparison(comparison, first, second));
+  }
+  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 
  protected:
   const ScoringKey& key_;
@@ -77,16 +89,6 @@ class TableWriter final : public TextWriter {
     output_.write(tableBlock(scores, key_, settings_));
     return {};
   }
-  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
-                   const std::string& second) override {
-    output_.write(tableDifferences(differences, first, second));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string& first,
-                       const std::string& second) override {
-    output_.write(tableTableComparison(comparison, first, second));
-  }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 };
 
 /// HTML: one page, a section per subject, or the summary's page; the
@@ -104,28 +106,17 @@ class HtmlWriter final : public TextWriter {
     return {};
   }
   void progress(const std::vector<Progress>& all) override { output_.write(htmlProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
-                   const std::string& second) override {
-    output_.write(tableDifferences(differences, first, second));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string& first,
-                       const std::string& second) override {
-    output_.write(tableTableComparison(comparison, first, second));
-  }
   void summary(const std::vector<SummaryLine>& lines) override { output_.write(htmlSummary(lines, key_)); }
 };
 
 /// SPSS and Stata files: the subjects spooled, the file written at the end. A
 /// comparison, the differences of two entries or tables and a summary have no
 /// such file: the table.
-class StatWriter final : public ScoreWriter {
+class StatWriter final : public TextWriter {
  public:
   StatWriter(Format format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
-      : stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings),
-        key_(key),
-        settings_(settings),
-        output_(output) {}
-  void begin() override {}
+      : TextWriter(key, settings, output),
+        stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings) {}
   std::string subject(const SubjectScores& scores) override {
     if (error_.empty()) return error_ = stat_.add(scores);
     return {};  // reported once
@@ -136,22 +127,9 @@ class StatWriter final : public ScoreWriter {
       return true;
     });
   }
-  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
-                   const std::string& second) override {
-    output_.write(tableDifferences(differences, first, second));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string& first,
-                       const std::string& second) override {
-    output_.write(tableTableComparison(comparison, first, second));
-  }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 
  private:
   StatScoresOutput stat_;
-  const ScoringKey& key_;
-  FormatSettings settings_;
-  BufferedOutput& output_;
   std::string error_;
 };
 
