@@ -194,6 +194,24 @@ struct FormServer::State {
     return sameSecret(request.get_param_value("token"), staffToken(session));
   }
 
+  // The staff session of a request that changes something, with its page token
+  // checked; null when the request was refused (the answer is sent). The lock
+  // is held.
+  StaffSession* staffSessionForChange(const httplib::Request& request, httplib::Response& response,
+                                      const std::string& action) {
+    StaffSession* session = sessionOf(request);
+    if (session == nullptr) {
+      refuseStaff(request, response);
+      return nullptr;
+    }
+    if (!staffTokenGood(request, *session)) {
+      log(action + " refused: no valid page token, from " + request.remote_addr);
+      sendPage(response, 403, messagePage("Page expired", "This page has expired. Open the staff page again."));
+      return nullptr;
+    }
+    return session;
+  }
+
   void refuseStaff(const httplib::Request& request, httplib::Response& response) {
     log("staff page refused without a staff session, from " + request.remote_addr);
     sendPage(response, 403,
@@ -264,13 +282,8 @@ struct FormServer::State {
 
   void staffStart(const httplib::Request& request, httplib::Response& response) {
     std::lock_guard<std::mutex> guard(lock);
-    StaffSession* session = sessionOf(request);
-    if (session == nullptr) return refuseStaff(request, response);
-    if (!staffTokenGood(request, *session)) {
-      log("start refused: no valid page token, from " + request.remote_addr);
-      sendPage(response, 403, messagePage("Page expired", "This page has expired. Open the staff page again."));
-      return;
-    }
+    StaffSession* session = staffSessionForChange(request, response, "start");
+    if (session == nullptr) return;
     const std::string code = request.get_param_value("code");
     const bool replace = request.get_param_value("replace") == "1";
     if (code.empty()) {
@@ -351,13 +364,7 @@ struct FormServer::State {
     std::shared_ptr<Entry> entry;
     {
       std::lock_guard<std::mutex> guard(lock);
-      StaffSession* session = sessionOf(request);
-      if (session == nullptr) return refuseStaff(request, response);
-      if (!staffTokenGood(request, *session)) {
-        log("end refused: no valid page token, from " + request.remote_addr);
-        sendPage(response, 403, messagePage("Page expired", "This page has expired. Open the staff page again."));
-        return;
-      }
+      if (staffSessionForChange(request, response, "end") == nullptr) return;
       auto it = administrations.find(request.matches[1]);
       if (it != administrations.end()) entry = it->second;
     }
