@@ -19,10 +19,10 @@ source "$ROOT/bench/lib.sh"
 PROGRAM=$(built_program "$PROGRAM") || exit 0
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
-export PROGRAM TMP RUNS=${BENCH_RUNS:-5} BEFORE=${BENCH_BEFORE:-}
+export BENCH_DIR="$ROOT/bench" PROGRAM TMP RUNS=${BENCH_RUNS:-5} BEFORE=${BENCH_BEFORE:-}
 
 python3 - <<'PY'
-import os, random, statistics, subprocess, sys, time
+import os, random, sys
 
 program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
 rng = random.Random(90)
@@ -44,30 +44,14 @@ def make_dir(n):
         f.write(b"\0".join(n.encode() for n in names) + b"\0")
     return path
 
+sys.path.insert(0, os.environ["BENCH_DIR"])
+import timing
+
 def measure(argv):
-    """Wall seconds and peak RSS (KiB) of one run, output to /dev/null. GNU time
-    starts both program and floor, so that the peak memory is the program's own
-    (a child forked from this Python process would count Python's pages)."""
-    report = os.path.join(tmp, "time.txt")
-    with open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
-        _, status, _ = os.wait4(child.pid, 0)
-        wall = time.perf_counter() - start
-    if status != 0:
-        print("FAILED:", argv, status); sys.exit(0)
-    return wall, int(open(report).read().split()[-1])
+    return timing.measure(argv, tmp)
 
 def alternating(argvs):
-    """The median wall seconds and the peak RSS of each command, the commands
-    run in turn, after one warm-up run of each."""
-    for argv in argvs:
-        measure(argv)
-    results = [[] for _ in argvs]
-    for _ in range(runs):
-        for result, argv in zip(results, argvs):
-            result.append(measure(argv))
-    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in results]
+    return timing.alternating(argvs, tmp, runs)
 
 def side_by_side(program_argv, floor_argv):
     (wall, peak), (floor, _) = alternating([program_argv, floor_argv])

@@ -19,35 +19,23 @@ PROGRAM=$(built_program "$PROGRAM") || exit 0
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 cc -O2 -o "$TMP/table_floor" "$ROOT/bench/table_floor.c" || { echo "cannot build the floor" >&2; exit 0; }
-export PROGRAM TMP RUNS=${BENCH_RUNS:-5}
+export BENCH_DIR="$ROOT/bench" PROGRAM TMP RUNS=${BENCH_RUNS:-5}
 
 python3 - <<'PY'
-import os, random, shutil, statistics, subprocess, sys, time
+import os, random, shutil, subprocess, sys
 
 program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
 floor = os.path.join(tmp, "table_floor")
 rng = random.Random(90)
 
+sys.path.insert(0, os.environ["BENCH_DIR"])
+import timing
+
 def measure(argv):
-    """Wall seconds and peak RSS (KiB) of one run, its output to /dev/null."""
-    report = os.path.join(tmp, "time.txt")
-    with open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
-        _, status, _ = os.wait4(child.pid, 0)
-        wall = time.perf_counter() - start
-    if status != 0:
-        print("FAILED:", argv, status); sys.exit(0)
-    return wall, int(open(report).read().split()[-1])
+    return timing.measure(argv, tmp)
 
 def alternating(argvs):
-    for argv in argvs:
-        measure(argv)
-    results = [[] for _ in argvs]
-    for _ in range(runs):
-        for result, argv in zip(results, argvs):
-            result.append(measure(argv))
-    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in results]
+    return timing.alternating(argvs, tmp, runs)
 
 def make_table(rows):
     path = os.path.join(tmp, "table%d.csv" % rows)
