@@ -80,34 +80,40 @@ CsvReader::Status CsvReader::skipRecord(bool inQuotes) {
   }
 }
 
-CsvReader::Status CsvReader::next(std::vector<std::string>& fields) {
-  const Status status = readRecord(fields);
-  fields.resize(status == Status::Record ? used_ : 0);
+CsvReader::Status CsvReader::next(std::vector<std::string_view>& fields) {
+  fields.clear();
+  // Most records: their fields are split where they lie in the block.
+  if (char byte = 0; started_ && peek(byte)) {
+    recordLine_ = currentLine_;
+    if (readPlainRecord(fields)) return Status::Record;
+  }
+  const Status status = readRecord();
+  if (status == Status::Record) fields.assign(spelled_.begin(), spelled_.begin() + static_cast<std::ptrdiff_t>(used_));
   return status;
 }
 
-bool CsvReader::readPlainRecord(std::vector<std::string>& fields) {
+bool CsvReader::readPlainRecord(std::vector<std::string_view>& fields) {
   const char* const begin = buffer_.data() + position_;
-  const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', fill_ - position_));
+  const std::size_t left = fill_ - position_;
+  const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', left));
   if (lineFeed == nullptr) return false;
   const char* const stop = lineFeed != begin && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
+  const auto length = static_cast<std::size_t>(stop - begin);
+  if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
   const char* start = begin;
-  for (const char* at = begin;; ++at) {
-    if (at == stop || *at == separator_) {
-      nextField(fields).assign(start, at);
-      if (at == stop) break;
+  for (const char* at = begin; at != stop; ++at) {
+    if (*at == separator_) {
+      fields.emplace_back(start, static_cast<std::size_t>(at - start));
       start = at + 1;
-    } else if (*at == '"' || *at == '\r') {
-      used_ = 0;
-      return false;
     }
   }
+  fields.emplace_back(start, static_cast<std::size_t>(stop - start));
   position_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
   ++currentLine_;
   return true;
 }
 
-CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
+CsvReader::Status CsvReader::readRecord() {
   used_ = 0;
   char byte = 0;
   if (!started_) {
@@ -126,12 +132,10 @@ CsvReader::Status CsvReader::readRecord(std::vector<std::string>& fields) {
   }
   recordLine_ = currentLine_;
   if (!peek(byte)) return readError_ != platform::FileError::None ? Status::ReadError : Status::End;
-  // Most records: their fields are split where they lie in the block.
-  if (readPlainRecord(fields)) return Status::Record;
 
   std::size_t size = 0;
   for (;;) {
-    std::string& field = nextField(fields);
+    std::string& field = nextField();
     if (peek(byte) && byte == '"') {
       take();
       // A quoted field: anything up to a quote that is not doubled.

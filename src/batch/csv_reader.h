@@ -38,8 +38,9 @@ class CsvReader {
     ReadError,  ///< the source failed (readError()); reading is over
   };
 
-  /// Reads the next record into fields.
-  Status next(std::vector<std::string>& fields);
+  /// Reads the next record into fields, which stay valid until the next call:
+  /// most records are split where they lie in the block, without a copy.
+  Status next(std::vector<std::string_view>& fields);
 
   /// The line on which the last record (or malformed record) began, from 1.
   long line() const { return recordLine_; }
@@ -49,16 +50,17 @@ class CsvReader {
   platform::FileError readError() const { return readError_; }
 
  private:
-  Status readRecord(std::vector<std::string>& fields);
-  // Reads a record that lies whole in the block and holds no quote nor a
-  // carriage return but the one before its line feed, as readRecord would;
-  // false, having taken nothing, for any other.
-  bool readPlainRecord(std::vector<std::string>& fields);
+  // Reads a record byte by byte into spelled_.
+  Status readRecord();
+  // Splits a record that lies whole in the block and holds no quote nor a
+  // carriage return but the one before its line feed, as readRecord would read
+  // it, into views of the block; false, having taken nothing, for any other.
+  bool readPlainRecord(std::vector<std::string_view>& fields);
   // The next field of the record, empty. The strings of the last record are
   // reused, so that a record costs no allocation.
-  std::string& nextField(std::vector<std::string>& fields) {
-    if (used_ == fields.size()) fields.emplace_back();
-    std::string& field = fields[used_++];
+  std::string& nextField() {
+    if (used_ == spelled_.size()) spelled_.emplace_back();
+    std::string& field = spelled_[used_++];
     field.clear();
     return field;
   }
@@ -84,9 +86,10 @@ class CsvReader {
   BlockSource source_;
   char separator_;
   std::vector<char> buffer_;
+  std::vector<std::string> spelled_;  // the fields of a record read byte by byte
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
-  std::size_t used_ = 0;  // fields of the record being read
+  std::size_t used_ = 0;  // fields of spelled_ in the record being read
   bool atEnd_ = false;
   bool started_ = false;
   char lastSkipped_ = ',';  // the byte before, while a record is skipped

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/stat_file.h"
@@ -30,9 +32,9 @@ struct TableEvents {
   /// in a text table), and the separator (',' for a statistical file).
   std::function<bool(const std::vector<std::string>& names, const std::vector<bool>& numeric, char separator)>
       header;
-  /// A data row with its line (its row number in a statistical file, from 1).
-  /// Empty lines of a text table are passed over.
-  std::function<void(long line, const std::vector<std::string>& fields)> row;
+  /// A data row with its line (its row number in a statistical file, from 1);
+  /// the fields are valid during the call only. Empty lines of a text table are passed over.
+  std::function<void(long line, std::span<const std::string_view> fields)> row;
   /// A record that could not be read and was passed over.
   std::function<void(long line, const std::string& problem)> badRecord;
 };

@@ -58,7 +58,7 @@ struct Scan {
     return true;
   }
 
-  void row(long line, const std::vector<std::string>& fields) {
+  void row(long line, std::span<const std::string_view> fields) {
     subject.line = line;
     subject.row = readTableRow(*layout, fields, reading.missing);
     if (!layout->subjectColumn) subject.row.subject = std::to_string(line);
@@ -66,10 +66,10 @@ struct Scan {
     subject.keptNumeric.clear();
     const bool whole = fields.size() == layout->columns;
     for (std::size_t column : layout->keptColumns) {
-      subject.kept.push_back(whole ? fields[column] : std::string());
+      subject.kept.emplace_back(whole ? fields[column] : std::string_view());
       subject.keptNumeric.push_back(numeric[column]);
     }
-    subject.group = whole && layout->groupColumn ? fields[*layout->groupColumn] : std::string();
+    subject.group = whole && layout->groupColumn ? fields[*layout->groupColumn] : std::string_view();
     if (settled) {
       events.subject(subject);
       return;
@@ -92,7 +92,7 @@ struct Scan {
         [this](const std::vector<std::string>& names, const std::vector<bool>& types, char separator) {
           return header(names, types, separator);
         },
-        [this](long line, const std::vector<std::string>& fields) { row(line, fields); },
+        [this](long line, std::span<const std::string_view> fields) { row(line, fields); },
         [this](long line, const std::string& problem) { badRecord(line, problem); }};
     return readTable(fs, tableFile, tableEvents);
   }

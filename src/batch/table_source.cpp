@@ -198,7 +198,7 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
   return reading;
 }
 
-RowReading readTableRow(const TableLayout& layout, const std::vector<std::string>& fields,
+RowReading readTableRow(const TableLayout& layout, std::span<const std::string_view> fields,
                         const MissingMarkers& missing) {
   RowReading row;
   if (fields.size() != layout.columns) {
@@ -213,7 +213,7 @@ RowReading readTableRow(const TableLayout& layout, const std::vector<std::string
   // blank to trim and is no mark of an unanswered item.
   const bool bytesAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    const std::string& field = fields[layout.itemColumns[item]];
+    const std::string_view field = fields[layout.itemColumns[item]];
     if (bytesAreAnswers) {
       if (const std::optional<float> value = core::digitValue(field)) {
         row.sheet[item] = *value;

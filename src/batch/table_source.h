@@ -4,7 +4,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/sheet.h"
@@ -77,7 +79,7 @@ std::optional<float> plainNumberValue(std::string_view field);
 std::string_view trimmedField(std::string_view field);
 
 /// Reads one data row of a table with the given layout.
-RowReading readTableRow(const TableLayout& layout, const std::vector<std::string>& fields,
+RowReading readTableRow(const TableLayout& layout, std::span<const std::string_view> fields,
                         const MissingMarkers& missing);
 
 }  // namespace batch

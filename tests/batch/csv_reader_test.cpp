@@ -28,13 +28,13 @@ struct TextSource {
 std::vector<Fields> readAll(const std::string& text, std::size_t block = 1 << 16) {
   CsvReader reader(TextSource{text, block});
   std::vector<Fields> out;
-  Fields fields;
+  std::vector<std::string_view> fields;
   for (;;) {
     const Status status = reader.next(fields);
     if (status == Status::End || status == Status::ReadError) break;
     if (status == Status::Malformed) out.push_back({"!" + std::to_string(reader.line()) + ":" + reader.problem()});
     else if (status == Status::Broken) out.push_back({"#" + std::to_string(reader.line()) + ":" + reader.problem()});
-    else out.push_back(fields);
+    else out.emplace_back(fields.begin(), fields.end());
   }
   return out;
 }
@@ -94,7 +94,7 @@ TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {
 TEST(CsvReader, TellsTheLineOfEachRecord) {
   for (const std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
     CsvReader reader(TextSource{"h\n\"a\nb\"\nc\r\n\nd\n", block});
-    Fields fields;
+    std::vector<std::string_view> fields;
     std::vector<long> lines;
     while (reader.next(fields) == Status::Record) lines.push_back(reader.line());
     EXPECT_EQ(lines, (std::vector<long>{1, 2, 4, 5, 6})) << "in blocks of " << block;
@@ -149,7 +149,7 @@ TEST(CsvReader, AReadErrorEndsTheReading) {
     }
     return {0, platform::FileError::DeviceError};
   });
-  Fields fields;
+  std::vector<std::string_view> fields;
   EXPECT_EQ(reader.next(fields), Status::ReadError);
   EXPECT_EQ(reader.readError(), platform::FileError::DeviceError);
 }

@@ -48,6 +48,12 @@ TEST(ItemName, APrefixASeparatorAndTheNumber) {
 }
 
 // The column names of a header, and where the layout finds items, subject and kept columns.
+// A row as the readers hand it on: views of its fields.
+RowReading readRow(const TableLayout& layout, const Fields& row, const MissingMarkers& missing) {
+  const std::vector<std::string_view> fields(row.begin(), row.end());
+  return readTableRow(layout, fields, missing);
+}
+
 Fields words(std::initializer_list<const char*> names) { return Fields(names.begin(), names.end()); }
 Fields withItems(Fields header, const std::string& prefix, bool pad = false) {
   for (int item = 1; item <= 90; ++item)
@@ -154,7 +160,7 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   row[7] = "skipped";
   row[8] = "5";
   MissingMarkers markers{{"skipped"}};
-  RowReading reading = readTableRow(layout, row, markers);
+  RowReading reading = readRow(layout, row, markers);
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.subject, "CASE1");
   for (int item = 1; item <= 4; ++item) EXPECT_EQ(reading.sheet[item], core::NULL_SCORE) << item;
@@ -165,11 +171,11 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
 
   for (const char* bad : {"3X", "X", "1,5", "&H1F", "1 2", "skipped"}) {
     row[7] = bad;
-    reading = readTableRow(layout, row, MissingMarkers{});
+    reading = readRow(layout, row, MissingMarkers{});
     EXPECT_EQ(reading.error, "item 7: \"" + std::string(bad) + "\" is not a number; not scored") << bad;
   }
   row.pop_back();
-  EXPECT_EQ(readTableRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
+  EXPECT_EQ(readRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
 }
 
 TEST(ReadTableRow, ADecimalCommaWhereCommasDoNotSeparate) {
@@ -177,25 +183,25 @@ TEST(ReadTableRow, ADecimalCommaWhereCommasDoNotSeparate) {
   Fields row(91, "2");
   row[1] = "2,5";
   row[2] = " 0,25 ";
-  RowReading reading = readTableRow(layout, row, MissingMarkers{});
+  RowReading reading = readRow(layout, row, MissingMarkers{});
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.sheet[1], 2.5f);
   EXPECT_EQ(reading.sheet[2], 0.25f);
   row[2] = "1,5,3";
-  EXPECT_EQ(readTableRow(layout, row, MissingMarkers{}).error, "item 2: \"1,5,3\" is not a number; not scored");
+  EXPECT_EQ(readRow(layout, row, MissingMarkers{}).error, "item 2: \"1,5,3\" is not a number; not scored");
   layout.separator = ',';
   row[2] = "1";
-  EXPECT_EQ(readTableRow(layout, row, MissingMarkers{}).error, "item 1: \"2,5\" is not a number; not scored");
+  EXPECT_EQ(readRow(layout, row, MissingMarkers{}).error, "item 1: \"2,5\" is not a number; not scored");
 }
 
 TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
   const TableLayout layout = *readTableLayout(headerOf("id", "q")).layout;
   Fields row(91, "2");
   for (int digit = 0; digit <= 9; ++digit) row[static_cast<std::size_t>(digit) + 1] = std::to_string(digit);
-  RowReading reading = readTableRow(layout, row, MissingMarkers{});
+  RowReading reading = readRow(layout, row, MissingMarkers{});
   ASSERT_EQ(reading.error, "");
   for (int digit = 0; digit <= 9; ++digit) EXPECT_EQ(reading.sheet[digit + 1], static_cast<float>(digit)) << digit;
-  reading = readTableRow(layout, row, MissingMarkers{{"9", "0"}});
+  reading = readRow(layout, row, MissingMarkers{{"9", "0"}});
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.sheet[1], core::NULL_SCORE);
   EXPECT_EQ(reading.sheet[2], 1.0f);
