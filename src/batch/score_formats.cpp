@@ -22,57 +22,86 @@ void appendInteger(std::string& out, int value) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-// A CSV number field: the shortest number, or nothing for no value.
-void appendCsvNumber(std::string& out, std::optional<float> value) {
-  if (value) appendShortest(out, *value);
-}
+
+}  // namespace
+
+namespace {
+
+// The numbers of a CSV row, written one after another into room that holds
+// them all, without a string operation per field.
+struct CsvNumbers {
+  // The room that a row's numbers take at most: each field's number and its comma.
+  static std::size_t room(const FormatSettings& settings) {
+    const std::size_t perScale = settings.withT ? 4 : 3;
+    const std::size_t fields = 1 + SCALE_COUNT * perScale + 6 + (settings.withItems ? core::ITEM_COUNT : 0);
+    return fields * (core::SHORTEST_NUMBER_ROOM + 1);
+  }
+  char* at;
+  void comma() { *at++ = ','; }
+  void integer(int value) { at = std::to_chars(at, at + core::SHORTEST_NUMBER_ROOM, value).ptr; }
+  void number(float value) { at = core::writeShortest(at, value); }
+  void number(std::optional<float> value) {
+    if (value) number(*value);
+  }
+};
 
 }  // namespace
 
 std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatSettings& settings) {
   std::size_t replaced = 0;
-  row += csvTextField(s.subject, &replaced);
+  appendCsvText(row, s.subject, &replaced);
   row += ',';
   for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
-    if (i < s.kept.size()) row += csvTextField(s.kept[i], &replaced);
+    if (i < s.kept.size()) appendCsvText(row, s.kept[i], &replaced);
     row += ',';
   }
-  row += csvTextField(s.source, &replaced);
+  appendCsvText(row, s.source, &replaced);
   row += ',';
-  appendInteger(row, s.answered);
+
+  // The numbers up to the critical items, then the answers, each in room made at the row's end.
+  const std::size_t start = row.size();
+  row.resize(start + CsvNumbers::room(settings));
+  CsvNumbers numbers{row.data() + start};
+  numbers.integer(s.answered);
   for (const ScaleScore& scale : s.scales) {
-    row += ',';
-    appendInteger(row, scale.answered);
-    row += ',';
-    appendShortest(row, scale.total);
-    row += ',';
-    appendCsvNumber(row, scale.mean);
+    numbers.comma();
+    numbers.integer(scale.answered);
+    numbers.comma();
+    numbers.number(scale.total);
+    numbers.comma();
+    numbers.number(scale.mean);
     if (settings.withT) {
-      row += ',';
-      appendCsvNumber(row, scale.t);
+      numbers.comma();
+      numbers.number(scale.t);
     }
   }
-  row += ',';
-  appendCsvNumber(row, s.gsi);
+  numbers.comma();
+  numbers.number(s.gsi);
   if (settings.withT) {
-    row += ',';
-    appendCsvNumber(row, s.gsiT);
+    numbers.comma();
+    numbers.number(s.gsiT);
   }
-  row += ',';
-  appendInteger(row, s.pst);
-  row += ',';
-  appendCsvNumber(row, s.psdi);
-  row += ',';
-  appendCsvNumber(row, s.item15);
+  numbers.comma();
+  numbers.integer(s.pst);
+  numbers.comma();
+  numbers.number(s.psdi);
+  numbers.comma();
+  numbers.number(s.item15);
+  row.resize(static_cast<std::size_t>(numbers.at - row.data()));
+
   if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
   // The endorsed critical items: a field of digits, points, "=" and blanks only.
   row += ',';
   appendEndorsed(row, s, settings.criticalItems);
   if (settings.withItems) {
+    const std::size_t itemsStart = row.size();
+    row.resize(itemsStart + CsvNumbers::room(settings));
+    CsvNumbers answers{row.data() + itemsStart};
     for (const std::optional<float>& answer : s.answers) {
-      row += ',';
-      appendCsvNumber(row, answer);
+      answers.comma();
+      answers.number(answer);
     }
+    row.resize(static_cast<std::size_t>(answers.at - row.data()));
   }
   row += CRLF;
   return replaced;

@@ -27,7 +27,7 @@ SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key,
   SubjectScores scores;
   const core::SheetScores scored = core::scoreSheet(sheet);
   for (int scale = 0; scale < SCALE_COUNT; ++scale) {
-    const core::ScaleResult& result = scored.scales[scale];
+    const core::ScaleTotals& result = scored.scales[scale];
     ScaleScore& score = scores.scales[scale];
     score.items = static_cast<int>(key.items[scale].size());
     score.answered = result.answeredCount;

@@ -159,6 +159,17 @@ std::string csvTextField(std::string_view bytes, std::size_t* replaced) {
   return quoted + '"';
 }
 
+void appendCsvText(std::string& out, std::string_view bytes, std::size_t* replaced) {
+  // Most fields (codes, paths, numbers) are printable ASCII that needs neither
+  // quotes nor the formula guard: they are their own text.
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != ',' && c != '"';
+  });
+  const bool guarded = !bytes.empty() && (bytes[0] == '=' || bytes[0] == '+' || bytes[0] == '-' || bytes[0] == '@');
+  if (plain && !guarded) out += bytes;
+  else out += csvTextField(bytes, replaced);
+}
+
 std::string_view unguardedField(std::string_view field) {
   if (field.size() >= 2 && field[0] == '\'' &&
       (field[1] == '=' || field[1] == '+' || field[1] == '-' || field[1] == '@' || field[1] == '\t' || field[1] == '\r'))

@@ -46,6 +46,8 @@ std::string excerpt(std::string_view bytes);
 /// tab or a CR (so that no spreadsheet runs it as a formula), and quoted when it holds
 /// a comma, a quote or a line end. replaced, when given, counts the replacements.
 std::string csvTextField(std::string_view bytes, std::size_t* replaced = nullptr);
+/// csvTextField appended to out.
+void appendCsvText(std::string& out, std::string_view bytes, std::size_t* replaced = nullptr);
 
 /// A text field as csvTextField guarded it, with the leading "'" before "=",
 /// "+", "-", "@", a tab or a CR taken off again.

@@ -1,8 +1,12 @@
 #include "core/number_text.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace core {
 namespace {
@@ -129,17 +133,49 @@ std::string templateText(std::string_view numberTemplate, float value) {
   return text.replace(field, 2, fieldText);
 }
 
-void appendShortest(std::string& out, float value) {
-  char buffer[32];
+namespace {
+
+// The texts of the fractions last written, by their bits. A table's scores
+// hold a few hundred distinct means (totals of small whole answers over counts
+// up to 90) thousands of times over: each text is made once.
+class ShortestTexts {
+ public:
+  char* write(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    Entry& entry = entries_[(bits * 0x9E3779B1u) >> (32 - SLOT_BITS)];
+    if (entry.length == 0 || entry.bits != bits) {
+      const auto result = std::to_chars(entry.text, entry.text + sizeof entry.text, value);
+      entry.bits = bits;
+      entry.length = static_cast<std::uint8_t>(result.ptr - entry.text);
+    }
+    std::memcpy(out, entry.text, SHORTEST_NUMBER_ROOM - 1);
+    return out + entry.length;
+  }
+
+ private:
+  static constexpr int SLOT_BITS = 10;
+  struct Entry {
+    std::uint32_t bits = 0;
+    std::uint8_t length = 0;  // 0: empty
+    char text[SHORTEST_NUMBER_ROOM - 1] = {};
+  };
+  std::array<Entry, std::size_t{1} << SLOT_BITS> entries_{};
+};
+
+}  // namespace
+
+char* writeShortest(char* out, float value) {
   // The quick path for a whole number 0 to 999 (every count, most totals):
   // its digits, the text that the shortest form gives it too.
-  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(value));
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    return;
-  }
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value)
+    return std::to_chars(out, out + SHORTEST_NUMBER_ROOM, static_cast<int>(value)).ptr;
+  thread_local ShortestTexts texts;
+  return texts.write(out, value);
+}
+
+void appendShortest(std::string& out, float value) {
+  char buffer[SHORTEST_NUMBER_ROOM];
+  out.append(buffer, writeShortest(buffer, value));
 }
 
 std::string shortestNumber(float value) {

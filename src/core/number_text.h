@@ -1,6 +1,7 @@
 #pragma once
 // The text form of a single-precision number, as screen, printer and files show it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,11 @@ std::string templateText(std::string_view numberTemplate, float value);
 std::string shortestNumber(float value);
 /// shortestNumber appended to out.
 void appendShortest(std::string& out, float value);
+
+/// The room that the longest shortestNumber text takes ("-1.17549435e-38").
+inline constexpr std::size_t SHORTEST_NUMBER_ROOM = 16;
+/// shortestNumber written at out, which has SHORTEST_NUMBER_ROOM bytes of
+/// room; the end of the text.
+char* writeShortest(char* out, float value);
 
 }  // namespace core

@@ -4,59 +4,60 @@
 
 namespace core {
 
-namespace {
-
-// Scores into a result whose positions are all 0 and whose mean is empty.
-void scoreInto(const ScoreSheet& sheet, std::span<const int> items, ScaleResult& result) {
-  const std::size_t count = std::min(items.size(), static_cast<std::size_t>(SUBSCALE_ITEM_LIMIT));
-  int slot = 1;
-  // Each partial sum is held in single precision, in key order.
+ScaleTotals scaleTotals(const ScoreSheet& sheet, std::span<const int> items) {
+  ScaleTotals totals;
+  // Each partial sum is held in single precision, in key order. Without
+  // branches, as answered and unanswered items come in no order: an unanswered
+  // item adds 0, which leaves a sum begun at 0 as it was.
   float total = 0;
-  // Without branches, as answered and unanswered items come in no order: every
-  // item is written into the next position, which only an answered one keeps,
-  // and an unanswered one adds 0, which leaves a sum begun at 0 as it was.
-  for (std::size_t j = 0; j < count; ++j) {
-    const int item = items[j];
+  int answered = 0;
+  for (const int item : items) {
     const ItemValue value = sheet[item];
-    const bool answered = value != NULL_SCORE;
-    result.answeredValues[slot] = value;
-    result.answeredItems[slot] = item;
-    total += answered ? value : 0.0f;
-    slot += answered ? 1 : 0;
+    const bool isAnswered = value != NULL_SCORE;
+    total += isAnswered ? value : 0.0f;
+    answered += isAnswered ? 1 : 0;
   }
-  if (slot <= SUBSCALE_ITEM_LIMIT) {
-    // The position after the last answered item holds 0 again.
-    result.answeredValues[slot] = 0;
-    result.answeredItems[slot] = 0;
-  }
-  result.nextSlot = slot;
-  result.answeredCount = slot - 1;
-  result.total = total;
-  if (result.answeredCount > 0) result.mean = total / static_cast<float>(result.answeredCount);
+  totals.answeredCount = answered;
+  totals.total = total;
+  if (answered > 0) totals.mean = total / static_cast<float>(answered);
+  return totals;
 }
 
-}  // namespace
-
 ScaleResult scoreScale(const ScoreSheet& sheet, std::span<const int> items) {
+  items = items.first(std::min(items.size(), static_cast<std::size_t>(SUBSCALE_ITEM_LIMIT)));
+  const ScaleTotals totals = scaleTotals(sheet, items);
   ScaleResult result;
-  scoreInto(sheet, items, result);
+  result.answeredCount = totals.answeredCount;
+  result.total = totals.total;
+  result.mean = totals.mean;
+  int slot = 1;
+  for (const int item : items) {
+    if (sheet[item] == NULL_SCORE) continue;
+    result.answeredValues[slot] = sheet[item];
+    result.answeredItems[slot] = item;
+    ++slot;
+  }
+  result.nextSlot = slot;
   return result;
 }
 
 SheetScores scoreSheet(const ScoreSheet& sheet) {
   SheetScores scores;
-  for (std::size_t scale = 0; scale < SCALES.size(); ++scale) scoreInto(sheet, SCALES[scale].items, scores.scales[scale]);
+  for (std::size_t scale = 0; scale < SCALES.size(); ++scale) scores.scales[scale] = scaleTotals(sheet, SCALES[scale].items);
   float total = 0;
+  int answered = 0, pst = 0;
   for (int item = 1; item <= ITEM_COUNT; ++item) {
     const ItemValue value = sheet[item];
-    const bool answered = value != NULL_SCORE;
-    scores.answered += answered ? 1 : 0;
-    total += answered ? value : 0.0f;
-    scores.pst += answered && value > 0 ? 1 : 0;
+    const bool isAnswered = value != NULL_SCORE;
+    answered += isAnswered ? 1 : 0;
+    total += isAnswered ? value : 0.0f;
+    pst += isAnswered && value > 0 ? 1 : 0;
   }
+  scores.answered = answered;
   scores.total = total;
-  if (scores.answered > 0) scores.gsi = total / static_cast<float>(scores.answered);
-  if (scores.pst > 0) scores.psdi = total / static_cast<float>(scores.pst);
+  scores.pst = pst;
+  if (answered > 0) scores.gsi = total / static_cast<float>(answered);
+  if (pst > 0) scores.psdi = total / static_cast<float>(pst);
   return scores;
 }
 

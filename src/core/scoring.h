@@ -12,7 +12,17 @@
 
 namespace core {
 
-/// The scoring of one scale.
+/// A scale's counts and sums, without the lists of its answered items.
+struct ScaleTotals {
+  int answeredCount = 0;      ///< items of the scale that do not hold NULL_SCORE
+  float total = 0;            ///< the answered values added in key order
+  std::optional<float> mean;  ///< total / answeredCount; empty when none is answered
+};
+
+/// The totals of the items of one scale: every value but NULL_SCORE counts, whatever its size.
+ScaleTotals scaleTotals(const ScoreSheet& sheet, std::span<const int> items);
+
+/// The scoring of one scale, with the lists that a report shows.
 struct ScaleResult {
   std::array<ItemValue, SUBSCALE_ITEM_LIMIT + 1> answeredValues{};  ///< positions 1 to answeredCount
   std::array<int, SUBSCALE_ITEM_LIMIT + 1> answeredItems{};          ///< the item of each value
@@ -28,7 +38,7 @@ ScaleResult scoreScale(const ScoreSheet& sheet, std::span<const int> items);
 
 /// Everything the key gives for one sheet.
 struct SheetScores {
-  std::array<ScaleResult, SCALE_COUNT> scales{};  ///< in the order of SCALES
+  std::array<ScaleTotals, SCALE_COUNT> scales{};  ///< in the order of SCALES
   int answered = 0;           ///< answered items of the 90
   float total = 0;            ///< the answered values added in item order
   int pst = 0;                ///< answered items above 0

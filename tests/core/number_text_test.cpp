@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cinttypes>
@@ -202,6 +203,32 @@ TEST(ShortestNumber, WholeNumbersAreTheShortestForm) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     EXPECT_EQ(shortestNumber(value), std::string(buffer, result.ptr)) << value;
+  }
+}
+
+TEST(ShortestNumber, RememberedTextsAreTheTextsOfTheirOwnValues) {
+  // Fractions are remembered by their bits in a small table: values that share
+  // a place in it, values asked again, and the longest texts must each get
+  // their own text, written within the room promised.
+  std::mt19937 random(90);
+  std::vector<float> values = {-1.17549435e-38f, -3.4028235e38f, 1e-45f, -0.0f, 1e-7f,
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (int count = 1; count <= 90; ++count)
+    for (int total = 0; total <= 360; total += 7) values.push_back(static_cast<float>(total) / static_cast<float>(count));
+  for (int i = 0; i < 20000; ++i) {
+    const auto bits = static_cast<std::uint32_t>(random());
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const float value : values) {
+      char expected[32];
+      const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+      char room[SHORTEST_NUMBER_ROOM + 1];
+      std::memset(room, '#', sizeof room);
+      const char* const written = writeShortest(room, value);
+      ASSERT_EQ(std::string(static_cast<const char*>(room), written), std::string(expected, end)) << "round " << round;
+      EXPECT_EQ(room[SHORTEST_NUMBER_ROOM], '#') << "written beyond the room for " << std::string(expected, end);
+    }
   }
 }
 

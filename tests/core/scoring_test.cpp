@@ -22,12 +22,14 @@ TEST(ScoreSheet, TheAdditionalItemsAreTheTenthScale) {
   sheet[19] = 4, sheet[44] = 1, sheet[89] = 2;
   sheet[1] = 3;  // a somatization item, no additional one
   const SheetScores scores = scoreSheet(sheet);
-  const ScaleResult& additional = scores.scales[ADDITIONAL_SCALE];
-  EXPECT_EQ(answeredItems(additional), (std::vector<int>{19, 44, 89}));
+  const ScaleTotals& additional = scores.scales[ADDITIONAL_SCALE];
+  EXPECT_EQ(additional.answeredCount, 3);
   EXPECT_EQ(additional.total, 7.0f);
   EXPECT_EQ(additional.mean, 7.0f / 3.0f);
-  EXPECT_EQ(answeredItems(scores.scales[0]), (std::vector<int>{1}));
+  EXPECT_EQ(scores.scales[0].answeredCount, 1);
+  EXPECT_EQ(scores.scales[0].total, 3.0f);
   EXPECT_EQ(scores.answered, 4);
+  EXPECT_EQ(answeredItems(scoreScale(sheet, SCALES[ADDITIONAL_SCALE].items)), (std::vector<int>{19, 44, 89}));
 }
 
 TEST(ScoreSheet, SumsAreSinglePrecisionPartialSumsInKeyOrder) {
