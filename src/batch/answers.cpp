@@ -1,22 +1,32 @@
 #include "batch/answers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "batch/text.h"
 
 namespace batch {
 
 std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
-  std::vector<BadValue> bad;
+  const float shift = coding.fromOneToFive ? 1.0f : 0.0f;
+  // Nearly every sheet fits: that is known first, in one pass of bit
+  // operations on 0 and 1 without a branch. A NaN, which no reader gives,
+  // fails every comparison and so would not fit.
+  std::uint32_t fit = 1;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    // Without a branch on the unanswered items, which come in no order.
+    const float raw = sheet[item];
+    const float value = raw - shift;
+    const std::uint32_t unanswered = raw == core::NULL_SCORE;
+    fit &= unanswered | ((value >= core::ANSWER_MIN) & (value <= core::ANSWER_MAX));
+  }
+  std::vector<BadValue> bad;
+  if (fit == 1 && shift == 0) return bad;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     float& value = sheet[item];
     const float raw = value;
-    const bool answered = raw != core::NULL_SCORE;
-    if (coding.fromOneToFive) value = answered ? raw - 1 : raw;
-    // Written so that a NaN, which no reader gives, would be refused too.
-    const bool outside = !(value >= core::ANSWER_MIN && value <= core::ANSWER_MAX);
-    if (answered & outside) bad.push_back({item, raw});
+    if (raw == core::NULL_SCORE) continue;
+    value = raw - shift;
+    if (fit == 0 && !(value >= core::ANSWER_MIN && value <= core::ANSWER_MAX)) bad.push_back({item, raw});
   }
   return bad;
 }

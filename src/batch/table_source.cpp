@@ -214,9 +214,10 @@ RowReading readTableRow(const TableLayout& layout, std::span<const std::string_v
   const bool bytesAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];
-    if (bytesAreAnswers) {
-      if (const std::optional<float> value = core::digitValue(field)) {
-        row.sheet[item] = *value;
+    if (bytesAreAnswers && field.size() == 1) {
+      // core::digitValue's rule, without an optional that the loop would keep in memory.
+      if (const unsigned digit = static_cast<unsigned char>(field[0]) - unsigned{'0'}; digit <= 9) {
+        row.sheet[item] = static_cast<float>(digit);
         continue;
       }
     }

@@ -3,6 +3,7 @@
 // key order, then the additional items that belong to none of them.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -67,5 +68,13 @@ constexpr bool isPartitionOfTheItems(const std::array<Scale, SCALE_COUNT>& scale
   return true;
 }
 static_assert(isPartitionOfTheItems(SCALES), "the scales share out the 90 items");
+
+/// The scale of each item 1 to 90 (its index in SCALES); slot 0 is unused.
+inline constexpr std::array<std::uint8_t, ITEM_COUNT + 1> SCALE_OF_ITEM = [] {
+  std::array<std::uint8_t, ITEM_COUNT + 1> scaleOf{};
+  for (std::size_t scale = 0; scale < SCALES.size(); ++scale)
+    for (int item : SCALES[scale].items) scaleOf[static_cast<std::size_t>(item)] = static_cast<std::uint8_t>(scale);
+  return scaleOf;
+}();
 
 }  // namespace core

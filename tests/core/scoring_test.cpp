@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -62,6 +64,69 @@ TEST(ScoreSheet, TheGlobalIndices) {
     EXPECT_EQ(scores.pst, c.pst) << c.name;
     EXPECT_EQ(scores.gsi, c.gsi) << c.name;
     EXPECT_EQ(scores.psdi, c.psdi) << c.name;
+  }
+}
+
+// The scores by their definition: single-precision partial sums in key order
+// for each scale and in item order for the sheet.
+SheetScores scoredByDefinition(const ScoreSheet& sheet) {
+  SheetScores scores;
+  for (std::size_t scale = 0; scale < SCALES.size(); ++scale) {
+    ScaleTotals& totals = scores.scales[scale];
+    for (int item : SCALES[scale].items) {
+      if (sheet[item] == NULL_SCORE) continue;
+      totals.total += sheet[item];
+      ++totals.answeredCount;
+    }
+    if (totals.answeredCount > 0) totals.mean = totals.total / static_cast<float>(totals.answeredCount);
+  }
+  for (int item = 1; item <= ITEM_COUNT; ++item) {
+    if (sheet[item] == NULL_SCORE) continue;
+    scores.total += sheet[item];
+    ++scores.answered;
+    if (sheet[item] > 0) ++scores.pst;
+  }
+  if (scores.answered > 0) scores.gsi = scores.total / static_cast<float>(scores.answered);
+  if (scores.pst > 0) scores.psdi = scores.total / static_cast<float>(scores.pst);
+  return scores;
+}
+
+void expectSameScores(const SheetScores& actual, const SheetScores& expected, const std::string& name) {
+  for (std::size_t scale = 0; scale < SCALES.size(); ++scale) {
+    EXPECT_EQ(actual.scales[scale].answeredCount, expected.scales[scale].answeredCount) << name << " scale " << scale;
+    EXPECT_EQ(actual.scales[scale].total, expected.scales[scale].total) << name << " scale " << scale;
+    EXPECT_EQ(actual.scales[scale].mean, expected.scales[scale].mean) << name << " scale " << scale;
+  }
+  EXPECT_EQ(actual.answered, expected.answered) << name;
+  EXPECT_EQ(actual.total, expected.total) << name;
+  EXPECT_EQ(actual.pst, expected.pst) << name;
+  EXPECT_EQ(actual.gsi, expected.gsi) << name;
+  EXPECT_EQ(actual.psdi, expected.psdi) << name;
+}
+
+// Sheets of whole answers are summed in whole numbers; every other sheet in
+// singles. Either way the scores are those of the definition, bit for bit,
+// also at the edges of the whole-number way: its largest value, fractions,
+// negative values, huge values whose sums round.
+TEST(ScoreSheet, EverySheetScoresAsTheDefinitionSays) {
+  std::mt19937 random(90);
+  const std::vector<float> odd = {1000, 1000.5f, 1001, 2.5f, -1, -0.0f, 1e-30f, 0.1f, 16777216, 3e38f, 8388608};
+  for (int round = 0; round < 400; ++round) {
+    ScoreSheet sheet{};
+    for (int item = 1; item <= ITEM_COUNT; ++item) {
+      const unsigned draw = random() % 32;
+      sheet[item] = draw == 31 ? NULL_SCORE : static_cast<float>(draw % 5);
+    }
+    std::string name = "whole answers";
+    if (round % 2 == 1) {
+      const float value = odd[static_cast<std::size_t>(round / 2) % odd.size()];
+      sheet[static_cast<int>(random() % ITEM_COUNT) + 1] = value;
+      name = "with " + std::to_string(value);
+    }
+    if (round % 7 == 0) sheet[5] = sheet[14] = sheet[15] = 1000;
+    if (round % 11 == 0)
+      for (int item = 1; item <= 60; ++item) sheet[item] = 20000;  // whole, but too large to add up in 20 bits
+    expectSameScores(scoreSheet(sheet), scoredByDefinition(sheet), name);
   }
 }
 
