@@ -1,20 +1,24 @@
 #include "batch/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace batch {
 
 namespace {
 constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+// Room after the block for a word read from its last bytes.
+constexpr std::size_t WORD_ROOM = 8;
 }
 
 CsvReader::CsvReader(BlockSource source, char separator)
-    : source_(std::move(source)), separator_(separator), buffer_(BLOCK_SIZE) {}
+    : source_(std::move(source)), separator_(separator), buffer_(BLOCK_SIZE + WORD_ROOM) {}
 
 bool CsvReader::refill() {
   if (atEnd_) return false;
-  const platform::BlockRead block = source_(buffer_.data(), buffer_.size());
+  const platform::BlockRead block = source_(buffer_.data(), BLOCK_SIZE);
   position_ = 0;
   fill_ = 0;
   if (block.error != platform::FileError::None) {
@@ -92,6 +96,28 @@ CsvReader::Status CsvReader::next(std::vector<std::string_view>& fields) {
   return status;
 }
 
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101;
+constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
+
+// The high bit of each byte of the word that equals the byte of the pattern,
+// exactly: no carry crosses from one byte to the next.
+std::uint64_t equalBytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
+}
+
+// The eight bytes at bytes as a word whose lowest byte is the first.
+std::uint64_t wordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace
+
 bool CsvReader::readPlainRecord(std::vector<std::string_view>& fields) {
   const char* const begin = buffer_.data() + position_;
   const std::size_t left = fill_ - position_;
@@ -100,11 +126,17 @@ bool CsvReader::readPlainRecord(std::vector<std::string_view>& fields) {
   const char* const stop = lineFeed != begin && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   const auto length = static_cast<std::size_t>(stop - begin);
   if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
+  // The separators eight bytes at a time; the buffer has room for a word
+  // read past the block's end, and the bytes past the record are masked.
+  const std::uint64_t pattern = ONES * static_cast<unsigned char>(separator_);
   const char* start = begin;
-  for (const char* at = begin; at != stop; ++at) {
-    if (*at == separator_) {
-      fields.emplace_back(start, static_cast<std::size_t>(at - start));
-      start = at + 1;
+  for (const char* at = begin; at < stop; at += 8) {
+    std::uint64_t found = equalBytes(wordAt(at), pattern);
+    if (const auto rest = static_cast<std::size_t>(stop - at); rest < 8) found &= (std::uint64_t{1} << (8 * rest)) - 1;
+    for (; found != 0; found &= found - 1) {
+      const char* const separator = at + std::countr_zero(found) / 8;
+      fields.emplace_back(start, static_cast<std::size_t>(separator - start));
+      start = separator + 1;
     }
   }
   fields.emplace_back(start, static_cast<std::size_t>(stop - start));

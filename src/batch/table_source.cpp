@@ -198,6 +198,27 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
   return reading;
 }
 
+namespace {
+
+// The value of an item's field that is not a single digit (or a digit that
+// --missing names): NULL_SCORE when it marks an unanswered item, empty when it
+// is not a number. Kept out of the row's loop, which it would only slow down.
+[[gnu::noinline]] std::optional<float> otherFieldValue(std::string_view field, bool decimalComma, const MissingMarkers& missing) {
+  const std::string_view text = trimmed(field);
+  const bool isMissing = text.empty() || text == "NA" || text == "." ||
+                         std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
+  if (isMissing) return core::NULL_SCORE;
+  if (decimalComma && text.find(',') != std::string_view::npos) {
+    // "2,5" from a spreadsheet that writes decimal commas.
+    std::string pointed(text);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    return core::plainValue(pointed);
+  }
+  return core::plainValue(text);
+}
+
+}  // namespace
+
 RowReading readTableRow(const TableLayout& layout, std::span<const std::string_view> fields,
                         const MissingMarkers& missing) {
   RowReading row;
@@ -209,36 +230,19 @@ RowReading readTableRow(const TableLayout& layout, std::span<const std::string_v
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   const bool decimalComma = layout.separator != ',';
-  // Without --missing, a field of one digit is that answer: it has no
-  // blank to trim and is no mark of an unanswered item.
-  const bool bytesAreAnswers = missing.extra.empty();
+  // Without --missing, a field of one digit is that answer (core::digitValue's
+  // rule): it has no blank to trim and is no mark of an unanswered item.
+  const bool digitsAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];
-    if (bytesAreAnswers && field.size() == 1) {
-      // core::digitValue's rule, without an optional that the loop would keep in memory.
-      if (const unsigned digit = static_cast<unsigned char>(field[0]) - unsigned{'0'}; digit <= 9) {
-        row.sheet[item] = static_cast<float>(digit);
-        continue;
-      }
-    }
-    const std::string_view text = trimmed(field);
-    const bool isMissing = text.empty() || text == "NA" || text == "." ||
-                           std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
-    if (isMissing) {
-      row.sheet[item] = core::NULL_SCORE;
+    const unsigned digit = field.size() == 1 ? static_cast<unsigned char>(field[0]) - unsigned{'0'} : 10;
+    if (digitsAreAnswers && digit <= 9) {
+      row.sheet[item] = static_cast<float>(digit);
       continue;
     }
-    std::optional<float> value;
-    if (decimalComma && text.find(',') != std::string_view::npos) {
-      // "2,5" from a spreadsheet that writes decimal commas.
-      std::string pointed(text);
-      std::replace(pointed.begin(), pointed.end(), ',', '.');
-      value = core::plainValue(pointed);
-    } else {
-      value = core::plainValue(text);
-    }
+    const std::optional<float> value = otherFieldValue(field, decimalComma, missing);
     if (!value) {
-      row.error = "item " + std::to_string(item) + ": \"" + excerpt(text) + "\" is not a number; not scored";
+      row.error = "item " + std::to_string(item) + ": \"" + excerpt(trimmed(field)) + "\" is not a number; not scored";
       return row;
     }
     row.sheet[item] = *value;
