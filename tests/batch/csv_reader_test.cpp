@@ -57,6 +57,12 @@ TEST(CsvReader, ReadsRecordsOfEveryForm) {
       {"quoted line ends", "\"two\r\nlines\",\"a\nb\"\n", {{"two\r\nlines", "a\nb"}}},
       {"doubled quote", "\"say \"\"hi\"\"\",\"\"\n", {{"say \"hi\"", ""}}},
       {"blanks kept", " a , b \n", {{" a ", " b "}}},
+      // Separators are looked for eight bytes at a time: records of a word's
+      // length and around it, bytes of every high value, separators at each end.
+      {"a word long", "1234,678\n12345678\n,234567,\n", {{"1234", "678"}, {"12345678"}, {"", "234567", ""}}},
+      {"beside UTF-8 and high bytes", "\xC3\xA9,\xFF\xAC,\x80\n", {{"\xC3\xA9", "\xFF\xAC", "\x80"}}},
+      {"many fields", "0,1,2,3,4,,6,7,8,9,10,11,12,13,14,15,16\r\n",
+       {{"0", "1", "2", "3", "4", "", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.text), c.records) << c.name;
@@ -88,6 +94,19 @@ TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.text), c.records) << c.name;
     EXPECT_EQ(readAll(c.text, 1), c.records) << c.name << " in blocks of one byte";
+  }
+}
+
+TEST(CsvReader, EachSeparatorSplitsAlike) {
+  for (const char separator : {';', '\t', '|'}) {
+    std::string text = "id,q1,q2\r\nS1,2,,\xC3\xA9\nS2,12345678,x\n";
+    std::replace(text.begin(), text.end(), ',', separator);
+    CsvReader reader(TextSource{text, 1 << 16}, separator);
+    std::vector<std::string_view> fields;
+    std::vector<Fields> records;
+    while (reader.next(fields) == Status::Record) records.emplace_back(fields.begin(), fields.end());
+    EXPECT_EQ(records, (std::vector<Fields>{{"id", "q1", "q2"}, {"S1", "2", "", "\xC3\xA9"}, {"S2", "12345678", "x"}}))
+        << "separator " << static_cast<int>(separator);
   }
 }
 
