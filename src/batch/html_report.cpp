@@ -104,7 +104,7 @@ std::string answersGrid(const SubjectScores& s, const ScoringKey& key) {
   for (int scale = 0; scale < SCALE_COUNT; ++scale) {
     out += "<tr><th class=\"name\">" + std::string(SCALE_SHORT_NAMES[scale]) + "</th>";
     for (int item : key.items[scale]) {
-      const std::optional<float>& answer = s.answers[item - 1];
+      const std::optional<float> answer = s.answer(item);
       out += "<td data-item=\"" + std::to_string(item) + "\"><span class=\"item\">" + std::to_string(item) +
              ":</span> " + (answer ? shortestNumber(*answer) : std::string("-")) + "</td>";
     }

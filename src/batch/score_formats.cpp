@@ -97,9 +97,9 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
     const std::size_t itemsStart = row.size();
     row.resize(itemsStart + CsvNumbers::room(settings));
     CsvNumbers answers{row.data() + itemsStart};
-    for (const std::optional<float>& answer : s.answers) {
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) {
       answers.comma();
-      answers.number(answer);
+      answers.number(s.answer(item));
     }
     row.resize(static_cast<std::size_t>(answers.at - row.data()));
   }
@@ -174,9 +174,9 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
   line += ']';
   if (settings.withItems) {
     line += ",\"answers\":[";
-    for (std::size_t i = 0; i < s.answers.size(); ++i) {
-      if (i > 0) line += ',';
-      appendJsonNumber(line, s.answers[i]);
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+      if (item > 1) line += ',';
+      appendJsonNumber(line, s.answer(item));
     }
     line += ']';
   }
@@ -250,7 +250,7 @@ void appendEndorsed(std::string& out, const SubjectScores& scores, const std::ve
   // Straight into the row, with no list made: the CSV writes this for every subject.
   bool first = true;
   for (int item : items) {
-    const std::optional<float>& answer = scores.answers[item - 1];
+    const std::optional<float> answer = scores.answer(item);
     if (!isEndorsed(answer)) continue;
     if (!first) out += ' ';
     first = false;

@@ -40,15 +40,14 @@ SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key,
   if (enoughAnswered(scores.answered, core::ITEM_COUNT, rules)) scores.gsi = scored.gsi;
   scores.psdi = scored.psdi;
   if (sheet[SUICIDAL_THOUGHTS_ITEM] != core::NULL_SCORE) scores.item15 = sheet[SUICIDAL_THOUGHTS_ITEM];
-  for (int item = 1; item <= core::ITEM_COUNT; ++item)
-    if (sheet[item] != core::NULL_SCORE) scores.answers[item - 1] = sheet[item];
+  scores.sheet = sheet;
   return scores;
 }
 
 std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::vector<int>& items) {
   std::vector<EndorsedItem> endorsed;
   for (int item : items) {
-    const std::optional<float>& answer = scores.answers[item - 1];
+    const std::optional<float> answer = scores.answer(item);
     if (isEndorsed(answer)) endorsed.push_back({item, *answer});
   }
   return endorsed;

@@ -61,8 +61,14 @@ struct SubjectScores {
   std::optional<bool> caseness; ///< with norms: a case by the T-scores; empty when undecided
   std::string normGroup;        ///< the norm group of the T-scores, when norms are given
   std::vector<std::string> kept;  ///< the fields of the --keep columns (empty for a response file)
-  /// The answers to items 1 to 90 (index 0 is item 1); empty when unanswered.
-  std::array<std::optional<float>, core::ITEM_COUNT> answers{};
+  /// The checked answers in items 1 to 90, NULL_SCORE where unanswered.
+  core::ScoreSheet sheet{};
+
+  /// The answer to an item 1 to 90; empty when unanswered.
+  std::optional<float> answer(int item) const {
+    if (sheet[item] == core::NULL_SCORE) return std::nullopt;
+    return sheet[item];
+  }
 };
 
 /// A critical item that the subject endorsed: answered above 0.

@@ -138,7 +138,7 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   if (settings_.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
   text(endorsedText(s, settings_.criticalItems));
   if (settings_.withItems)
-    for (const std::optional<float>& answer : s.answers) number(optionalDecimal(answer));
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) number(optionalDecimal(s.answer(item)));
   if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
     return "the scratch file of the scores cannot be written";
   ++rows_;
