@@ -38,7 +38,7 @@ struct CsvNumbers {
   }
   char* at;
   void comma() { *at++ = ','; }
-  void integer(int value) { at = std::to_chars(at, at + core::SHORTEST_NUMBER_ROOM, value).ptr; }
+  void count(int value) { at = core::writeWhole(at, static_cast<unsigned>(value)); }
   void number(float value) { at = core::writeShortest(at, value); }
   void number(std::optional<float> value) {
     if (value) number(*value);
@@ -62,10 +62,10 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   const std::size_t start = row.size();
   row.resize(start + CsvNumbers::room(settings));
   CsvNumbers numbers{row.data() + start};
-  numbers.integer(s.answered);
+  numbers.count(s.answered);
   for (const ScaleScore& scale : s.scales) {
     numbers.comma();
-    numbers.integer(scale.answered);
+    numbers.count(scale.answered);
     numbers.comma();
     numbers.number(scale.total);
     numbers.comma();
@@ -82,7 +82,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
     numbers.number(s.gsiT);
   }
   numbers.comma();
-  numbers.integer(s.pst);
+  numbers.count(s.pst);
   numbers.comma();
   numbers.number(s.psdi);
   numbers.comma();

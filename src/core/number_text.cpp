@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -153,7 +154,7 @@ class ShortestTexts {
   }
 
  private:
-  static constexpr int SLOT_BITS = 10;
+  static constexpr int SLOT_BITS = 12;
   struct Entry {
     std::uint32_t bits = 0;
     std::uint8_t length = 0;  // 0: empty
@@ -164,11 +165,37 @@ class ShortestTexts {
 
 }  // namespace
 
-char* writeShortest(char* out, float value) {
-  // The quick path for a whole number 0 to 999 (every count, most totals):
-  // its digits, the text that the shortest form gives it too.
-  if (value >= 0 && value < 1000 && !std::signbit(value) && static_cast<float>(static_cast<int>(value)) == value)
-    return std::to_chars(out, out + SHORTEST_NUMBER_ROOM, static_cast<int>(value)).ptr;
+namespace {
+
+[[gnu::noinline]] char* writeLargeWhole(char* out, unsigned value) {
+  return std::to_chars(out, out + SHORTEST_NUMBER_ROOM, value).ptr;
+}
+
+}  // namespace
+
+char* writeWhole(char* out, unsigned value) {
+  // The counts and totals of a table's scores are below 1000: two digits at a time.
+  static constexpr char PAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    std::memcpy(out, PAIRS + 2 * value, 2);
+    return out + 2;
+  }
+  if (value < 1000) {
+    *out = static_cast<char>('0' + value / 100);
+    std::memcpy(out + 1, PAIRS + 2 * (value % 100), 2);
+    return out + 3;
+  }
+  return writeLargeWhole(out, value);
+}
+
+char* writeFraction(char* out, float value) {
   thread_local ShortestTexts texts;
   return texts.write(out, value);
 }

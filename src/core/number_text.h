@@ -1,7 +1,9 @@
 #pragma once
 // The text form of a single-precision number, as screen, printer and files show it.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,22 @@ void appendShortest(std::string& out, float value);
 
 /// The room that the longest shortestNumber text takes ("-1.17549435e-38").
 inline constexpr std::size_t SHORTEST_NUMBER_ROOM = 16;
-/// shortestNumber written at out, which has SHORTEST_NUMBER_ROOM bytes of
-/// room; the end of the text.
-char* writeShortest(char* out, float value);
+/// The digits of a whole number written at out, which has SHORTEST_NUMBER_ROOM
+/// bytes of room; the end of the text.
+char* writeWhole(char* out, unsigned value);
+/// shortestNumber of any value written at out (room as for writeWhole); the end.
+char* writeFraction(char* out, float value);
+
+/// shortestNumber written at out (room as for writeWhole); the end of the text.
+/// Inline, as a table's scores write it some forty times a row.
+inline char* writeShortest(char* out, float value) {
+  // A whole number 0 to 999 (every count, most totals) is its digits, the text
+  // that the shortest form gives it too. Not -0, which is negative by its bits, nor a NaN.
+  if (std::bit_cast<std::int32_t>(value) >= 0 && value < 1000) {
+    const auto whole = static_cast<unsigned>(value);
+    if (static_cast<float>(whole) == value) return writeWhole(out, whole);
+  }
+  return writeFraction(out, value);
+}
 
 }  // namespace core
