@@ -179,10 +179,11 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     return fail(error);
   }
 
-  std::vector<bool> isItem(header.size(), false);
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) isItem[layout.itemColumns[item]] = true;
+  layout.itemOfColumn.assign(header.size(), 0);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item)
+    layout.itemOfColumn[layout.itemColumns[item]] = static_cast<std::uint8_t>(item);
   for (std::size_t column = 0; column < header.size() && !subject; ++column)
-    if (!isItem[column]) subject = column;
+    if (layout.itemOfColumn[column] == 0) subject = column;
   layout.subjectColumn = subject;
 
   for (const std::string& name : choice.keep) {
@@ -200,10 +201,9 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
 
 namespace {
 
-// The value of an item's field that is not a single digit (or a digit that
-// --missing names): NULL_SCORE when it marks an unanswered item, empty when it
-// is not a number. Kept out of the row's loop, which it would only slow down.
-[[gnu::noinline]] std::optional<float> otherFieldValue(std::string_view field, bool decimalComma, const MissingMarkers& missing) {
+// The value of an item's field by the whole rule: NULL_SCORE when it marks an
+// unanswered item, empty when it is not a number.
+std::optional<float> fieldValue(std::string_view field, bool decimalComma, const MissingMarkers& missing) {
   const std::string_view text = trimmed(field);
   const bool isMissing = text.empty() || text == "NA" || text == "." ||
                          std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
@@ -215,6 +215,26 @@ namespace {
     return core::plainValue(pointed);
   }
   return core::plainValue(text);
+}
+
+// Reads a row whose item fields are each one digit or empty into the sheet;
+// false, at the first other field, for any other row.
+bool readDigitRow(const TableLayout& layout, std::span<const std::string_view> fields, core::ScoreSheet& sheet) {
+  for (std::size_t column = 0; column < fields.size(); ++column) {
+    const int item = layout.itemOfColumn[column];
+    if (item == 0) continue;
+    const std::string_view field = fields[column];
+    if (field.size() == 1) {
+      const unsigned digit = static_cast<unsigned char>(field[0]) - unsigned{'0'};
+      if (digit > 9) return false;
+      sheet[item] = static_cast<float>(digit);
+    } else if (field.empty()) {
+      sheet[item] = core::NULL_SCORE;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -229,18 +249,15 @@ RowReading readTableRow(const TableLayout& layout, std::span<const std::string_v
     return row;
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+  // Most rows hold only digits and empty fields: read in column order, as
+  // they lie. Without --missing a field of one digit is that answer
+  // (core::digitValue's rule): it has no blank to trim and is no mark of an
+  // unanswered item. Any other field sends the row to the reading item by item.
+  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return row;
   const bool decimalComma = layout.separator != ',';
-  // Without --missing, a field of one digit is that answer (core::digitValue's
-  // rule): it has no blank to trim and is no mark of an unanswered item.
-  const bool digitsAreAnswers = missing.extra.empty();
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];
-    const unsigned digit = field.size() == 1 ? static_cast<unsigned char>(field[0]) - unsigned{'0'} : 10;
-    if (digitsAreAnswers && digit <= 9) {
-      row.sheet[item] = static_cast<float>(digit);
-      continue;
-    }
-    const std::optional<float> value = otherFieldValue(field, decimalComma, missing);
+    const std::optional<float> value = fieldValue(field, decimalComma, missing);
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + excerpt(trimmed(field)) + "\" is not a number; not scored";
       return row;

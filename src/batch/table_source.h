@@ -3,6 +3,7 @@
 // 90 item columns; each further row is one subject's answers.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,7 @@ struct TableLayout {
   std::size_t columns = 0;  ///< the fields of the header, which every row must have
   std::optional<std::size_t> subjectColumn;  ///< empty: no column left for it; the subject is the row's line
   std::array<std::size_t, core::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
+  std::vector<std::uint8_t> itemOfColumn;  ///< the item of each column, 0 for a column of no item
   std::vector<std::size_t> keptColumns;  ///< --keep, in its order
   std::optional<std::size_t> groupColumn;  ///< --group-by
   char separator = ',';  ///< with any other, a decimal comma is read as a point
