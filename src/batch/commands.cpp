@@ -16,14 +16,15 @@ namespace batch {
 
 namespace {
 
-// Checks and scores one subject's raw answers; empty when they fail the check (reported).
-std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
+// Checks and scores one subject's raw answers into scores (a room that an
+// earlier subject's scores may hold); false when they fail the check (reported).
+bool scoreChecked(Subject& subject, RunContext& context, SubjectScores& scores) {
   const Options& options = context.options;
   const std::vector<BadValue> bad = checkAnswers(subject.sheet, options.coding);
   if (!bad.empty()) {
     context.diagnostics.fail({sourceName(subject.source), 0,
                               "subject " + excerpt(subject.name) + ": " + badValuesMessage(bad, options.coding)});
-    return std::nullopt;
+    return false;
   }
   const NormTable* norms = context.norms.norms ? &*context.norms.norms : nullptr;
   if (context.norms.groups) {
@@ -37,10 +38,10 @@ std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context)
                                     terminalText(options.normsPath)
                               : std::string("no --group-by column: a response file names no norm group")) +
                "; not scored"});
-      return std::nullopt;
+      return false;
     }
   }
-  SubjectScores scores = scoreSubject(subject.sheet, context.key, options.rules);
+  scoreSubject(subject.sheet, context.key, options.rules, scores);
   scores.subject = subject.name;
   scores.source = subject.source;
   scores.kept = subject.kept;
@@ -49,6 +50,13 @@ std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context)
     scores.normGroup = norms->group;
     scores.caseness = isCase(scores, options.caseT);
   }
+  return true;
+}
+
+// scoreChecked into scores of their own; empty when the answers fail the check.
+std::optional<SubjectScores> scoreChecked(Subject& subject, RunContext& context) {
+  SubjectScores scores;
+  if (!scoreChecked(subject, context, scores)) return std::nullopt;
   return scores;
 }
 
@@ -57,13 +65,14 @@ int runScore(RunContext& context) {
   std::vector<Input> inputs;
   for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
   // Once the output refused bytes nothing more can be written, and nothing more is read.
+  SubjectScores scores;  // one room for every subject's scores in turn
   readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics,
                [&] { return context.output.failed(); },
                [&](Subject& subject) {
                  reportWarnings(subject, context.diagnostics);
-                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context))
-                   if (const std::string error = context.writer.subject(*scores); !error.empty())
-                     context.diagnostics.fail({sourceName(scores->source), 0, error});
+                 if (scoreChecked(subject, context, scores))
+                   if (const std::string error = context.writer.subject(scores); !error.empty())
+                     context.diagnostics.fail({sourceName(scores.source), 0, error});
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);

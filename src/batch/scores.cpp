@@ -25,6 +25,12 @@ ScoringKey loadScoringKey() {
 
 SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules) {
   SubjectScores scores;
+  scoreSubject(sheet, key, rules, scores);
+  return scores;
+}
+
+void scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules,
+                  SubjectScores& scores) {
   const core::SheetScores scored = core::scoreSheet(sheet);
   for (int scale = 0; scale < SCALE_COUNT; ++scale) {
     const core::ScaleTotals& result = scored.scales[scale];
@@ -32,16 +38,20 @@ SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key,
     score.items = static_cast<int>(key.items[scale].size());
     score.answered = result.answeredCount;
     score.total = result.total;
-    if (enoughAnswered(score.answered, score.items, rules)) score.mean = result.mean;
+    score.mean = enoughAnswered(score.answered, score.items, rules) ? result.mean : std::nullopt;
+    score.t.reset();
   }
   scores.answered = scored.answered;
   scores.total = scored.total;
   scores.pst = scored.pst;
-  if (enoughAnswered(scores.answered, core::ITEM_COUNT, rules)) scores.gsi = scored.gsi;
+  scores.gsi = enoughAnswered(scores.answered, core::ITEM_COUNT, rules) ? scored.gsi : std::nullopt;
   scores.psdi = scored.psdi;
+  scores.gsiT.reset();
+  scores.item15.reset();
   if (sheet[SUICIDAL_THOUGHTS_ITEM] != core::NULL_SCORE) scores.item15 = sheet[SUICIDAL_THOUGHTS_ITEM];
+  scores.caseness.reset();
+  scores.normGroup.clear();
   scores.sheet = sheet;
-  return scores;
 }
 
 std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::vector<int>& items) {

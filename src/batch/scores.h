@@ -44,6 +44,8 @@ struct ScaleScore {
   float total = 0;                ///< the sum of the answered values, in key order
   std::optional<float> mean;      ///< total / answered; empty when too few are answered
   std::optional<float> t;         ///< the T-score against a norm group, when one is given
+
+  bool operator==(const ScaleScore&) const = default;
 };
 
 /// Everything scored for one subject.
@@ -69,6 +71,8 @@ struct SubjectScores {
     if (sheet[item] == core::NULL_SCORE) return std::nullopt;
     return sheet[item];
   }
+
+  bool operator==(const SubjectScores&) const = default;
 };
 
 /// A critical item that the subject endorsed: answered above 0.
@@ -93,5 +97,10 @@ struct ScoringRules {
 /// Scores a checked sheet (answers 0 to 4 or NULL_SCORE in items 1 to 90)
 /// with the scoring of both programs.
 SubjectScores scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules);
+/// scoreSubject into scores, a room that another subject's scores may hold:
+/// every score is set again (T-scores, case and norm group emptied); subject,
+/// source and kept are left to the caller.
+void scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const ScoringRules& rules,
+                  SubjectScores& scores);
 
 }  // namespace batch

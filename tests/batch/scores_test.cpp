@@ -37,6 +37,21 @@ TEST(ScoringKey, HoldsTheNineSubscalesOfTheProgramAndSevenItemsLeftOver) {
   EXPECT_EQ(key.names[8], "PSYCHOTICISM");
 }
 
+// One room serves subject after subject: whatever an earlier subject's scores
+// left in it (T-scores, a case, a norm group, answers), the next subject's are
+// those of a fresh scoring.
+TEST(ScoreSubject, ARoomUsedBeforeHoldsTheNextSubjectsScoresOnly) {
+  const ScoringKey key = loadScoringKey();
+  ScoreSheet earlier = sheetOf(3), next = sheetOf(NULL_SCORE);
+  next[1] = 2, next[15] = NULL_SCORE, next[90] = 1.5f;
+  SubjectScores room;
+  scoreSubject(earlier, key, ScoringRules{}, room);
+  for (ScaleScore& scale : room.scales) scale.t = 70;
+  room.gsiT = 71, room.caseness = true, room.normGroup = "clinic";
+  scoreSubject(next, key, ScoringRules{50}, room);
+  EXPECT_EQ(room, scoreSubject(next, key, ScoringRules{50}));
+}
+
 TEST(ScoreSubject, TheGlobalIndicesByHand) {
   const ScoringKey key = loadScoringKey();
   struct Case {
