@@ -87,8 +87,10 @@ bool scoreWholeSheet(const ScoreSheet& sheet, SheetScores& scores) {
     pst += static_cast<int>(answered & (number != 0));
   }
   if (whole == 0) return false;
-  // Whole numbers add up alike in any order: each item into its scale's sum.
+  // Whole numbers add up alike in any order: each item into its scale's sum,
+  // the loop unrolled so that the scale of each item is known when compiled.
   std::array<std::uint32_t, SCALE_COUNT> sums{};
+#pragma GCC unroll 90
   for (int item = 1; item <= ITEM_COUNT; ++item) sums[SCALE_OF_ITEM[item]] += packed[item];
   for (std::size_t scale = 0; scale < SCALES.size(); ++scale) {
     const std::uint32_t sum = sums[scale];
