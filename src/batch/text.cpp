@@ -1,6 +1,7 @@
 #include "batch/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -162,9 +163,13 @@ std::string csvTextField(std::string_view bytes, std::size_t* replaced) {
 void appendCsvText(std::string& out, std::string_view bytes, std::size_t* replaced) {
   // Most fields (codes, paths, numbers) are printable ASCII that needs neither
   // quotes nor the formula guard: they are their own text.
-  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    return c >= 0x20 && c < 0x7F && c != ',' && c != '"';
-  });
+  static constexpr std::array<bool, 256> PLAIN = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != ',' && c != '"';
+    return plain;
+  }();
+  bool plain = true;
+  for (const char c : bytes) plain &= PLAIN[static_cast<unsigned char>(c)];
   const bool guarded = !bytes.empty() && (bytes[0] == '=' || bytes[0] == '+' || bytes[0] == '-' || bytes[0] == '@');
   if (plain && !guarded) out += bytes;
   else out += csvTextField(bytes, replaced);
