@@ -39,7 +39,7 @@ std::vector<Outcome> readAll(const std::string& text, std::size_t block) {
     return platform::BlockRead{n, platform::FileError::None};
   });
   std::vector<Outcome> outcomes;
-  std::vector<std::string_view> fields;
+  batch::RowFields fields;
   long lastLine = 0;
   for (;;) {
     const batch::CsvReader::Status status = reader.next(fields);
@@ -50,12 +50,11 @@ std::vector<Outcome> readAll(const std::string& text, std::size_t block) {
     if (status == batch::CsvReader::Status::Malformed || status == batch::CsvReader::Status::Broken)
       check(!reader.problem().empty(), "a malformed record says why");
     if (status == batch::CsvReader::Status::Broken) {
-      std::vector<std::string_view> after;
+      batch::RowFields after;
       check(reader.next(after) == batch::CsvReader::Status::End, "nothing is read after a broken record");
     }
     outcomes.push_back({status, reader.line(),
-                        status == batch::CsvReader::Status::Record ? std::vector<std::string>(fields.begin(), fields.end())
-                                                                   : std::vector<std::string>{}});
+                        status == batch::CsvReader::Status::Record ? batch::fieldTexts(fields) : std::vector<std::string>{}});
     check(outcomes.size() <= text.size() + 1, "every record takes at least one byte");
   }
   return outcomes;
@@ -74,8 +73,9 @@ void scoreRows(const std::vector<Outcome>& outcomes, const batch::ScoringKey& ke
       layout = reading.layout;
       continue;
     }
-    const std::vector<std::string_view> views(outcome.fields.begin(), outcome.fields.end());
-    batch::RowReading row = batch::readTableRow(*layout, views, batch::MissingMarkers{{"99"}});
+    batch::HeldFields fields;
+    fields.assign(outcome.fields);
+    batch::RowReading row = batch::readTableRow(*layout, fields.view(), batch::MissingMarkers{{"99"}});
     if (!row.error.empty()) continue;
     for (bool fromOneToFive : {false, true}) {
       core::ScoreSheet sheet = row.sheet;

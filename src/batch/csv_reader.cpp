@@ -84,15 +84,17 @@ CsvReader::Status CsvReader::skipRecord(bool inQuotes) {
   }
 }
 
-CsvReader::Status CsvReader::next(std::vector<std::string_view>& fields) {
-  fields.clear();
+CsvReader::Status CsvReader::next(RowFields& fields) {
   // Most records: their fields are split where they lie in the block.
   if (char byte = 0; started_ && peek(byte)) {
     recordLine_ = currentLine_;
     if (readPlainRecord(fields)) return Status::Record;
   }
   const Status status = readRecord();
-  if (status == Status::Record) fields.assign(spelled_.begin(), spelled_.begin() + static_cast<std::ptrdiff_t>(used_));
+  held_.clear();
+  if (status == Status::Record)
+    for (std::size_t i = 0; i < used_; ++i) held_.add(spelled_[i]);
+  fields = held_.view();
   return status;
 }
 
@@ -118,7 +120,7 @@ std::uint64_t wordAt(const char* bytes) {
 
 }  // namespace
 
-bool CsvReader::readPlainRecord(std::vector<std::string_view>& fields) {
+bool CsvReader::readPlainRecord(RowFields& fields) {
   const char* const begin = buffer_.data() + position_;
   const std::size_t left = fill_ - position_;
   const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', left));
@@ -127,19 +129,20 @@ bool CsvReader::readPlainRecord(std::vector<std::string_view>& fields) {
   const auto length = static_cast<std::size_t>(stop - begin);
   if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
   // The separators eight bytes at a time; the buffer has room for a word
-  // read past the block's end, and the bytes past the record are masked.
+  // read past the block's end, and the bytes past the record are masked. A
+  // record has at most a field more than bytes: the room for the ends is made
+  // first, and the ends are written through a pointer.
+  if (ends_.size() < length + 1) ends_.resize(length + 1);
+  std::uint32_t* end = ends_.data();
   const std::uint64_t pattern = ONES * static_cast<unsigned char>(separator_);
-  const char* start = begin;
   for (const char* at = begin; at < stop; at += 8) {
     std::uint64_t found = equalBytes(wordAt(at), pattern);
     if (const auto rest = static_cast<std::size_t>(stop - at); rest < 8) found &= (std::uint64_t{1} << (8 * rest)) - 1;
-    for (; found != 0; found &= found - 1) {
-      const char* const separator = at + std::countr_zero(found) / 8;
-      fields.emplace_back(start, static_cast<std::size_t>(separator - start));
-      start = separator + 1;
-    }
+    const auto offset = static_cast<std::uint32_t>(at - begin);
+    for (; found != 0; found &= found - 1) *end++ = offset + static_cast<std::uint32_t>(std::countr_zero(found) / 8);
   }
-  fields.emplace_back(start, static_cast<std::size_t>(stop - start));
+  *end++ = static_cast<std::uint32_t>(length);
+  fields = RowFields{std::string_view(begin, length), std::span<const std::uint32_t>(ends_.data(), end)};
   position_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());
   ++currentLine_;
   return true;

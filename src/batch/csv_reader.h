@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/row_fields.h"
 #include "platform/files.h"
 
 namespace batch {
@@ -40,7 +41,7 @@ class CsvReader {
 
   /// Reads the next record into fields, which stay valid until the next call:
   /// most records are split where they lie in the block, without a copy.
-  Status next(std::vector<std::string_view>& fields);
+  Status next(RowFields& fields);
 
   /// The line on which the last record (or malformed record) began, from 1.
   long line() const { return recordLine_; }
@@ -54,8 +55,8 @@ class CsvReader {
   Status readRecord();
   // Splits a record that lies whole in the block and holds no quote nor a
   // carriage return but the one before its line feed, as readRecord would read
-  // it, into views of the block; false, having taken nothing, for any other.
-  bool readPlainRecord(std::vector<std::string_view>& fields);
+  // it, where it lies; false, having taken nothing, for any other.
+  bool readPlainRecord(RowFields& fields);
   // The next field of the record, empty. The strings of the last record are
   // reused, so that a record costs no allocation.
   std::string& nextField() {
@@ -87,6 +88,8 @@ class CsvReader {
   char separator_;
   std::vector<char> buffer_;
   std::vector<std::string> spelled_;  // the fields of a record read byte by byte
+  HeldFields held_;                   // ... as the record's fields
+  std::vector<std::uint32_t> ends_;   // the field ends of a record split in place (room kept)
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
   std::size_t used_ = 0;  // fields of spelled_ in the record being read

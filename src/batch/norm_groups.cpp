@@ -36,7 +36,7 @@ NormGroupsReading readNormGroups(std::string_view bytes) {
   std::vector<std::string> names;
   {
     CsvReader reader = memoryReader(bytes);
-    std::vector<std::string_view> fields;
+    RowFields fields;
     std::optional<std::size_t> column;
     bool header = true;
     while (reader.next(fields) == CsvReader::Status::Record) {

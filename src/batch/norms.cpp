@@ -43,7 +43,7 @@ NormsReading readNorms(CsvReader& reader, std::string_view group) {
     reading.error = std::move(message);
     return reading;
   };
-  std::vector<std::string_view> fields;
+  RowFields fields;
   CsvReader::Status status = reader.next(fields);
   if (status == CsvReader::Status::End) return fail(0, "the norms file is empty");
   if (status == CsvReader::Status::ReadError) return fail(0, "cannot be read");

@@ -19,7 +19,7 @@ std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::Fi
   TableBytes bytes(stoppingSource(fs, handle));
   const char separator = tableFile.delimiter ? *tableFile.delimiter : sniffSeparator(bytes.firstLine());
   CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
-  std::vector<std::string_view> fields;
+  RowFields fields;
   bool started = false;
   for (;;) {
     const CsvReader::Status status = reader.next(fields);
@@ -39,11 +39,11 @@ std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::Fi
     }
     if (!started) {
       started = true;
-      const std::vector<std::string> names(fields.begin(), fields.end());
+      const std::vector<std::string> names = fieldTexts(fields);
       if (!events.header(names, std::vector<bool>(names.size(), false), separator)) return std::nullopt;
       continue;
     }
-    if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
+    if (fields.size() == 1 && fields.bytes.empty()) continue;  // an empty line
     events.row(reader.line(), fields);
   }
 }
@@ -64,7 +64,7 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
   bool stopped = false;
   std::vector<std::string> names;
   std::vector<bool> numeric;
-  std::vector<std::string_view> fields;
+  HeldFields fields;
   StatRows rows{[&](const std::vector<StatColumn>& columns) {
                   for (const StatColumn& column : columns) {
                     names.push_back(column.name);
@@ -74,8 +74,8 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                   return !stopped;
                 },
                 [&](long row, const std::vector<std::string>& values) {
-                  fields.assign(values.begin(), values.end());
-                  events.row(row, fields);
+                  fields.assign(values);
+                  events.row(row, fields.view());
                   return true;
                 }};
   const std::string error = readStatFile(tableFile.path, tableFile.kind, rows, tableFile.stopSignal);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/row_fields.h"
 #include "batch/stat_file.h"
 #include "platform/files.h"
 
@@ -34,7 +35,7 @@ struct TableEvents {
       header;
   /// A data row with its line (its row number in a statistical file, from 1);
   /// the fields are valid during the call only. Empty lines of a text table are passed over.
-  std::function<void(long line, std::span<const std::string_view> fields)> row;
+  std::function<void(long line, const RowFields& fields)> row;
   /// A record that could not be read and was passed over.
   std::function<void(long line, const std::string& problem)> badRecord;
 };

@@ -58,7 +58,7 @@ struct Scan {
     return true;
   }
 
-  void row(long line, std::span<const std::string_view> fields) {
+  void row(long line, const RowFields& fields) {
     subject.line = line;
     subject.row = readTableRow(*layout, fields, reading.missing);
     if (!layout->subjectColumn) subject.row.subject = std::to_string(line);
@@ -92,7 +92,7 @@ struct Scan {
         [this](const std::vector<std::string>& names, const std::vector<bool>& types, char separator) {
           return header(names, types, separator);
         },
-        [this](long line, std::span<const std::string_view> fields) { row(line, fields); },
+        [this](long line, const RowFields& fields) { row(line, fields); },
         [this](long line, const std::string& problem) { badRecord(line, problem); }};
     return readTable(fs, tableFile, tableEvents);
   }

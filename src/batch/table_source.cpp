@@ -219,28 +219,35 @@ std::optional<float> fieldValue(std::string_view field, bool decimalComma, const
 
 // Reads a row whose item fields are each one digit or empty into the sheet;
 // false, at the first other field, for any other row.
-bool readDigitRow(const TableLayout& layout, std::span<const std::string_view> fields, core::ScoreSheet& sheet) {
-  for (std::size_t column = 0; column < fields.size(); ++column) {
-    const int item = layout.itemOfColumn[column];
-    if (item == 0) continue;
-    const std::string_view field = fields[column];
-    if (field.size() == 1) {
-      const unsigned digit = static_cast<unsigned char>(field[0]) - unsigned{'0'};
-      if (digit > 9) return false;
-      sheet[item] = static_cast<float>(digit);
-    } else if (field.empty()) {
-      sheet[item] = core::NULL_SCORE;
-    } else {
-      return false;
+bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
+  // Everything the loop reads, in locals: a value stored into the sheet could
+  // otherwise be taken to change them.
+  const char* const bytes = fields.bytes.data();
+  const std::uint32_t* const ends = fields.ends.data();
+  const std::uint8_t* const itemOf = layout.itemOfColumn.data();
+  const std::size_t columns = fields.size();
+  std::uint32_t start = 0;
+  for (std::size_t column = 0; column < columns; ++column) {
+    const std::uint32_t end = ends[column];
+    if (const int item = itemOf[column]; item != 0) {
+      if (end - start == 1) {
+        const unsigned digit = static_cast<unsigned char>(bytes[start]) - unsigned{'0'};
+        if (digit > 9) return false;
+        sheet[item] = static_cast<float>(digit);
+      } else if (end == start) {
+        sheet[item] = core::NULL_SCORE;
+      } else {
+        return false;
+      }
     }
+    start = end + 1;
   }
   return true;
 }
 
 }  // namespace
 
-RowReading readTableRow(const TableLayout& layout, std::span<const std::string_view> fields,
-                        const MissingMarkers& missing) {
+RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing) {
   RowReading row;
   if (fields.size() != layout.columns) {
     if (layout.subjectColumn && fields.size() > *layout.subjectColumn) row.subject = fields[*layout.subjectColumn];

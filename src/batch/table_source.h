@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/row_fields.h"
 #include "core/sheet.h"
 
 namespace batch {
@@ -81,7 +82,6 @@ std::optional<float> plainNumberValue(std::string_view field);
 std::string_view trimmedField(std::string_view field);
 
 /// Reads one data row of a table with the given layout.
-RowReading readTableRow(const TableLayout& layout, std::span<const std::string_view> fields,
-                        const MissingMarkers& missing);
+RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing);
 
 }  // namespace batch

@@ -91,7 +91,7 @@ EntryTable readEntryTable(platform::FileReader& fs, const TableFile& tableFile, 
         layout = reading.layout;
         return layout.has_value();
       },
-      [&](long line, std::span<const std::string_view> fields) {
+      [&](long line, const RowFields& fields) {
         RowReading row = readTableRow(*layout, fields, missing);
         if (!layout->subjectColumn) row.subject = std::to_string(line);
         if (!row.error.empty()) {

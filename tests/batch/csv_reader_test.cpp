@@ -28,13 +28,13 @@ struct TextSource {
 std::vector<Fields> readAll(const std::string& text, std::size_t block = 1 << 16) {
   CsvReader reader(TextSource{text, block});
   std::vector<Fields> out;
-  std::vector<std::string_view> fields;
+  RowFields fields;
   for (;;) {
     const Status status = reader.next(fields);
     if (status == Status::End || status == Status::ReadError) break;
     if (status == Status::Malformed) out.push_back({"!" + std::to_string(reader.line()) + ":" + reader.problem()});
     else if (status == Status::Broken) out.push_back({"#" + std::to_string(reader.line()) + ":" + reader.problem()});
-    else out.emplace_back(fields.begin(), fields.end());
+    else out.push_back(fieldTexts(fields));
   }
   return out;
 }
@@ -102,9 +102,9 @@ TEST(CsvReader, EachSeparatorSplitsAlike) {
     std::string text = "id,q1,q2\r\nS1,2,,\xC3\xA9\nS2,12345678,x\n";
     std::replace(text.begin(), text.end(), ',', separator);
     CsvReader reader(TextSource{text, 1 << 16}, separator);
-    std::vector<std::string_view> fields;
+    RowFields fields;
     std::vector<Fields> records;
-    while (reader.next(fields) == Status::Record) records.emplace_back(fields.begin(), fields.end());
+    while (reader.next(fields) == Status::Record) records.push_back(fieldTexts(fields));
     EXPECT_EQ(records, (std::vector<Fields>{{"id", "q1", "q2"}, {"S1", "2", "", "\xC3\xA9"}, {"S2", "12345678", "x"}}))
         << "separator " << static_cast<int>(separator);
   }
@@ -113,7 +113,7 @@ TEST(CsvReader, EachSeparatorSplitsAlike) {
 TEST(CsvReader, TellsTheLineOfEachRecord) {
   for (const std::size_t block : {std::size_t{3}, std::size_t{1} << 16}) {
     CsvReader reader(TextSource{"h\n\"a\nb\"\nc\r\n\nd\n", block});
-    std::vector<std::string_view> fields;
+    RowFields fields;
     std::vector<long> lines;
     while (reader.next(fields) == Status::Record) lines.push_back(reader.line());
     EXPECT_EQ(lines, (std::vector<long>{1, 2, 4, 5, 6})) << "in blocks of " << block;
@@ -168,7 +168,7 @@ TEST(CsvReader, AReadErrorEndsTheReading) {
     }
     return {0, platform::FileError::DeviceError};
   });
-  std::vector<std::string_view> fields;
+  RowFields fields;
   EXPECT_EQ(reader.next(fields), Status::ReadError);
   EXPECT_EQ(reader.readError(), platform::FileError::DeviceError);
 }

@@ -48,10 +48,11 @@ TEST(ItemName, APrefixASeparatorAndTheNumber) {
 }
 
 // The column names of a header, and where the layout finds items, subject and kept columns.
-// A row as the readers hand it on: views of its fields.
+// A row as the readers hand it on.
 RowReading readRow(const TableLayout& layout, const Fields& row, const MissingMarkers& missing) {
-  const std::vector<std::string_view> fields(row.begin(), row.end());
-  return readTableRow(layout, fields, missing);
+  HeldFields fields;
+  fields.assign(row);
+  return readTableRow(layout, fields.view(), missing);
 }
 
 Fields words(std::initializer_list<const char*> names) { return Fields(names.begin(), names.end()); }

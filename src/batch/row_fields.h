@@ -1,0 +1,62 @@
+#pragma once
+// The fields of one record as the table readers hand them on: the fields'
+// bytes one after another with one byte (a separator) between each two, and
+// the offset where each field ends. A record of a text table that lies whole
+// in the reader's block is its own bytes, so no field is copied.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+/// One record's fields; valid while the reader that made them is not asked for more.
+struct RowFields {
+  std::string_view bytes;               ///< the fields, each but the last followed by one byte
+  std::span<const std::uint32_t> ends;  ///< the offset in bytes after each field
+
+  std::size_t size() const { return ends.size(); }
+  /// Where a field starts in bytes.
+  std::uint32_t start(std::size_t field) const { return field == 0 ? 0 : ends[field - 1] + 1; }
+  std::string_view operator[](std::size_t field) const {
+    const std::uint32_t from = start(field);
+    return bytes.substr(from, ends[field] - from);
+  }
+};
+
+/// Fields held in storage of their own, for records that were not read in
+/// place (quoted fields, the rows of a statistical file) and for tests.
+class HeldFields {
+ public:
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  void add(std::string_view field) {
+    if (!ends_.empty()) bytes_ += ',';
+    bytes_ += field;
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  }
+  template <typename Texts>
+  void assign(const Texts& texts) {
+    clear();
+    for (const auto& text : texts) add(text);
+  }
+  RowFields view() const { return {bytes_, ends_}; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;
+};
+
+/// The fields as strings of their own.
+inline std::vector<std::string> fieldTexts(const RowFields& fields) {
+  std::vector<std::string> texts;
+  texts.reserve(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) texts.emplace_back(fields[i]);
+  return texts;
+}
+
+}  // namespace batch
