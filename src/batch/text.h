@@ -64,7 +64,9 @@ std::string jsonNumber(std::optional<float> value);
 /// jsonNumber appended to out.
 void appendJsonNumber(std::string& out, std::optional<float> value);
 
-/// Text escaped for HTML: & < > " '.
+/// Text made safe for HTML element text and quoted attributes: & < > " ' as
+/// character references, control characters as their code page 437 glyphs,
+/// bytes that are no UTF-8 as U+FFFD.
 std::string htmlText(std::string_view bytes);
 
 }  // namespace batch

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "form/html.h"
+#include "batch/text.h"
 
 namespace form {
 
@@ -44,32 +44,32 @@ svg.qr{width:16rem;max-width:100%;height:auto;display:block;margin:1rem 0}
 std::string document(std::string_view title, std::string_view body) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         escapeHtml(title) + "</title>\n<link rel=\"stylesheet\" href=\"/form.css\">\n</head>\n<body>\n<main>\n" +
+         batch::htmlText(title) + "</title>\n<link rel=\"stylesheet\" href=\"/form.css\">\n</head>\n<body>\n<main>\n" +
          std::string(body) + "</main>\n</body>\n</html>\n";
 }
 
 std::string notice(std::string_view text) {
-  return text.empty() ? "" : "<p class=\"notice\" role=\"alert\">" + escapeHtml(text) + "</p>\n";
+  return text.empty() ? "" : "<p class=\"notice\" role=\"alert\">" + batch::htmlText(text) + "</p>\n";
 }
 
 std::string hidden(std::string_view name, std::string_view value) {
-  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + escapeHtml(value) + "\">\n";
+  return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + batch::htmlText(value) + "\">\n";
 }
 
 std::string formStart(const PatientView& view) {
-  return "<form method=\"post\" action=\"" + escapeHtml(view.action) + "\">\n" + hidden("token", view.token) +
+  return "<form method=\"post\" action=\"" + batch::htmlText(view.action) + "\">\n" + hidden("token", view.token) +
          hidden("device", view.administration->deviceId) + hidden("page", std::to_string(view.page));
 }
 
 std::string button(std::string_view value, std::string_view text, bool secondary = false) {
   return "<button type=\"submit\" name=\"go\" value=\"" + std::string(value) + "\"" +
-         (secondary ? " class=\"secondary\"" : "") + ">" + escapeHtml(text) + "</button>";
+         (secondary ? " class=\"secondary\"" : "") + ">" + batch::htmlText(text) + "</button>";
 }
 
 /// A text of the site's wording, marked with its language when the file names one.
 std::string siteText(const ItemWording& wording, const std::string& text) {
-  return wording.language.empty() ? escapeHtml(text)
-                                  : "<span lang=\"" + escapeHtml(wording.language) + "\">" + escapeHtml(text) + "</span>";
+  return wording.language.empty() ? batch::htmlText(text)
+                                  : "<span lang=\"" + batch::htmlText(wording.language) + "\">" + batch::htmlText(text) + "</span>";
 }
 
 std::string instructionsPage(const PatientView& view) {
@@ -156,7 +156,7 @@ std::string thankYouPage() {
 }
 
 std::string messagePage(std::string_view title, std::string_view message) {
-  return document(title, "<h1>" + escapeHtml(title) + "</h1>\n<p role=\"alert\">" + escapeHtml(message) + "</p>\n");
+  return document(title, "<h1>" + batch::htmlText(title) + "</h1>\n<p role=\"alert\">" + batch::htmlText(message) + "</p>\n");
 }
 
 std::string clockText(std::int64_t seconds) {
@@ -174,7 +174,7 @@ std::string staffPage(const StaffView& view) {
           hidden("token", view.token) +
           "<label class=\"field\" for=\"code\">Patient code</label>\n"
           "<input type=\"text\" id=\"code\" name=\"code\" autocomplete=\"off\" spellcheck=\"false\" required value=\"" +
-          escapeHtml(view.code) + "\">\n" +
+          batch::htmlText(view.code) + "\">\n" +
           "<div class=\"tick\"><input type=\"checkbox\" id=\"replace\" name=\"replace\" value=\"1\">"
           "<label for=\"replace\">replace the existing file</label></div>\n"
           "<div class=\"buttons\"><button type=\"submit\">Start</button></div>\n</form>\n";
@@ -186,11 +186,11 @@ std::string staffPage(const StaffView& view) {
     body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
             "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
     for (const StaffRow& row : view.open) {
-      body += "<tr><td>" + escapeHtml(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90" +
+      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90" +
               (row.expired ? " (link expired)" : "") + "</td><td>" + clockText(row.started) + "</td><td>";
       body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
       body += "</td><td><form method=\"post\" action=\"/staff/end/" + row.id + "\">" + hidden("token", view.token) +
-              "<button type=\"submit\" aria-label=\"End the administration of " + escapeHtml(row.code) +
+              "<button type=\"submit\" aria-label=\"End the administration of " + batch::htmlText(row.code) +
               "\">End</button></form></td></tr>\n";
     }
     body += "</tbody>\n</table>\n";
@@ -203,10 +203,10 @@ std::string staffPage(const StaffView& view) {
     body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
             "<th scope=\"col\">Finished</th><th scope=\"col\">Profile</th></tr></thead>\n<tbody>\n";
     for (const StaffRow& row : view.finished) {
-      body += "<tr><td>" + escapeHtml(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90</td><td>" +
+      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90</td><td>" +
               clockText(row.finished) + "</td><td>";
-      body += row.failure.empty() ? "<a href=\"/staff/profile/" + row.id + "\">Profile of " + escapeHtml(row.code) + "</a>"
-                                  : "not saved: " + escapeHtml(row.failure) + " (the answers are kept in the draft)";
+      body += row.failure.empty() ? "<a href=\"/staff/profile/" + row.id + "\">Profile of " + batch::htmlText(row.code) + "</a>"
+                                  : "not saved: " + batch::htmlText(row.failure) + " (the answers are kept in the draft)";
       body += "</td></tr>\n";
     }
     body += "</tbody>\n</table>\n";
@@ -215,9 +215,9 @@ std::string staffPage(const StaffView& view) {
 }
 
 std::string linkPage(std::string_view code, std::string_view link, std::string_view qrSvg) {
-  std::string body = "<h1>Patient link for " + escapeHtml(code) + "</h1>\n"
+  std::string body = "<h1>Patient link for " + batch::htmlText(code) + "</h1>\n"
                      "<p>Open this link on the tablet, or scan the code with its camera.</p>\n"
-                     "<p class=\"link\"><a id=\"patient-link\" href=\"" + escapeHtml(link) + "\">" + escapeHtml(link) +
+                     "<p class=\"link\"><a id=\"patient-link\" href=\"" + batch::htmlText(link) + "\">" + batch::htmlText(link) +
                      "</a></p>\n" + std::string(qrSvg) + "\n<p><a href=\"/staff\">Back to the staff page</a></p>\n";
   return document("Patient link", body);
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "form/html.h"
+#include "batch/text.h"
 
 namespace form {
 
@@ -33,7 +33,7 @@ std::string qrCodeSvg(std::string_view text, std::string_view label) {
   }
   const std::string side = std::to_string(size);
   return "<svg class=\"qr\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + side + " " + side +
-         "\" role=\"img\" aria-label=\"" + escapeHtml(label) + "\" shape-rendering=\"crispEdges\">" +
+         "\" role=\"img\" aria-label=\"" + batch::htmlText(label) + "\" shape-rendering=\"crispEdges\">" +
          "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#fff\"/><path fill=\"#000\" d=\"" + path +
          "\"/></svg>";
 }
