@@ -91,9 +91,7 @@ CsvReader::Status CsvReader::next(RowFields& fields) {
     if (readPlainRecord(fields)) return Status::Record;
   }
   const Status status = readRecord();
-  held_.clear();
-  if (status == Status::Record)
-    for (std::size_t i = 0; i < used_; ++i) held_.add(spelled_[i]);
+  if (status != Status::Record) held_.clear();
   fields = held_.view();
   return status;
 }
@@ -149,7 +147,7 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
 }
 
 CsvReader::Status CsvReader::readRecord() {
-  used_ = 0;
+  held_.clear();
   char byte = 0;
   if (!started_) {
     started_ = true;
@@ -170,7 +168,7 @@ CsvReader::Status CsvReader::readRecord() {
 
   std::size_t size = 0;
   for (;;) {
-    std::string& field = nextField();
+    held_.startField();
     if (peek(byte) && byte == '"') {
       take();
       // A quoted field: anything up to a quote that is not doubled.
@@ -183,12 +181,12 @@ CsvReader::Status CsvReader::readRecord() {
         if (byte == '"') {
           if (peek(byte) && byte == '"') {
             take();
-            field += '"';
+            held_.append('"');
           } else {
             break;
           }
         } else {
-          field += byte;
+          held_.append(byte);
         }
         if (++size > CSV_RECORD_LIMIT) return skipRecord(true);
       }
@@ -210,7 +208,7 @@ CsvReader::Status CsvReader::readRecord() {
           lastSkipped_ = 'x';
           return skipRecord(false);
         }
-        field.append(start, run);
+        held_.append(std::string_view(start, run));
         size += run;
         position_ += run;
       }

@@ -51,20 +51,12 @@ class CsvReader {
   platform::FileError readError() const { return readError_; }
 
  private:
-  // Reads a record byte by byte into spelled_.
+  // Reads a record byte by byte into held_.
   Status readRecord();
   // Splits a record that lies whole in the block and holds no quote nor a
   // carriage return but the one before its line feed, as readRecord would read
   // it, where it lies; false, having taken nothing, for any other.
   bool readPlainRecord(RowFields& fields);
-  // The next field of the record, empty. The strings of the last record are
-  // reused, so that a record costs no allocation.
-  std::string& nextField() {
-    if (used_ == spelled_.size()) spelled_.emplace_back();
-    std::string& field = spelled_[used_++];
-    field.clear();
-    return field;
-  }
   // The next byte without taking it; false at the end (or a read error).
   // Inline, as it runs for every byte; refill() reads the next block.
   bool peek(char& byte) {
@@ -87,12 +79,10 @@ class CsvReader {
   BlockSource source_;
   char separator_;
   std::vector<char> buffer_;
-  std::vector<std::string> spelled_;  // the fields of a record read byte by byte
-  HeldFields held_;                   // ... as the record's fields
+  HeldFields held_;                   // the fields of a record read byte by byte
   std::vector<std::uint32_t> ends_;   // the field ends of a record split in place (room kept)
   std::size_t fill_ = 0;
   std::size_t position_ = 0;
-  std::size_t used_ = 0;  // fields of spelled_ in the record being read
   bool atEnd_ = false;
   bool started_ = false;
   char lastSkipped_ = ',';  // the byte before, while a record is skipped

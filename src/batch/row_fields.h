@@ -34,10 +34,19 @@ class HeldFields {
     bytes_.clear();
     ends_.clear();
   }
-  void add(std::string_view field) {
+  /// Begins a field, empty; append() adds to it.
+  void startField() {
     if (!ends_.empty()) bytes_ += ',';
-    bytes_ += field;
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+  }
+  void append(std::string_view text) {
+    bytes_ += text;
+    ends_.back() = static_cast<std::uint32_t>(bytes_.size());
+  }
+  void append(char byte) { append(std::string_view(&byte, 1)); }
+  void add(std::string_view field) {
+    startField();
+    append(field);
   }
   template <typename Texts>
   void assign(const Texts& texts) {
