@@ -1,8 +1,12 @@
 #include "batch/score_formats.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "batch/html_report.h"
 #include "batch/text.h"
@@ -38,12 +42,66 @@ struct CsvNumbers {
   }
   char* at;
   void comma() { *at++ = ','; }
+  void scale(const ScaleScore& score);
   void count(int value) { at = core::writeWhole(at, static_cast<unsigned>(value)); }
   void number(float value) { at = core::writeShortest(at, value); }
   void number(std::optional<float> value) {
     if (value) number(*value);
   }
 };
+
+// A scale's count, total and mean as the row writes them ("12,13,1.0833334"),
+// remembered by the count, the total and whether the mean is shown: a table
+// brings the same few hundred of them again and again. Only small counts and
+// whole totals are remembered; the mean's bits are kept to tell that a
+// remembered text is the one of these numbers.
+struct ScaleText {
+  static constexpr int COUNTS = 16, TOTALS = 64;
+  static constexpr std::size_t ROOM = 16;  // "13,52,1.0833334": two whole numbers below 100 and a mean
+  std::uint32_t meanBits = 0;
+  std::uint8_t length = 0;  // 0: nothing remembered
+  char text[ROOM];
+};
+static_assert(2 * 2 + 2 + 9 <= ScaleText::ROOM, "a mean of a total below 64 has at most nine characters");
+
+void CsvNumbers::scale(const ScaleScore& score) {
+  thread_local std::array<ScaleText, ScaleText::COUNTS * ScaleText::TOTALS * 2> remembered{};
+  // Not -0, which is negative by its bits and is written so, nor a NaN.
+  const bool inRange = score.answered >= 0 && score.answered < ScaleText::COUNTS &&
+                       std::bit_cast<std::int32_t>(score.total) >= 0 && score.total < ScaleText::TOTALS;
+  const unsigned total = inRange ? static_cast<unsigned>(score.total) : 0;
+  const bool small = inRange && static_cast<float>(total) == score.total;
+  if (!small) {
+    count(score.answered);
+    comma();
+    number(score.total);
+    comma();
+    number(score.mean);
+    return;
+  }
+  const std::uint32_t meanBits = score.mean ? std::bit_cast<std::uint32_t>(*score.mean) : 0;
+  ScaleText& text = remembered[(static_cast<unsigned>(score.answered) * ScaleText::TOTALS + total) * 2 +
+                               (score.mean ? 1 : 0)];
+  if (text.length == 0 || text.meanBits != meanBits) {
+    char written[3 * (core::SHORTEST_NUMBER_ROOM + 1)];
+    CsvNumbers numbers{written};
+    numbers.count(score.answered);
+    numbers.comma();
+    numbers.count(static_cast<int>(total));
+    numbers.comma();
+    numbers.number(score.mean);
+    const auto length = static_cast<std::size_t>(numbers.at - written);
+    if (length > ScaleText::ROOM) {  // no mean of such numbers is this long; written as it is
+      at = std::copy(written, numbers.at, at);
+      return;
+    }
+    std::copy(written, numbers.at, text.text);
+    text.length = static_cast<std::uint8_t>(length);
+    text.meanBits = meanBits;
+  }
+  std::memcpy(at, text.text, ScaleText::ROOM);  // the room holds three numbers
+  at += text.length;
+}
 
 }  // namespace
 
@@ -65,11 +123,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   numbers.count(s.answered);
   for (const ScaleScore& scale : s.scales) {
     numbers.comma();
-    numbers.count(scale.answered);
-    numbers.comma();
-    numbers.number(scale.total);
-    numbers.comma();
-    numbers.number(scale.mean);
+    numbers.scale(scale);
     if (settings.withT) {
       numbers.comma();
       numbers.number(scale.t);
