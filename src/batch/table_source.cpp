@@ -1,7 +1,10 @@
 #include "batch/table_source.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#include "batch/byte_words.h"
 #include "batch/table_bytes.h"
 #include "batch/text.h"
 #include "core/ascii.h"
@@ -182,6 +185,10 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
   layout.itemOfColumn.assign(header.size(), 0);
   for (int item = 1; item <= core::ITEM_COUNT; ++item)
     layout.itemOfColumn[layout.itemColumns[item]] = static_cast<std::uint8_t>(item);
+  bool inOrder = true;
+  for (int item = 2; item <= core::ITEM_COUNT; ++item)
+    inOrder = inOrder && layout.itemColumns[item] == layout.itemColumns[item - 1] + 1;
+  if (inOrder) layout.itemRun = layout.itemColumns[1];
   for (std::size_t column = 0; column < header.size() && !subject; ++column)
     if (layout.itemOfColumn[column] == 0) subject = column;
   layout.subjectColumn = subject;
@@ -217,23 +224,28 @@ std::optional<float> fieldValue(std::string_view field, bool decimalComma, const
   return core::plainValue(text);
 }
 
-// Reads a row whose item fields are each one digit or empty into the sheet;
-// false, at the first other field, for any other row.
-bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
+// The answer of a field of one byte that is a digit, or no answer (false).
+bool digitAnswer(char byte, float& answer) {
+  const unsigned digit = static_cast<unsigned char>(byte) - unsigned{'0'};
+  answer = static_cast<float>(digit);
+  return digit <= 9;
+}
+
+// Reads the item fields of one digit or empty, field by field, of the
+// columns from first to stop; false at the first other field.
+bool readDigitFields(const TableLayout& layout, const RowFields& fields, std::size_t first, std::size_t stop,
+                     core::ScoreSheet& sheet) {
   // Everything the loop reads, in locals: a value stored into the sheet could
   // otherwise be taken to change them.
   const char* const bytes = fields.bytes.data();
   const std::uint32_t* const ends = fields.ends.data();
   const std::uint8_t* const itemOf = layout.itemOfColumn.data();
-  const std::size_t columns = fields.size();
-  std::uint32_t start = 0;
-  for (std::size_t column = 0; column < columns; ++column) {
+  std::uint32_t start = fields.start(first);
+  for (std::size_t column = first; column < stop; ++column) {
     const std::uint32_t end = ends[column];
     if (const int item = itemOf[column]; item != 0) {
       if (end - start == 1) {
-        const unsigned digit = static_cast<unsigned char>(bytes[start]) - unsigned{'0'};
-        if (digit > 9) return false;
-        sheet[item] = static_cast<float>(digit);
+        if (!digitAnswer(bytes[start], sheet[item])) return false;
       } else if (end == start) {
         sheet[item] = core::NULL_SCORE;
       } else {
@@ -243,6 +255,53 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
     start = end + 1;
   }
   return true;
+}
+
+// Reads a row whose item fields are each one digit or empty into the sheet;
+// false, at the first other field, for any other row.
+bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
+  if (!layout.itemRun) return readDigitFields(layout, fields, 0, fields.size(), sheet);
+  // Items 1 to 90 side by side, as tables have them: four fields of one byte
+  // each at a time, told by their ends two at a time and their digits tested
+  // together in a word, which lies within the row as long as a field follows.
+  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  constexpr std::uint64_t LANE_TOPS = 0x8000800080008000;
+  constexpr std::uint64_t BOTH_HALVES = 0x0000000100000001;
+  constexpr std::uint64_t ONE_THREE = std::endian::native == std::endian::little ? 0x0000000300000001 : 0x0000000100000003;
+  const char* const bytes = fields.bytes.data();
+  const std::uint32_t* const ends = fields.ends.data();
+  const std::size_t first = *layout.itemRun;
+  const std::size_t stop = first + core::ITEM_COUNT;
+  const std::size_t wordStop = std::min(stop, fields.size() - 1);
+  std::size_t column = first;
+  while (column + 4 <= wordStop) {
+    const std::uint32_t start = fields.start(column);
+    // Fields of one byte each end at start + 1, 3, 5 and 7.
+    std::uint64_t pairs[2];
+    std::memcpy(pairs, ends + column, sizeof pairs);
+    const std::uint64_t expected = start * BOTH_HALVES + ONE_THREE;
+    if (((pairs[0] - expected) | (pairs[1] - expected - 4 * BOTH_HALVES)) != 0) {
+      // One field: empty, or else it must be a digit.
+      float& answer = sheet[column - first + 1];
+      const std::uint32_t length = ends[column] - start;
+      if (length == 0) answer = core::NULL_SCORE;
+      else if (length != 1 || !digitAnswer(bytes[start], answer)) return false;
+      ++column;
+      continue;
+    }
+    // The four fields' bytes at 0, 2, 4 and 6, each in a lane of 16 bits whose
+    // top bit stays set when the byte is at least '0'.
+    const std::uint64_t lanes = ((wordAt(bytes + start) & EVEN_BYTES) | LANE_TOPS) - '0' * 0x0001000100010001;
+    const std::uint64_t digits = lanes & EVEN_BYTES;
+    if ((lanes & LANE_TOPS) != LANE_TOPS || ((digits + 0x0076007600760076) & 0x0180018001800180) != 0) return false;
+    float* const answers = sheet.data() + 1 + (column - first);
+    answers[0] = static_cast<float>(digits & 0xFF);
+    answers[1] = static_cast<float>((digits >> 16) & 0xFF);
+    answers[2] = static_cast<float>((digits >> 32) & 0xFF);
+    answers[3] = static_cast<float>(digits >> 48);
+    column += 4;
+  }
+  return readDigitFields(layout, fields, column, stop, sheet);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct TableLayout {
   std::optional<std::size_t> subjectColumn;  ///< empty: no column left for it; the subject is the row's line
   std::array<std::size_t, core::ITEM_COUNT + 1> itemColumns{};  ///< items 1 to 90
   std::vector<std::uint8_t> itemOfColumn;  ///< the item of each column, 0 for a column of no item
+  std::optional<std::size_t> itemRun;  ///< the column of item 1 when items 1 to 90 stand side by side in order
   std::vector<std::size_t> keptColumns;  ///< --keep, in its order
   std::optional<std::size_t> groupColumn;  ///< --group-by
   char separator = ',';  ///< with any other, a decimal comma is read as a point

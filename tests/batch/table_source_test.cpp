@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "textio/text_rules.h"
 
@@ -215,6 +217,70 @@ TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
 
 namespace batch {
 namespace {
+
+// A row in place as the CSV reader hands on a plain record: its own bytes
+// with the table's separator, more bytes of the block after it.
+struct PlacedRow {
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  PlacedRow(const Fields& row, char separator) {
+    for (const std::string& field : row) {
+      if (!ends.empty()) bytes += separator;
+      bytes += field;
+      ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+    const std::size_t length = bytes.size();
+    bytes += "\r\n7,7,7,7";
+    view = {std::string_view(bytes).substr(0, length), ends};
+  }
+  RowFields view;
+};
+
+// Rows of one-digit fields take a quick path (four fields at a time where the
+// items stand side by side in order): on every layout and every mix of
+// fields, the answers and the error are those of the reading item by item,
+// which an extra mark of unanswered items forces.
+TEST(ReadTableRow, TheQuickReadingOfDigitsAgreesWithTheReadingItemByItem) {
+  Fields inOrder = withItems(words({"id"}), "q");
+  Fields covariatesAround = withItems(words({"id", "age"}), "q");
+  covariatesAround.push_back("visit2");
+  Fields itemsLast = withItems({}, "q");
+  itemsLast.push_back("id");
+  Fields shuffled = inOrder;
+  std::swap(shuffled[10], shuffled[11]);
+  Fields broken = inOrder;
+  broken.insert(broken.begin() + 45, "age");
+  const MissingMarkers byItem{{"no field holds this"}};
+  const char* const texts[] = {"0", "1", "2", "3", "4", "5", "9", "", "NA", ".", " 2", "2.5", "10", "x", "/", ":"};
+  std::uint32_t random = 90;
+  for (const Fields* header : {&inOrder, &covariatesAround, &itemsLast, &shuffled, &broken})
+    for (const char separator : {',', ';'}) {
+      const TableLayout layout = *readTableLayout(*header, {}, separator).layout;
+      for (int trial = 0; trial < 400; ++trial) {
+        Fields row(header->size(), "1");
+        // Mostly digits and empty fields, as tables have them; now and then anything.
+        for (std::string& field : row) {
+          random = random * 1103515245 + 12345;
+          const std::uint32_t pick = (random >> 16) % 1000;
+          field = pick < 900 ? texts[pick % 5] : pick < 980 ? "" : texts[pick % std::size(texts)];
+        }
+        row[*layout.subjectColumn] = "S" + std::to_string(trial);
+        const PlacedRow placed(row, separator);
+        const RowReading quick = readTableRow(layout, placed.view, MissingMarkers{});
+        const RowReading itemByItem = readTableRow(layout, placed.view, byItem);
+        ASSERT_EQ(quick.error, itemByItem.error) << trial;
+        ASSERT_EQ(quick.subject, itemByItem.subject);
+        if (quick.error.empty()) {
+          for (int item = 1; item <= core::ITEM_COUNT; ++item)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(quick.sheet[item]), std::bit_cast<std::uint32_t>(itemByItem.sheet[item]))
+                << "item " << item << " of trial " << trial;
+        }
+        HeldFields held;
+        held.assign(row);
+        EXPECT_EQ(readTableRow(layout, held.view(), MissingMarkers{}).error, quick.error);
+      }
+    }
+}
 
 TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
   // One digit takes a quick path, plain decimals another; both must agree with the rule.
