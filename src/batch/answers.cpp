@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "batch/text.h"
+#include "core/wide_loops.h"
 
 namespace batch {
 
-std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
+CORE_WIDE_LOOPS std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
   const float shift = coding.fromOneToFive ? 1.0f : 0.0f;
   // Nearly every sheet fits: that is known first, in one pass of bit
   // operations on 0 and 1 without a branch. A NaN, which no reader gives,

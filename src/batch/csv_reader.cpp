@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "batch/byte_words.h"
 
@@ -11,8 +14,8 @@ namespace batch {
 
 namespace {
 constexpr std::size_t BLOCK_SIZE = 64 * 1024;
-// Room after the block for a word read from its last bytes.
-constexpr std::size_t WORD_ROOM = 8;
+// Room after the block for sixteen bytes read from its last bytes.
+constexpr std::size_t WORD_ROOM = 16;
 }
 
 CsvReader::CsvReader(BlockSource source, char separator)
@@ -105,13 +108,35 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
   if (lineFeed == nullptr) return false;
   const char* const stop = lineFeed != begin && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   const auto length = static_cast<std::size_t>(stop - begin);
-  if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
-  // The separators eight bytes at a time; the buffer has room for a word
-  // read past the block's end, and the bytes past the record are masked. A
-  // record has at most a field more than bytes: the room for the ends is made
-  // first, and the ends are written through a pointer.
+  // A record has at most a field more than bytes: the room for the ends is
+  // made first, and the ends are written through a pointer. The buffer has
+  // room for bytes read past the block's end; the bytes past the record are
+  // masked.
   if (ends_.size() < length + 1) ends_.resize(length + 1);
   std::uint32_t* end = ends_.data();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the separators' places, and whether a quote or a
+  // lone CR sends the record to the reading byte by byte.
+  const __m128i separators = _mm_set1_epi8(separator_);
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (const char* at = begin; at < stop; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
+    auto other = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, returns))));
+    if (const auto rest = static_cast<std::size_t>(stop - at); rest < 16) {
+      const std::uint32_t within = (std::uint32_t{1} << rest) - 1;
+      found &= within;
+      other &= within;
+    }
+    if (other != 0) return false;
+    const auto offset = static_cast<std::uint32_t>(at - begin);
+    for (; found != 0; found &= found - 1) *end++ = offset + static_cast<std::uint32_t>(std::countr_zero(found));
+  }
+#else
+  if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
+  // The separators eight bytes at a time.
   const std::uint64_t pattern = ONES * static_cast<unsigned char>(separator_);
   for (const char* at = begin; at < stop; at += 8) {
     std::uint64_t found = equalBytes(wordAt(at), pattern);
@@ -119,6 +144,7 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
     const auto offset = static_cast<std::uint32_t>(at - begin);
     for (; found != 0; found &= found - 1) *end++ = offset + static_cast<std::uint32_t>(std::countr_zero(found) / 8);
   }
+#endif
   *end++ = static_cast<std::uint32_t>(length);
   fields = RowFields{std::string_view(begin, length), std::span<const std::uint32_t>(ends_.data(), end)};
   position_ = static_cast<std::size_t>(lineFeed + 1 - buffer_.data());

@@ -60,7 +60,7 @@ struct Scan {
 
   void row(long line, const RowFields& fields) {
     subject.line = line;
-    subject.row = readTableRow(*layout, fields, reading.missing);
+    readTableRow(*layout, fields, reading.missing, subject.row);
     if (!layout->subjectColumn) subject.row.subject = std::to_string(line);
     subject.kept.clear();
     subject.keptNumeric.clear();

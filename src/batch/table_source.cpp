@@ -308,29 +308,36 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
 
 RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing) {
   RowReading row;
+  readTableRow(layout, fields, missing, row);
+  return row;
+}
+
+void readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing, RowReading& row) {
+  row.error.clear();
   if (fields.size() != layout.columns) {
     if (layout.subjectColumn && fields.size() > *layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+    else row.subject.clear();
     row.error = std::to_string(fields.size()) + " fields where the header has " + std::to_string(layout.columns) +
                 "; not scored";
-    return row;
+    return;
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+  else row.subject.clear();
   // Most rows hold only digits and empty fields: read in column order, as
   // they lie. Without --missing a field of one digit is that answer
   // (core::digitValue's rule): it has no blank to trim and is no mark of an
   // unanswered item. Any other field sends the row to the reading item by item.
-  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return row;
+  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
   const bool decimalComma = layout.separator != ',';
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];
     const std::optional<float> value = fieldValue(field, decimalComma, missing);
     if (!value) {
       row.error = "item " + std::to_string(item) + ": \"" + excerpt(trimmed(field)) + "\" is not a number; not scored";
-      return row;
+      return;
     }
     row.sheet[item] = *value;
   }
-  return row;
 }
 
 }  // namespace batch

@@ -83,5 +83,7 @@ std::string_view trimmedField(std::string_view field);
 
 /// Reads one data row of a table with the given layout.
 RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing);
+/// Reads it into row, a room that an earlier row's reading may hold.
+void readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing, RowReading& row);
 
 }  // namespace batch

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/wide_loops.h"
+
 namespace core {
 
 ScaleTotals scaleTotals(const ScoreSheet& sheet, std::span<const int> items) {
@@ -69,7 +71,7 @@ std::optional<float> meanOf(float total, int count) {
 // checked sheet of a table): as every partial sum is a whole number that a
 // single holds exactly, the sums in whole numbers are the single-precision
 // sums in key and item order, bit for bit. False, scoring nothing, for any other sheet.
-bool scoreWholeSheet(const ScoreSheet& sheet, SheetScores& scores) {
+CORE_WIDE_LOOPS bool scoreWholeSheet(const ScoreSheet& sheet, SheetScores& scores) {
   // One pass without a branch: bit operations on 0 and 1, as items come in no order.
   PackedItems packed{};
   std::uint32_t whole = 1, all = 0;
