@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "batch/byte_words.h"
 #include "batch/table_bytes.h"
@@ -274,8 +277,8 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
   const std::size_t stop = first + core::ITEM_COUNT;
   const std::size_t wordStop = std::min(stop, fields.size() - 1);
   std::size_t column = first;
+  std::uint32_t start = fields.start(column);
   while (column + 4 <= wordStop) {
-    const std::uint32_t start = fields.start(column);
     // Fields of one byte each end at start + 1, 3, 5 and 7.
     std::uint64_t pairs[2];
     std::memcpy(pairs, ends + column, sizeof pairs);
@@ -286,6 +289,7 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
       const std::uint32_t length = ends[column] - start;
       if (length == 0) answer = core::NULL_SCORE;
       else if (length != 1 || !digitAnswer(bytes[start], answer)) return false;
+      start += length + 1;
       ++column;
       continue;
     }
@@ -295,10 +299,17 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
     const std::uint64_t digits = lanes & EVEN_BYTES;
     if ((lanes & LANE_TOPS) != LANE_TOPS || ((digits + 0x0076007600760076) & 0x0180018001800180) != 0) return false;
     float* const answers = sheet.data() + 1 + (column - first);
+#if defined(__SSE2__)
+    // The four lanes widened to 32 bits and made singles together.
+    const __m128i lanes32 = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(digits)), _mm_setzero_si128());
+    _mm_storeu_ps(answers, _mm_cvtepi32_ps(lanes32));
+#else
     answers[0] = static_cast<float>(digits & 0xFF);
     answers[1] = static_cast<float>((digits >> 16) & 0xFF);
     answers[2] = static_cast<float>((digits >> 32) & 0xFF);
     answers[3] = static_cast<float>(digits >> 48);
+#endif
+    start += 8;
     column += 4;
   }
   return readDigitFields(layout, fields, column, stop, sheet);
