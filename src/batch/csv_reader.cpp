@@ -132,6 +132,15 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
     }
     if (other != 0) return false;
     const auto offset = static_cast<std::uint32_t>(at - begin);
+    if (found == 0x5555 || found == 0xAAAA) {
+      // Eight fields of one byte, as a table's answers mostly are: their eight
+      // ends written together.
+      const __m128i first = _mm_set1_epi32(static_cast<int>(offset + (found == 0xAAAA ? 1 : 0)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(first, _mm_setr_epi32(0, 2, 4, 6)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(first, _mm_setr_epi32(8, 10, 12, 14)));
+      end += 8;
+      continue;
+    }
     for (; found != 0; found &= found - 1) *end++ = offset + static_cast<std::uint32_t>(std::countr_zero(found));
   }
 #else

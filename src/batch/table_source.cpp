@@ -279,6 +279,30 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
   std::size_t column = first;
   std::uint32_t start = fields.start(column);
   while (column + 4 <= wordStop) {
+#if defined(__SSE2__)
+    if (column + 8 <= wordStop) {
+      // Eight fields of one byte each, ending at start + 1, 3, ..., 15: their
+      // ends compared and their digits made singles, sixteen bytes at a time.
+      const __m128i base = _mm_set1_epi32(static_cast<int>(start));
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + column));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + column + 4));
+      const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(low, _mm_add_epi32(base, _mm_setr_epi32(1, 3, 5, 7))),
+                                         _mm_cmpeq_epi32(high, _mm_add_epi32(base, _mm_setr_epi32(9, 11, 13, 15))));
+      if (_mm_movemask_epi8(same) == 0xFFFF) {
+        const __m128i digits =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start)), _mm_set1_epi8('0'));
+        const __m128i atMostNine = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+        if ((_mm_movemask_epi8(atMostNine) & 0x5555) != 0x5555) return false;
+        const __m128i lanes16 = _mm_and_si128(digits, _mm_set1_epi16(0xFF));
+        float* const answers = sheet.data() + 1 + (column - first);
+        _mm_storeu_ps(answers, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lanes16, _mm_setzero_si128())));
+        _mm_storeu_ps(answers + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lanes16, _mm_setzero_si128())));
+        start += 16;
+        column += 8;
+        continue;
+      }
+    }
+#endif
     // Fields of one byte each end at start + 1, 3, 5 and 7.
     std::uint64_t pairs[2];
     std::memcpy(pairs, ends + column, sizeof pairs);

@@ -63,6 +63,14 @@ TEST(CsvReader, ReadsRecordsOfEveryForm) {
       {"beside UTF-8 and high bytes", "\xC3\xA9,\xFF\xAC,\x80\n", {{"\xC3\xA9", "\xFF\xAC", "\x80"}}},
       {"many fields", "0,1,2,3,4,,6,7,8,9,10,11,12,13,14,15,16\r\n",
        {{"0", "1", "2", "3", "4", "", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}}},
+      // Sixteen bytes of one-byte fields are split at once, whether a field or
+      // a separator comes first; an empty field or a longer one breaks the run.
+      {"runs of one-byte fields", "1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8\nS,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7\n",
+       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3", "4", "5", "6", "7", "8"},
+        {"S", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3", "4", "5", "6", "7"}}},
+      {"runs broken", "12,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,,9,0,1,2,3,4,5,6,7,8,9\n",
+       {{"12", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3", "4", "5", "6", "7", "",
+         "9", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readAll(c.text), c.records) << c.name;
