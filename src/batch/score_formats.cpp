@@ -38,7 +38,8 @@ struct CsvNumbers {
   static std::size_t room(const FormatSettings& settings) {
     const std::size_t perScale = settings.withT ? 4 : 3;
     const std::size_t fields = 1 + SCALE_COUNT * perScale + 6 + (settings.withItems ? core::ITEM_COUNT : 0);
-    return fields * (core::SHORTEST_NUMBER_ROOM + 1);
+    // And the case ("yes") and the endorsed critical items ("15=2 63=1").
+    return fields * (core::SHORTEST_NUMBER_ROOM + 1) + 4 + settings.criticalItems.size() * (core::SHORTEST_NUMBER_ROOM + 6);
   }
   char* at;
   void comma() { *at++ = ','; }
@@ -47,6 +48,20 @@ struct CsvNumbers {
   void number(float value) { at = core::writeShortest(at, value); }
   void number(std::optional<float> value) {
     if (value) number(*value);
+  }
+  void text(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
+  // The text of appendEndorsed.
+  void endorsed(const SubjectScores& scores, const std::vector<int>& items) {
+    bool first = true;
+    for (int item : items) {
+      const std::optional<float> answer = scores.answer(item);
+      if (!isEndorsed(answer)) continue;
+      if (!first) *at++ = ' ';
+      first = false;
+      count(item);
+      *at++ = '=';
+      number(*answer);
+    }
   }
 };
 
@@ -141,12 +156,11 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   numbers.number(s.psdi);
   numbers.comma();
   numbers.number(s.item15);
-  row.resize(static_cast<std::size_t>(numbers.at - row.data()));
-
-  if (settings.withT) row += !s.caseness ? "," : *s.caseness ? ",yes" : ",no";
+  if (settings.withT) numbers.text(!s.caseness ? "," : *s.caseness ? ",yes" : ",no");
   // The endorsed critical items: a field of digits, points, "=" and blanks only.
-  row += ',';
-  appendEndorsed(row, s, settings.criticalItems);
+  numbers.comma();
+  numbers.endorsed(s, settings.criticalItems);
+  row.resize(static_cast<std::size_t>(numbers.at - row.data()));
   if (settings.withItems) {
     const std::size_t itemsStart = row.size();
     row.resize(itemsStart + CsvNumbers::room(settings));
