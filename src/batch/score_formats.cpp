@@ -38,8 +38,9 @@ struct CsvNumbers {
   static std::size_t room(const FormatSettings& settings) {
     const std::size_t perScale = settings.withT ? 4 : 3;
     const std::size_t fields = 1 + SCALE_COUNT * perScale + 6 + (settings.withItems ? core::ITEM_COUNT : 0);
-    // And the case ("yes") and the endorsed critical items ("15=2 63=1").
-    return fields * (core::SHORTEST_NUMBER_ROOM + 1) + 4 + settings.criticalItems.size() * (core::SHORTEST_NUMBER_ROOM + 6);
+    // And the case ("yes"), the endorsed critical items ("15=2 63=1") and CR LF.
+    return fields * (core::SHORTEST_NUMBER_ROOM + 1) + 4 + settings.criticalItems.size() * (core::SHORTEST_NUMBER_ROOM + 6) +
+           2;
   }
   char* at;
   void comma() { *at++ = ','; }
@@ -131,10 +132,12 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   appendCsvText(row, s.source, &replaced);
   row += ',';
 
-  // The numbers up to the critical items, then the answers, each in room made at the row's end.
-  const std::size_t start = row.size();
-  row.resize(start + CsvNumbers::room(settings));
-  CsvNumbers numbers{row.data() + start};
+  // The numbers up to the critical items, then the answers: written into
+  // room made once (a row's string would be filled with zeros first each
+  // time) and added to the row together.
+  thread_local std::string room;
+  if (const std::size_t most = CsvNumbers::room(settings); room.size() < most) room.resize(most);
+  CsvNumbers numbers{room.data()};
   numbers.count(s.answered);
   for (const ScaleScore& scale : s.scales) {
     numbers.comma();
@@ -160,18 +163,14 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   // The endorsed critical items: a field of digits, points, "=" and blanks only.
   numbers.comma();
   numbers.endorsed(s, settings.criticalItems);
-  row.resize(static_cast<std::size_t>(numbers.at - row.data()));
   if (settings.withItems) {
-    const std::size_t itemsStart = row.size();
-    row.resize(itemsStart + CsvNumbers::room(settings));
-    CsvNumbers answers{row.data() + itemsStart};
     for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-      answers.comma();
-      answers.number(s.answer(item));
+      numbers.comma();
+      numbers.number(s.answer(item));
     }
-    row.resize(static_cast<std::size_t>(answers.at - row.data()));
   }
-  row += CRLF;
+  numbers.text(CRLF);
+  row.append(room.data(), static_cast<std::size_t>(numbers.at - room.data()));
   return replaced;
 }
 

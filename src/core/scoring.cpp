@@ -73,7 +73,8 @@ std::optional<float> meanOf(float total, int count) {
 // sums in key and item order, bit for bit. False, scoring nothing, for any other sheet.
 CORE_WIDE_LOOPS bool scoreWholeSheet(const ScoreSheet& sheet, SheetScores& scores) {
   // One pass without a branch: bit operations on 0 and 1, as items come in no order.
-  PackedItems packed{};
+  PackedItems packed;  // each item's word is written first
+  packed[0] = 0;
   std::uint32_t whole = 1, all = 0;
   int pst = 0;
   for (int item = 1; item <= ITEM_COUNT; ++item) {
