@@ -1,6 +1,7 @@
 #include "batch/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,26 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 // Room after the block for sixteen bytes read from its last bytes.
 constexpr std::size_t WORD_ROOM = 16;
+// Room after a record's ends for the eight written at once.
+constexpr std::size_t ENDS_ROOM = 8;
+
+#if defined(__SSE2__)
+// The places of the bits of each byte, lowest first, the rest 0.
+constexpr auto SEPARATOR_PLACES = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> places{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    int count = 0;
+    for (std::uint8_t place = 0; place < 8; ++place)
+      if ((bits >> place) & 1) places[bits][static_cast<std::size_t>(count++)] = place;
+  }
+  return places;
+}();
+constexpr auto SEPARATOR_COUNTS = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned bits = 0; bits < 256; ++bits) counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+  return counts;
+}();
+#endif
 }
 
 CsvReader::CsvReader(BlockSource source, char separator)
@@ -112,7 +133,7 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
   // made first, and the ends are written through a pointer. The buffer has
   // room for bytes read past the block's end; the bytes past the record are
   // masked.
-  if (ends_.size() < length + 1) ends_.resize(length + 1);
+  if (ends_.size() < length + 1 + ENDS_ROOM) ends_.resize(length + 1 + ENDS_ROOM);
   std::uint32_t* end = ends_.data();
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the separators' places, and whether a quote or a
@@ -120,6 +141,7 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
   const __m128i separators = _mm_set1_epi8(separator_);
   const __m128i quotes = _mm_set1_epi8('"');
   const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
   for (const char* at = begin; at < stop; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
@@ -131,17 +153,18 @@ bool CsvReader::readPlainRecord(RowFields& fields) {
       other &= within;
     }
     if (other != 0) return false;
-    const auto offset = static_cast<std::uint32_t>(at - begin);
-    if (found == 0x5555 || found == 0xAAAA) {
-      // Eight fields of one byte, as a table's answers mostly are: their eight
-      // ends written together.
-      const __m128i first = _mm_set1_epi32(static_cast<int>(offset + (found == 0xAAAA ? 1 : 0)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(first, _mm_setr_epi32(0, 2, 4, 6)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(first, _mm_setr_epi32(8, 10, 12, 14)));
-      end += 8;
-      continue;
+    // The places of the separators in each half, from a table by the half's
+    // eight bits: eight ends written whatever their number, without a branch
+    // that the fields' lengths would make hard to foresee.
+    const auto offset = static_cast<int>(at - begin);
+    for (int half = 0; half < 2; ++half) {
+      const unsigned bits = (found >> (8 * half)) & 0xFF;
+      const __m128i places = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(SEPARATOR_PLACES[bits].data())), zero);
+      const __m128i base = _mm_set1_epi32(offset + 8 * half);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_add_epi32(base, _mm_unpacklo_epi16(places, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end + 4), _mm_add_epi32(base, _mm_unpackhi_epi16(places, zero)));
+      end += SEPARATOR_COUNTS[bits];
     }
-    for (; found != 0; found &= found - 1) *end++ = offset + static_cast<std::uint32_t>(std::countr_zero(found));
   }
 #else
   if (std::memchr(begin, '"', length) != nullptr || std::memchr(begin, '\r', length) != nullptr) return false;
