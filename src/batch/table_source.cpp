@@ -1,13 +1,10 @@
 #include "batch/table_source.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "batch/byte_words.h"
 #include "batch/table_bytes.h"
 #include "batch/text.h"
 #include "core/ascii.h"
@@ -263,80 +260,48 @@ bool readDigitFields(const TableLayout& layout, const RowFields& fields, std::si
 // Reads a row whose item fields are each one digit or empty into the sheet;
 // false, at the first other field, for any other row.
 bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
-  if (!layout.itemRun) return readDigitFields(layout, fields, 0, fields.size(), sheet);
-  // Items 1 to 90 side by side, as tables have them: four fields of one byte
-  // each at a time, told by their ends two at a time and their digits tested
-  // together in a word, which lies within the row as long as a field follows.
-  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-  constexpr std::uint64_t LANE_TOPS = 0x8000800080008000;
-  constexpr std::uint64_t BOTH_HALVES = 0x0000000100000001;
-  constexpr std::uint64_t ONE_THREE = std::endian::native == std::endian::little ? 0x0000000300000001 : 0x0000000100000003;
+  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, 0, fields.size(), sheet);
+  // Items 1 to 90 side by side after another column, as tables have them.
+  // Random answers and empty fields are no pattern that a branch could
+  // foresee: every field is read alike, by its length and the byte before its
+  // end (its byte, when it has one), and a longer field or a byte that is no
+  // digit is noted in a bit.
   const char* const bytes = fields.bytes.data();
-  const std::uint32_t* const ends = fields.ends.data();
-  const std::size_t first = *layout.itemRun;
-  const std::size_t stop = first + core::ITEM_COUNT;
-  const std::size_t wordStop = std::min(stop, fields.size() - 1);
-  std::size_t column = first;
-  std::uint32_t start = fields.start(column);
-  while (column + 4 <= wordStop) {
+  const std::uint32_t* const ends = fields.ends.data() + *layout.itemRun;  // ends[-1]: the column before
+  float* const answers = sheet.data() + 1;
 #if defined(__SSE2__)
-    if (column + 8 <= wordStop) {
-      // Eight fields of one byte each, ending at start + 1, 3, ..., 15: their
-      // ends compared and their digits made singles, sixteen bytes at a time.
-      const __m128i base = _mm_set1_epi32(static_cast<int>(start));
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + column));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + column + 4));
-      const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(low, _mm_add_epi32(base, _mm_setr_epi32(1, 3, 5, 7))),
-                                         _mm_cmpeq_epi32(high, _mm_add_epi32(base, _mm_setr_epi32(9, 11, 13, 15))));
-      if (_mm_movemask_epi8(same) == 0xFFFF) {
-        const __m128i digits =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start)), _mm_set1_epi8('0'));
-        const __m128i atMostNine = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
-        if ((_mm_movemask_epi8(atMostNine) & 0x5555) != 0x5555) return false;
-        const __m128i lanes16 = _mm_and_si128(digits, _mm_set1_epi16(0xFF));
-        float* const answers = sheet.data() + 1 + (column - first);
-        _mm_storeu_ps(answers, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lanes16, _mm_setzero_si128())));
-        _mm_storeu_ps(answers + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lanes16, _mm_setzero_si128())));
-        start += 16;
-        column += 8;
-        continue;
-      }
-    }
-#endif
-    // Fields of one byte each end at start + 1, 3, 5 and 7.
-    std::uint64_t pairs[2];
-    std::memcpy(pairs, ends + column, sizeof pairs);
-    const std::uint64_t expected = start * BOTH_HALVES + ONE_THREE;
-    if (((pairs[0] - expected) | (pairs[1] - expected - 4 * BOTH_HALVES)) != 0) {
-      // One field: empty, or else it must be a digit.
-      float& answer = sheet[column - first + 1];
-      const std::uint32_t length = ends[column] - start;
-      if (length == 0) answer = core::NULL_SCORE;
-      else if (length != 1 || !digitAnswer(bytes[start], answer)) return false;
-      start += length + 1;
-      ++column;
-      continue;
-    }
-    // The four fields' bytes at 0, 2, 4 and 6, each in a lane of 16 bits whose
-    // top bit stays set when the byte is at least '0'.
-    const std::uint64_t lanes = ((wordAt(bytes + start) & EVEN_BYTES) | LANE_TOPS) - '0' * 0x0001000100010001;
-    const std::uint64_t digits = lanes & EVEN_BYTES;
-    if ((lanes & LANE_TOPS) != LANE_TOPS || ((digits + 0x0076007600760076) & 0x0180018001800180) != 0) return false;
-    float* const answers = sheet.data() + 1 + (column - first);
-#if defined(__SSE2__)
-    // The four lanes widened to 32 bits and made singles together.
-    const __m128i lanes32 = _mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(digits)), _mm_setzero_si128());
-    _mm_storeu_ps(answers, _mm_cvtepi32_ps(lanes32));
-#else
-    answers[0] = static_cast<float>(digits & 0xFF);
-    answers[1] = static_cast<float>((digits >> 16) & 0xFF);
-    answers[2] = static_cast<float>((digits >> 32) & 0xFF);
-    answers[3] = static_cast<float>(digits >> 48);
-#endif
-    start += 8;
-    column += 4;
+  // Four fields at a time; the last four overlap the four before them.
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i noAnswer = _mm_castps_si128(_mm_set1_ps(core::NULL_SCORE));
+  __m128i other = _mm_setzero_si128();
+  for (std::size_t item = 0; item < core::ITEM_COUNT; item += 4) {
+    if (item + 4 > core::ITEM_COUNT) item = core::ITEM_COUNT - 4;
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item - 1));
+    const __m128i lengths = _mm_sub_epi32(_mm_sub_epi32(after, before), ones);
+    const __m128i one = _mm_cmpeq_epi32(lengths, ones);
+    const auto byteAt = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(bytes[ends[item + k] - 1])); };
+    const __m128i lastBytes = _mm_setr_epi32(byteAt(0), byteAt(1), byteAt(2), byteAt(3));
+    const __m128i digits = _mm_sub_epi32(lastBytes, _mm_set1_epi32('0'));
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi32(digits, _mm_set1_epi32(-1)), _mm_cmplt_epi32(digits, _mm_set1_epi32(10)));
+    const __m128i answered = _mm_and_si128(one, isDigit);
+    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(isDigit, one)));
+    const __m128i values = _mm_or_si128(_mm_and_si128(answered, _mm_castps_si128(_mm_cvtepi32_ps(digits))),
+                                        _mm_andnot_si128(answered, noAnswer));
+    _mm_storeu_ps(answers + item, _mm_castsi128_ps(values));
   }
-  return readDigitFields(layout, fields, column, stop, sheet);
+  return _mm_movemask_epi8(other) == 0;
+#else
+  std::uint32_t other = 0;
+  for (std::size_t item = 0; item < core::ITEM_COUNT; ++item) {
+    const std::uint32_t length = ends[item] - ends[item - 1] - 1;
+    const unsigned digit = static_cast<unsigned char>(bytes[ends[item] - 1]) - unsigned{'0'};
+    const bool answered = length == 1 && digit <= 9;
+    other |= static_cast<std::uint32_t>(length > 1) | static_cast<std::uint32_t>(length == 1 && digit > 9);
+    answers[item] = answered ? static_cast<float>(digit) : core::NULL_SCORE;
+  }
+  return other == 0;
+#endif
 }
 
 }  // namespace
