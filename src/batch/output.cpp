@@ -2,10 +2,6 @@
 
 namespace batch {
 
-namespace {
-constexpr std::size_t OUTPUT_BLOCK = 64 * 1024;
-}
-
 void BufferedOutput::write(std::string_view bytes) {
   if (fault_.any()) return;
   buffer_.append(bytes);

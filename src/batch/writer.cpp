@@ -8,8 +8,7 @@ namespace batch {
 
 namespace {
 
-/// What the formats share: the output, the key and the settings, and the
-/// room of one subject's text, kept from subject to subject. A comparison,
+/// What the formats share: the output, the key and the settings. A comparison,
 /// the differences of two entries or tables and a summary come as the table
 /// unless a format has a form of its own.
 class TextWriter : public ScoreWriter {
@@ -33,7 +32,6 @@ class TextWriter : public ScoreWriter {
   const ScoringKey& key_;
   FormatSettings settings_;
   BufferedOutput& output_;
-  std::string text_;
 };
 
 /// CSV: a header row, a row per subject (CR LF).
@@ -42,9 +40,7 @@ class CsvWriter final : public TextWriter {
   using TextWriter::TextWriter;
   void begin() override { output_.write(csvHeader(settings_)); }
   std::string subject(const SubjectScores& scores) override {
-    text_.clear();
-    replaced_ += appendCsvRow(text_, scores, settings_);
-    output_.write(text_);
+    output_.writeAppended([&](std::string& out) { replaced_ += appendCsvRow(out, scores, settings_); });
     return {};
   }
   void progress(const std::vector<Progress>& all) override { output_.write(csvProgress(all, settings_)); }
@@ -66,9 +62,7 @@ class JsonWriter final : public TextWriter {
  public:
   using TextWriter::TextWriter;
   std::string subject(const SubjectScores& scores) override {
-    text_.clear();
-    appendJsonLine(text_, scores, settings_);
-    output_.write(text_);
+    output_.writeAppended([&](std::string& out) { appendJsonLine(out, scores, settings_); });
     return {};
   }
   void progress(const std::vector<Progress>& all) override { output_.write(jsonProgress(all, settings_)); }
