@@ -78,6 +78,28 @@ TEST(CsvReader, ReadsRecordsOfEveryForm) {
   }
 }
 
+// Records of short fields as tables of answers have them, each separator
+// pattern of sixteen bytes among them: split as a plain split of each line.
+TEST(CsvReader, SplitsRandomRecordsOfShortFieldsAsTheirLinesSay) {
+  const char* const pieces[] = {"1", "2", "", "", "34", "x", "567", "\xE9", "8"};
+  std::uint32_t random = 7;
+  std::string text;
+  std::vector<Fields> expected;
+  for (int record = 0; record < 2000; ++record) {
+    random = random * 1103515245 + 12345;
+    Fields fields((random >> 16) % 60 + 1);
+    for (std::string& field : fields) {
+      random = random * 1103515245 + 12345;
+      field = pieces[(random >> 16) % std::size(pieces)];
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + fields[i];
+    text += record % 3 == 0 ? "\r\n" : "\n";
+    expected.push_back(fields);
+  }
+  EXPECT_EQ(readAll(text), expected);
+  EXPECT_EQ(readAll(text, 1000), expected) << "in blocks that end within records";
+}
+
 // What follows a broken record may be the rest of one of its fields (a line of
 // a notes field), so no row is made of it: the reading ends there.
 TEST(CsvReader, ABrokenRecordEndsTheReadingAtItsLine) {

@@ -282,6 +282,34 @@ TEST(ReadTableRow, TheQuickReadingOfDigitsAgreesWithTheReadingItemByItem) {
     }
 }
 
+// The table readers keep one room for every row: what a row before left in
+// it (a subject, an error, answers) is not in the next row's reading.
+TEST(ReadTableRow, ARoomUsedBeforeHoldsTheNextRowsReadingOnly) {
+  const TableLayout layout = *readTableLayout(headerOf("id", "q")).layout;
+  Fields bad(91, "2"), good(91, "");
+  bad[0] = "FIRST", bad[5] = "x";
+  good[0] = "SECOND", good[1] = "3";
+  Fields shorter(good.begin(), good.end() - 1);
+  RowReading room;
+  for (const Fields* row : {&bad, &good, &shorter, &good}) {
+    HeldFields fields;
+    fields.assign(*row);
+    readTableRow(layout, fields.view(), MissingMarkers{}, room);
+    const RowReading fresh = readTableRow(layout, fields.view(), MissingMarkers{});
+    EXPECT_EQ(room.subject, fresh.subject);
+    EXPECT_EQ(room.error, fresh.error);
+    if (fresh.error.empty()) {
+      EXPECT_EQ(room.sheet, fresh.sheet);
+    }
+  }
+  const TableLayout noSubject = *readTableLayout(headerOf("", "q")).layout;
+  HeldFields fields;
+  fields.assign(Fields(good.begin() + 1, good.end()));
+  readTableRow(noSubject, fields.view(), MissingMarkers{}, room);
+  EXPECT_EQ(room.subject, "");
+  EXPECT_EQ(room.error, "");
+}
+
 TEST(PlainNumberValue, GivesTheNumberRulesSingle) {
   // One digit takes a quick path, plain decimals another; both must agree with the rule.
   for (const char* text : {"0", "1", "4", "5", "9", " 3 ", "\t2", "-0", "+1", "2.5", "-9999", "04", "1e0", "1E1",
