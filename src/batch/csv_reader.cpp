@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "batch/byte_words.h"
-
 namespace batch {
 
 namespace {
@@ -36,8 +34,26 @@ constexpr auto SEPARATOR_COUNTS = [] {
   for (unsigned bits = 0; bits < 256; ++bits) counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
   return counts;
 }();
-#endif
+#else
+constexpr std::uint64_t ONES = 0x0101010101010101;
+constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7F;
+
+// The high bit of each byte of the word that equals the byte of the pattern,
+// exactly: no carry crosses from one byte to the next.
+std::uint64_t equalBytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
 }
+
+// The eight bytes at bytes as a word whose lowest byte is the first.
+std::uint64_t wordAt(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+#endif
+}  // namespace
 
 CsvReader::CsvReader(BlockSource source, char separator)
     : source_(std::move(source)), separator_(separator), buffer_(BLOCK_SIZE + WORD_ROOM) {}

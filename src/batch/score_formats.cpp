@@ -26,11 +26,6 @@ void appendInteger(std::string& out, int value) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-
-}  // namespace
-
-namespace {
-
 // The numbers of a CSV row, written one after another into room that holds
 // them all, without a string operation per field.
 struct CsvNumbers {
@@ -39,9 +34,10 @@ struct CsvNumbers {
     const std::size_t perScale = settings.withT ? 4 : 3;
     const std::size_t fields = 1 + SCALE_COUNT * perScale + 6 + (settings.withItems ? core::ITEM_COUNT : 0);
     // And the case ("yes"), the endorsed critical items ("15=2 63=1") and CR LF.
-    return fields * (core::SHORTEST_NUMBER_ROOM + 1) + 4 + settings.criticalItems.size() * (core::SHORTEST_NUMBER_ROOM + 6) +
-           2;
+    return fields * (core::SHORTEST_NUMBER_ROOM + 1) + 4 + settings.criticalItems.size() * ENDORSED_ROOM + 2;
   }
+  // The room of an endorsed item: "90=", the answer and a blank.
+  static constexpr std::size_t ENDORSED_ROOM = core::SHORTEST_NUMBER_ROOM + 6;
   char* at;
   void comma() { *at++ = ','; }
   void scale(const ScaleScore& score);
@@ -51,7 +47,7 @@ struct CsvNumbers {
     if (value) number(*value);
   }
   void text(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
-  // The text of appendEndorsed.
+  // The endorsed critical items: "15=2 63=1", nothing for none.
   void endorsed(const SubjectScores& scores, const std::vector<int>& items) {
     bool first = true;
     for (int item : items) {
@@ -313,23 +309,11 @@ std::string blockBar(float value, float top, int width) {
   return bar;
 }
 
-void appendEndorsed(std::string& out, const SubjectScores& scores, const std::vector<int>& items) {
-  // Straight into the row, with no list made: the CSV writes this for every subject.
-  bool first = true;
-  for (int item : items) {
-    const std::optional<float> answer = scores.answer(item);
-    if (!isEndorsed(answer)) continue;
-    if (!first) out += ' ';
-    first = false;
-    appendInteger(out, item);
-    out += '=';
-    appendShortest(out, *answer);
-  }
-}
-
 std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items) {
-  std::string text;
-  appendEndorsed(text, scores, items);
+  std::string text(items.size() * CsvNumbers::ENDORSED_ROOM, '\0');
+  CsvNumbers numbers{text.data()};
+  numbers.endorsed(scores, items);
+  text.resize(static_cast<std::size_t>(numbers.at - text.data()));
   return text;
 }
 

@@ -39,8 +39,6 @@ std::string tableBlock(const SubjectScores& scores, const ScoringKey& key, const
 
 /// The endorsed critical items as one field: "15=2 63=1", empty for none.
 std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items);
-/// endorsedText appended to out.
-void appendEndorsed(std::string& out, const SubjectScores& scores, const std::vector<int>& items);
 
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);

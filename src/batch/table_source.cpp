@@ -323,8 +323,8 @@ void readTableRow(const TableLayout& layout, const RowFields& fields, const Miss
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   else row.subject.clear();
-  // Most rows hold only digits and empty fields: read in column order, as
-  // they lie. Without --missing a field of one digit is that answer
+  // Most rows hold only digits and empty fields: read as such first. Without
+  // --missing a field of one digit is that answer
   // (core::digitValue's rule): it has no blank to trim and is no mark of an
   // unanswered item. Any other field sends the row to the reading item by item.
   if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;

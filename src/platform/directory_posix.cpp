@@ -37,6 +37,22 @@ int openBelow(int directory, const std::string& path, unsigned long long resolve
   return static_cast<int>(::syscall(SYS_openat2, directory, path.c_str(), &how, sizeof how));
 }
 
+// Takes an opened descriptor as the entry's file when it is a regular file;
+// anything else (a FIFO, a device) is refused and closed.
+bool keepRegularFile(EntryOpened& opened, int fd, int (*stopSignal)()) {
+  opened.file = EntryFile(fd, stopSignal);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    opened.file = EntryFile();
+    opened.error = FileError::AccessDenied;
+    return false;
+  }
+  return true;
+}
+
+// Reads that wait from now on: the file was opened without waiting (READ_FLAGS).
+void readWaiting(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
 }  // namespace
 
 EntryFile& EntryFile::operator=(EntryFile&& other) noexcept {
@@ -77,14 +93,7 @@ EntryOpened openFileForReading(const std::string& path, int (*stopSignal)()) {
     opened.error = fileErrorFromErrno(errno);
     return opened;
   }
-  opened.file = EntryFile(fd, stopSignal);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    opened.file = EntryFile();
-    opened.error = FileError::AccessDenied;
-    return opened;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (keepRegularFile(opened, fd, stopSignal)) readWaiting(fd);
   return opened;
 }
 
@@ -129,20 +138,14 @@ EntryOpened OpenDirectory::open(const std::string& name, bool followOutside) con
     opened.error = errno == ELOOP ? FileError::AccessDenied : fileErrorFromErrno(errno);
     return opened;
   }
-  opened.file = EntryFile(fd, stopSignal_);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    opened.file = EntryFile();
-    opened.error = FileError::AccessDenied;
-    return opened;
-  }
+  if (!keepRegularFile(opened, fd, stopSignal_)) return opened;
   // A file that scl90 is saving holds its lock.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     opened.file = EntryFile();
     opened.error = FileError::Locked;
     return opened;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  readWaiting(fd);
   return opened;
 }
 
