@@ -161,7 +161,7 @@ raw_refusals = [
     ("no port", "GET /form.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421),
     ("a request line that is none", "NONSENSE\r\n\r\n", 400),
     ("no such page", "GET /nothing HTTP/1.1\r\nHost: %s\r\n\r\n" % host, 404),
-    ("a header line past the library's limit", "GET /form.css HTTP/1.1\r\nHost: %s\r\nX: %s\r\n\r\n" % (host, "a" * 9000), 400),
+    ("a header line past 8 KiB", "GET /form.css HTTP/1.1\r\nHost: %s\r\nX: %s\r\n\r\n" % (host, "a" * 9000), 431),
 ]
 for name, data, status in raw_refusals:
     started = time.time()
