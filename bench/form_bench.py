@@ -29,6 +29,7 @@ from form_lib import Server, response_bytes, staff, start
 
 binary, folder = sys.argv[1], sys.argv[2]
 COUNTS = [int(n) for n in os.environ.get("BENCH_TABLETS", "1 50 100 200").split()]
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
 HIDDEN = re.compile(r'<input type="hidden" name="(\w+)" value="([^"]*)">')
 
 server = Server(binary, folder)
@@ -192,14 +193,28 @@ def tablets(count, prefix):
 memory = Memory(server.process.pid)
 memory.start()
 ms = lambda v: "%7.2f" % (v * 1000)
-print("phase 1: tablets at once, item pages; floor: as many durable saves at once (ms)")
+print("phase 1: tablets at once, item pages; floor: as many durable saves at once (ms);")
+print("%d rounds, floor and tablets in turn (the floor first in odd rounds); ratios: medians of the rounds'" % ROUNDS)
 print("tablets |  page p50   p99 | floor p50   p99 | ratio p50  p99 | errors files wrong reconnects")
 for count in COUNTS:
-    floor_times = floor(count) if count > 1 else [durable_save("floor") for _ in range(90)]
-    times, errors, wrong, reconnects = tablets(count, "T%d_" % count)
+    rounds = []
+    for number in range(ROUNDS):
+        measure_floor = lambda: floor(count) if count > 1 else [durable_save("floor") for _ in range(90)]
+        if number % 2 == 0:
+            floor_times = measure_floor()
+            result = tablets(count, "T%d_%d_" % (count, number))
+        else:
+            result = tablets(count, "T%d_%d_" % (count, number))
+            floor_times = measure_floor()
+        rounds.append((result, floor_times))
+    times = [t for (result, _) in rounds for t in result[0]]
+    floor_all = [t for (_, f) in rounds for t in f]
+    ratio50 = statistics.median(p(r[0], .5) / p(f, .5) for r, f in rounds)
+    ratio99 = statistics.median(p(r[0], .99) / p(f, .99) for r, f in rounds)
+    errors = [e for (result, _) in rounds for e in result[1]]
     print("%7d | %s %s | %s %s |     %5.2f %4.2f | %6d %11d %10d" % (
-        count, ms(p(times, .5)), ms(p(times, .99)), ms(p(floor_times, .5)), ms(p(floor_times, .99)),
-        p(times, .5) / p(floor_times, .5), p(times, .99) / p(floor_times, .99), len(errors), wrong, reconnects))
+        count, ms(p(times, .5)), ms(p(times, .99)), ms(p(floor_all, .5)), ms(p(floor_all, .99)), ratio50, ratio99,
+        len(errors), sum(r[2] for r, _ in rounds), sum(r[3] for r, _ in rounds)))
     for error in errors[:3]:
         print("  error: " + error)
 print("peak server memory in phase 1: %.1f MiB" % (memory.peak / 1024))

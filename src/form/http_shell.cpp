@@ -120,6 +120,12 @@ std::optional<Response> HttpShell::refuseHead(const Request& head) const {
     response.close = true;
     return response;
   }
+  if (head.headerCount("Content-Length") > 1) {
+    log_("request refused: more than one Content-Length line, from " + head.remote);
+    Response response = message(400, "Refused", "The request gives its length more than once.");
+    response.close = true;
+    return response;
+  }
   if (head.headerCount("Host") > 1) {
     log_("request refused: more than one Host line, from " + head.remote);
     return message(400, "Refused", "The request names more than one host.");

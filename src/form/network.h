@@ -23,7 +23,7 @@ struct NetworkSettings {
   std::chrono::milliseconds connectionLimit{60000}; ///< a connection open longer is shut down
   int requestsPerConnection = 5;
   int connectionsPerAddress = 32;
-  int workers = 32;
+  int workers = 64;
   std::string tlsCert, tlsKey;  ///< PEM files; both empty: plain HTTP
 };
 

@@ -58,6 +58,9 @@ TEST_F(ShellTest, HeadsAreRefusedBeforeTheirBodiesAreRead) {
   Request chunked = post("/staff/start", "");
   chunked.headers.emplace_back("Transfer-Encoding", "chunked");
   Request twoHosts = get("/form.css", {{"Host", "evil.example"}});
+  Request twoLengths = post("/staff/start", "abc");
+  twoLengths.headers.emplace_back("Content-Length", "3");
+  twoLengths.headers.emplace_back("content-length", "3");
   Request foreign = get("/form.css");
   foreign.headers.back().second = "evil.example:8090";
   Request noHost{"GET", "/form.css", {}, "", "127.0.0.7"};
@@ -66,6 +69,7 @@ TEST_F(ShellTest, HeadsAreRefusedBeforeTheirBodiesAreRead) {
   const std::tuple<const char*, Request, int> cases[] = {
       {"a body without a length", chunked, 411},
       {"two Host lines", twoHosts, 400},
+      {"two Content-Length lines", twoLengths, 400},
       {"a foreign Host", foreign, 421},
       {"no Host", noHost, 421},
   };
