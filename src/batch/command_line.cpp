@@ -356,8 +356,11 @@ Options:
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the format is
                        then FILE's extension (.csv .json .jsonl .html .htm
-                       .txt .sav .dta; csv for others); an input is refused
-                       as FILE; - is standard output
+                       .txt .sav .dta; csv for others, but .xlsx .xls .ods
+                       .parquet .feather .rds .RData .pdf are refused); an
+                       input is refused as FILE; a run that scored no
+                       subject leaves FILE as it was; a device, FIFO or
+                       terminal is written directly; - is standard output
       --items=PREFIX   the item columns' prefix, when two name all 90 items
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
