@@ -11,6 +11,7 @@
 #include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
+#include "platform/directory.h"
 #include "platform/files_posix.h"
 #include "platform/replace_file.h"
 #include "platform/signals_posix.h"
@@ -74,6 +75,8 @@ int run(int argc, char** argv) {
   }
 
   const bool toFile = !command.standalone && !options.outputPath.empty();
+  // A device, a FIFO or a terminal is written where it stands; a regular file is replaced.
+  const bool inPlace = toFile && platform::writtenInPlace(options.outputPath);
   // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
   const batch::Format format = options.format.value_or(
       toFile ? batch::formatOfPath(options.outputPath)
@@ -82,20 +85,35 @@ int run(int argc, char** argv) {
     return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
+  platform::InPlaceFile direct;
   if (toFile) {
-    platform::FileError error = platform::placeOfPath(options.outputPath, place);
-    if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    platform::FileError error = platform::FileError::None;
+    if (inPlace) {
+      error = direct.open(options.outputPath, platform::recordedStopSignal);
+      if (error == platform::FileError::Interrupted) return program::exitStatusOfSignal(platform::recordedStopSignal());
+      if (error == platform::FileError::None && batch::isBinaryFormat(format) && direct.isTerminal())
+        return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
+    } else {
+      error = platform::placeOfPath(options.outputPath, place);
+      if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    }
     if (error != platform::FileError::None) {
       diagnostics.fail({options.outputPath, 0, batch::fileErrorText(error)});
       return diagnostics.exitStatus();
     }
   }
-  batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
-    const platform::FileError error = file.write(bytes);
-    if (error == platform::FileError::None) return {};
-    return {batch::outputErrorText(error)};
-  })
-                                      : batch::OutputSink(writeStandardOutput));
+  batch::BufferedOutput output(
+      inPlace ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+        if (direct.write(bytes)) return {};
+        const int error = errno;
+        return {platform::writeErrorText(error), error == EPIPE};
+      })
+      : toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+          const platform::FileError error = file.write(bytes);
+          if (error == platform::FileError::None) return {};
+          return {batch::outputErrorText(error)};
+        })
+               : batch::OutputSink(writeStandardOutput));
 
   batch::FormatSettings settings;
   // compare --clinical --normal without --group: the T-scores against the normal group.
@@ -115,12 +133,18 @@ int run(int argc, char** argv) {
   if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
+  // A run that scored no subject keeps an earlier result: the file is left as it was.
+  if (toFile && !inPlace && context.subjectsWritten == std::size_t{0}) {
+    writeError(target + ": no subject scored: " +
+               (platform::identityOf(options.outputPath) ? "the file is left as it was" : "no file written"));
+    return status;
+  }
   batch::OutputFault fault = output.flush();
   if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
-  if (toFile && !fault.any())
+  if (toFile && !inPlace && !fault.any())
     if (const platform::FileError error = file.commit(); error != platform::FileError::None)
       fault = {batch::outputErrorText(error)};
-  if (fault.any()) return outputFailed(fault, target, toFile);
+  if (fault.any()) return outputFailed(fault, target, toFile && !inPlace);
   return status;
 }
 

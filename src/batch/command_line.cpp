@@ -83,14 +83,37 @@ std::optional<std::vector<int>> itemList(std::string_view text) {
 
 }  // namespace
 
-Format formatOfPath(std::string_view path) {
+namespace {
+
+// The extension of a path's last entry, in lower case; empty for none.
+std::string lowerExtension(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos) return Format::Csv;
+  if (dot == std::string_view::npos) return {};
   std::string extension(name.substr(dot + 1));
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+}  // namespace
+
+std::string unwrittenFormatOf(std::string_view path) {
+  static constexpr std::pair<const char*, const char*> UNWRITTEN[] = {
+      {"xlsx", "an Excel workbook"}, {"xls", "an Excel workbook"},      {"ods", "an OpenDocument spreadsheet"},
+      {"parquet", "a Parquet file"}, {"feather", "a Feather file"},     {"rds", "an R data file"},
+      {"rdata", "an R data file"},   {"pdf", "a PDF document"},
+  };
+  const std::string extension = lowerExtension(path);
+  for (const auto& [name, kind] : UNWRITTEN)
+    if (extension == name) return kind;
+  return {};
+}
+
+Format formatOfPath(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  if (extension.empty()) return Format::Csv;
   if (extension == "json" || extension == "jsonl") return Format::Json;
   if (extension == "html" || extension == "htm") return Format::Html;
   if (extension == "txt") return Format::Table;
@@ -213,6 +236,10 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
 
 /// The usage error of options that do not go together, or of the command's operands; empty when good.
 std::string combinationError(const Options& options, std::size_t files) {
+  // A name that promises a format the program does not write would hold another one.
+  if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
+    return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
+           ".csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta";
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
@@ -310,8 +337,11 @@ Options:
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the format is
                        then FILE's extension (.csv .json .jsonl .html .htm
-                       .txt .sav .dta; csv for others); an input is refused
-                       as FILE; - is standard output
+                       .txt .sav .dta; csv for others, but .xlsx .xls .ods
+                       .parquet .feather .rds .RData .pdf are refused); an
+                       input is refused as FILE; a run that scored no
+                       subject leaves FILE as it was; a device, FIFO or
+                       terminal is written directly; - is standard output
       --items=PREFIX   the item columns' prefix, when two name all 90 items
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
