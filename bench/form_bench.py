@@ -196,15 +196,15 @@ ms = lambda v: "%7.2f" % (v * 1000)
 print("phase 1: tablets at once, item pages; floor: as many durable saves at once (ms);")
 print("%d rounds, floor and tablets in turn (the floor first in odd rounds); ratios: medians of the rounds'" % ROUNDS)
 print("tablets |  page p50   p99 | floor p50   p99 | ratio p50  p99 | errors files wrong reconnects")
-for count in COUNTS:
+for index, count in enumerate(COUNTS):
     rounds = []
     for number in range(ROUNDS):
         measure_floor = lambda: floor(count) if count > 1 else [durable_save("floor") for _ in range(90)]
         if number % 2 == 0:
             floor_times = measure_floor()
-            result = tablets(count, "T%d_%d_" % (count, number))
+            result = tablets(count, "T%d%d" % (index, number))
         else:
-            result = tablets(count, "T%d_%d_" % (count, number))
+            result = tablets(count, "T%d%d" % (index, number))
             floor_times = measure_floor()
         rounds.append((result, floor_times))
     times = [t for (result, _) in rounds for t in result[0]]
@@ -292,7 +292,7 @@ for thread in hostile:
 time.sleep(12)  # the slow clients hold their connections; the guessers are at their longest delay
 patient_times, rounds, failures = [], 0, []
 while time.time() < hostile_end or rounds == 0:
-    link = links_for("P%d_" % rounds, 1)[0]
+    link = links_for("P%d" % rounds, 1)[0]
     try:
         answer_all(Tablet("127.0.1.250"), link, {i: i % 5 for i in range(1, 91)}, patient_times, time.time() + 60)
     except Exception as error:  # noqa: BLE001
