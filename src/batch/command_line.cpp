@@ -38,6 +38,7 @@ enum OptionCode {
   OPTION_CLINICAL,
   OPTION_NORMAL,
   OPTION_ORDER,
+  OPTION_SHEET,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -144,6 +145,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"clinical", required_argument, nullptr, OPTION_CLINICAL},
       {"normal", required_argument, nullptr, OPTION_NORMAL},
       {"order", required_argument, nullptr, OPTION_ORDER},
+      {"sheet", required_argument, nullptr, OPTION_SHEET},
       {nullptr, 0, nullptr, 0},
   };
   CommandLine line;
@@ -246,6 +248,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         if (*argument == '\0') usage("--order needs a column name");
         options.orderColumn = argument;
         break;
+      case OPTION_SHEET:
+        if (*argument == '\0') usage("--sheet needs a sheet name");
+        options.sheet = argument;
+        break;
       case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
       default:
         if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
@@ -276,6 +282,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (!options.orderColumn.empty() && options.command != Command::Compare) usage("--order is for 'compare --table'");
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
+  if (!options.sheet.empty() && tables == 0) usage("--sheet is for workbooks read with --table (.xlsx)");
   usage(commandEntry(options.command).check(options, operands.size(), tables));
   return line;
 }
@@ -312,7 +319,9 @@ Inputs, scored in the order given:
                    subject column is --id, else id, subject or code, else the
                    first other column; repeatable; - reads standard input
   --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
-                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS)
+                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS),
+                   .xlsx .xlsm (Excel: the first sheet that names the item
+                   columns in its first row, or --sheet=NAME)
 A table (or directory) with answers of 5 and none of 0 is refused as a whole
 without --from-1-5, and one with 0s and no 5 with it.
 
@@ -335,6 +344,7 @@ Options:
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
       --delimiter=C    the separator of text tables: , ; | or tab
+      --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD and the GSI too) with a smaller share
