@@ -119,6 +119,56 @@ std::string cell(const std::string& text, std::size_t width) {
   return out + std::string(width - std::min(width, characters(out)), ' ');
 }
 
+// A column of the table for people: its header and a cell per row, each
+// padded to its width (the cells are the width's characters, bars included).
+struct TextColumn {
+  std::string header;
+  std::size_t width;
+  bool left = false;  ///< the text stands at the column's left, else at its right
+  std::vector<std::string> cells;
+};
+
+// The width of a terminal the table keeps within.
+constexpr std::size_t TERMINAL_COLUMNS = 80;
+// The scale's name before every block's columns: two blanks and five characters.
+constexpr std::size_t NAME_COLUMN = 7;
+
+std::string padCell(const std::string& text, std::size_t width, bool left) {
+  const std::size_t n = characters(text);
+  const std::string blanks(width > n ? width - n : 0, ' ');
+  return left ? text + blanks : blanks + text;
+}
+
+// Groups of columns as blocks of rows no wider than the terminal: a group
+// goes on as far as it fits, then on in a block of its own below; a new group
+// starts a new block. Each block's rows begin with the scale's name.
+std::string columnBlocks(const std::vector<ScaleProgress>& scales, const std::vector<std::vector<TextColumn>>& groups) {
+  std::string out;
+  for (const std::vector<TextColumn>& group : groups) {
+    std::size_t from = 0;
+    while (from < group.size()) {
+      std::size_t to = from, width = NAME_COLUMN;
+      while (to < group.size() && (to == from || width + group[to].width <= TERMINAL_COLUMNS)) width += group[to++].width;
+      std::string header = "\n  scale";
+      for (std::size_t c = from; c < to; ++c) header += padCell(group[c].header, group[c].width, group[c].left);
+      while (header.back() == ' ') header.pop_back();
+      out += header + "\n";
+      for (std::size_t row = 0; row < scales.size(); ++row) {
+        std::string line = "  " + padRight(scales[row].name, NAME_COLUMN - 2);
+        for (std::size_t c = from; c < to; ++c) line += padCell(group[c].cells[row], group[c].width, group[c].left);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+      }
+      from = to;
+    }
+  }
+  return out;
+}
+
+// The table for people within 80 columns: the means (with a bar each while
+// four administrations or fewer leave room for them), the change and its
+// direction; with norms, a block of the T-scores, the RCI and what the change
+// comes to (and the cut-off); more administrations than fit go on in a block below.
 std::string tableOfOne(const Progress& p, const FormatSettings& settings) {
   const std::size_t k = p.labels.size();
   std::string out;
@@ -128,43 +178,55 @@ std::string tableOfOne(const Progress& p, const FormatSettings& settings) {
     out += p.labelsGiven ? terminalText(p.labels[i]) + "  (" + terminalText(p.sources[i]) + ")" : terminalText(p.sources[i]);
     out += "\n";
   }
-  out += "\n  scale ";
-  for (std::size_t i = 0; i < k; ++i)
-    out += p.labelsGiven ? " " + cell(terminalText(p.labels[i]), 12) : padLeft(std::to_string(i + 1), 5) + std::string(8, ' ');
-  out += " change  direction";
-  if (settings.withT) {
-    for (std::size_t i = 0; i < k; ++i) out += padLeft("T" + std::to_string(i + 1), 7);
-    out += "     RCI  reliable change";
+  const bool bars = NAME_COLUMN + 13 * k + 19 <= TERMINAL_COLUMNS;
+  std::vector<TextColumn> means;
+  for (std::size_t a = 0; a < k; ++a) {
+    TextColumn column{"", bars ? 13u : 7u, bars, {}};
+    if (bars) column.header = p.labelsGiven ? "  " + cell(terminalText(p.labels[a]), 11) : padLeft(std::to_string(a + 1), 6);
+    else column.header = std::to_string(a + 1);
+    for (int row = 0; row < COMPARE_ROWS; ++row) {
+      // PST is a count of items, not a mean on the answer scale: no bar.
+      const bool count = row == PROGRESS_PST;
+      const std::optional<float>& mean = p.scales[row].means[a];
+      std::string text = padLeft(mean ? fixedNumber(*mean, count ? 0 : 2) : "n/a", bars ? 6 : 7);
+      if (bars) text += " " + (mean && !count ? blockBar(*mean, 4, 5) : std::string());
+      column.cells.push_back(text);
+    }
+    means.push_back(column);
   }
-  if (settings.withCutoff) out += "      c";
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  out += "\n";
+  TextColumn change{"change", 8, false, {}}, direction{"  direction", 11, true, {}};
   for (int row = 0; row < COMPARE_ROWS; ++row) {
-    const ScaleProgress& s = p.scales[row];
-    // PST is a count of items, not a mean on the answer scale: no bar.
-    const bool count = row == PROGRESS_PST;
-    std::string line = "  " + s.name + std::string(5 - s.name.size(), ' ');
-    for (const auto& mean : s.means) {
-      line += padLeft(mean ? fixedNumber(*mean, count ? 0 : 2) : "n/a", 6) + " ";
-      const std::string bar = mean && !count ? blockBar(*mean, 4, 5) : "";
-      line += bar;
-      // Each bar takes five cells; a block character is three bytes.
-      const std::size_t cells = bar.size() / 3;
-      line += std::string(6 - cells, ' ');
-    }
-    line += padLeft(changeText(s, count), 8) + "  " + directionOf(s);
-    line += std::string(9 - directionOf(s).size(), ' ');
-    if (settings.withT) {
-      for (const auto& t : s.t) line += padLeft(t ? fixedNumber(*t, 1) : "n/a", 7);
-      line += padLeft(s.rci ? fixedNumber(*s.rci, 2) : "n/a", 8) + "  ";
-      const std::string words = s.category ? categoryWords(*s.category) : "n/a";
-      line += words + std::string(words.size() < 18 ? 18 - words.size() : 1, ' ');
-    }
-    if (settings.withCutoff) line += padLeft(s.cutoff ? fixedNumber(s.cutoff->value, 2) : "n/a", 5);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
+    change.cells.push_back(changeText(p.scales[row], row == PROGRESS_PST));
+    direction.cells.push_back("  " + directionOf(p.scales[row]));
   }
-  return out;
+  means.push_back(change);
+  means.push_back(direction);
+  std::vector<std::vector<TextColumn>> groups{means};
+  if (settings.withT || settings.withCutoff) {
+    std::vector<TextColumn> norms;
+    if (settings.withT) {
+      for (std::size_t a = 0; a < k; ++a) {
+        TextColumn column{"T" + std::to_string(a + 1), 7, false, {}};
+        for (const ScaleProgress& s : p.scales)
+          column.cells.push_back(s.t[a] ? fixedNumber(*s.t[a], 1) : "n/a");
+        norms.push_back(column);
+      }
+      TextColumn rci{"RCI", 8, false, {}}, category{"  reliable change", 20, true, {}};
+      for (const ScaleProgress& s : p.scales) {
+        rci.cells.push_back(s.rci ? fixedNumber(*s.rci, 2) : "n/a");
+        category.cells.push_back("  " + (s.category ? categoryWords(*s.category) : std::string("n/a")));
+      }
+      norms.push_back(rci);
+      norms.push_back(category);
+    }
+    if (settings.withCutoff) {
+      TextColumn cutoff{"c", 6, false, {}};
+      for (const ScaleProgress& s : p.scales) cutoff.cells.push_back(s.cutoff ? fixedNumber(s.cutoff->value, 2) : "n/a");
+      norms.push_back(cutoff);
+    }
+    groups.push_back(norms);
+  }
+  return out + columnBlocks(p.scales, groups);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace batch {
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-constexpr int BAR_WIDTH = 20;
+constexpr int BAR_WIDTH = 20, BAR_WIDTH_WITH_T = 12;
 
 // The rows are appended piece by piece into one string, without a
 // temporary string per field.
@@ -257,9 +257,10 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     out += line + "\n";
   }
   if (settings.withT && !s.normGroup.empty()) out += "  norm group " + terminalText(s.normGroup) + "\n";
+  // With the T column the bar is shorter, so that a line keeps within 80 columns.
+  const int barWidth = settings.withT ? BAR_WIDTH_WITH_T : BAR_WIDTH;
   out += "  scale                              n     total   mean";
-  if (settings.withT) out += "      T";
-  out += "  0    1    2    3    4\n";
+  out += settings.withT ? "      T  0  1  2  3  4\n" : "  0    1    2    3    4\n";
   for (int i = 0; i < SCALE_COUNT; ++i) {
     const ScaleScore& scale = s.scales[i];
     std::string name = key.names[i];
@@ -270,7 +271,7 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     line += padLeft(shortestNumber(scale.total), 8) + padLeft(fixedOrNone(scale.mean), 7);
     if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
     line += "  ";
-    line += scale.mean ? blockBar(*scale.mean, 4, BAR_WIDTH) : "(no answers)";
+    line += scale.mean ? blockBar(*scale.mean, 4, barWidth) : "(no answers)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

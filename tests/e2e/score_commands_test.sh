@@ -51,7 +51,10 @@ PY
 import html5lib
 html5lib.HTMLParser(strict=True).parse(open("compare.html", "rb").read())' || fail "compare as HTML is not valid HTML5"
 tidy -q -e compare.html > tidy.txt 2>&1 || fail "compare as HTML, HTML Tidy: $(head -3 tidy.txt)"
-grep -qE '^  SOM +3\.00 .* -2\.00  down .* -8\.40  improved$' compare.table || fail "compare table: $(sed -n 5p compare.table)"
+# The table within 80 columns: the means and the change, then a block of the T-scores and the RCI.
+grep -qE '^  SOM +3\.00 .* -2\.00  down$' compare.table || fail "compare table, means: $(cat compare.table)"
+grep -qE '^  SOM +[0-9.]+ +[0-9.]+ +[0-9.]+ +-8\.40  improved$' compare.table || fail "compare table, T: $(cat compare.table)"
+python3 -c 'import sys; sys.exit(max(len(l) for l in open("compare.table", encoding="utf-8").read().splitlines()) > 80)' || fail "compare table wider than 80 columns: $(cat compare.table)"
 "$SCORE" compare visit1 > /dev/null 2>&1; [ $? = 2 ] || fail "compare of one file is not a usage error"
 sheet 5 > visit5
 "$SCORE" compare visit1 visit5 > out.txt 2> err.txt; status=$?
