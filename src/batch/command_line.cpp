@@ -48,6 +48,7 @@ std::optional<Format> formatNamed(std::string_view name) {
   if (name == "html") return Format::Html;
   if (name == "sav") return Format::Sav;
   if (name == "dta") return Format::Dta;
+  if (name == "xlsx") return Format::Xlsx;
   return std::nullopt;
 }
 
@@ -116,6 +117,7 @@ Format formatOfPath(std::string_view path) {
   if (extension == "txt") return Format::Table;
   if (extension == "sav") return Format::Sav;
   if (extension == "dta") return Format::Dta;
+  if (extension == "xlsx") return Format::Xlsx;
   return Format::Csv;
 }
 
@@ -181,7 +183,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case OPTION_VERSION: options.version = true; break;
       case OPTION_FORMAT:
         if (std::optional<Format> format = formatNamed(argument)) options.format = format;
-        else usage("unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)");
+        else usage("unknown format '" + std::string(argument) + "' (table, csv, json, html, sav, dta or xlsx)");
         break;
       case OPTION_OUTPUT:
         if (*argument == '\0') usage("the output file name is empty");
@@ -334,11 +336,12 @@ Options:
                        CR LF, one row per subject), json (JSON Lines), html
                        (one self-contained page: a profile chart per subject,
                        one subject per printed page), sav (SPSS) or dta
-                       (Stata), with variable labels; not to a terminal
+                       (Stata), with variable labels, or xlsx (Excel);
+                       not to a terminal
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the format is
                        then FILE's extension (.csv .json .jsonl .html .htm
-                       .txt .sav .dta; csv for others); an input is refused
+                       .txt .sav .dta .xlsx; csv for others); an input is refused
                        as FILE; - is standard output
       --items=PREFIX   the item columns' prefix, when two name all 90 items
       --id=COLUMN      the subject column

@@ -60,12 +60,13 @@ else
   check "a leftover" out/scores.csv "scores.csv victim "
 fi
 
-# The commands that write text only refuse a sav or dta output, by -o's extension or --format,
+# The commands that write text only refuse a sav, dta or xlsx output, by -o's extension or --format,
 # before anything is written; an explicit text format into such a name is the user's choice.
 cp CASE1 CASE2
 for args in "compare -o out/x.sav CASE1 CASE2" "compare -o out/x.DTA CASE1 CASE2" \
             "verify -o out/x.sav CASE1 CASE2" "verify --format=dta -o out/x.txt CASE1 CASE2" \
-            "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1"; do
+            "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1" \
+            "compare -o out/x.xlsx CASE1 CASE2" "summary --format=xlsx CASE1"; do
   fresh
   # shellcheck disable=SC2086
   "$SCORE" $args > stdout.txt 2> err.txt; status=$?
