@@ -36,6 +36,7 @@ enum OptionCode {
   OPTION_CLINICAL,
   OPTION_NORMAL,
   OPTION_ORDER,
+  OPTION_SHEET,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -45,6 +46,7 @@ std::optional<Format> formatNamed(std::string_view name) {
   if (name == "html") return Format::Html;
   if (name == "sav") return Format::Sav;
   if (name == "dta") return Format::Dta;
+  if (name == "xlsx") return Format::Xlsx;
   return std::nullopt;
 }
 
@@ -101,7 +103,7 @@ std::string lowerExtension(std::string_view path) {
 
 std::string unwrittenFormatOf(std::string_view path) {
   static constexpr std::pair<const char*, const char*> UNWRITTEN[] = {
-      {"xlsx", "an Excel workbook"}, {"xls", "an Excel workbook"},      {"ods", "an OpenDocument spreadsheet"},
+      {"xls", "an Excel 97-2003 workbook"},      {"ods", "an OpenDocument spreadsheet"},
       {"parquet", "a Parquet file"}, {"feather", "a Feather file"},     {"rds", "an R data file"},
       {"rdata", "an R data file"},   {"pdf", "a PDF document"},
   };
@@ -119,6 +121,7 @@ Format formatOfPath(std::string_view path) {
   if (extension == "txt") return Format::Table;
   if (extension == "sav") return Format::Sav;
   if (extension == "dta") return Format::Dta;
+  if (extension == "xlsx") return Format::Xlsx;
   return Format::Csv;
 }
 
@@ -149,6 +152,7 @@ constexpr program::LongOption LONG_OPTIONS[] = {
     {"clinical", true, OPTION_CLINICAL},
     {"normal", true, OPTION_NORMAL},
     {"order", true, OPTION_ORDER},
+    {"sheet", true, OPTION_SHEET},
 };
 // Operands keep their places among the options, so that files and --csv tables are
 // scored in the order given.
@@ -163,7 +167,7 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
     case OPTION_VERSION: options.version = true; break;
     case OPTION_FORMAT:
       options.format = formatNamed(argument);
-      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)";
+      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav, dta or xlsx)";
       break;
     case OPTION_OUTPUT:
       if (argument.empty()) return "the output file name is empty";
@@ -230,6 +234,10 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       if (argument.empty()) return "--order needs a column name";
       options.orderColumn = argument;
       break;
+    case OPTION_SHEET:
+      if (argument.empty()) return "--sheet needs a sheet name";
+      options.sheet = argument;
+      break;
   }
   return "";
 }
@@ -239,7 +247,7 @@ std::string combinationError(const Options& options, std::size_t files) {
   // A name that promises a format the program does not write would hold another one.
   if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
     return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
-           ".csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta";
+           ".csv, .json, .jsonl, .html, .htm, .txt, .sav, .dta or .xlsx";
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
@@ -261,6 +269,7 @@ std::string combinationError(const Options& options, std::size_t files) {
   if (!options.orderColumn.empty() && options.command != Command::Compare) return "--order is for 'compare --table'";
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
+  if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
   return commandEntry(options.command).check(options, files, tables);
 }
 
@@ -320,7 +329,9 @@ Inputs, scored in the order given:
                    subject column is --id, else id, subject or code, else the
                    first other column; repeatable; - reads standard input
   --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
-                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS)
+                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS),
+                   .xlsx .xlsm (Excel: the first sheet that names the item
+                   columns in its first row, or --sheet=NAME)
 A table (or directory) with answers of 5 and none of 0 is refused as a whole
 without --from-1-5, and one with 0s and no 5 with it.
 
@@ -333,11 +344,12 @@ Options:
                        CR LF, one row per subject), json (JSON Lines), html
                        (one self-contained page: a profile chart per subject,
                        one subject per printed page), sav (SPSS) or dta
-                       (Stata), with variable labels; not to a terminal
+                       (Stata), with variable labels, or xlsx (Excel);
+                       not to a terminal
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the format is
                        then FILE's extension (.csv .json .jsonl .html .htm
-                       .txt .sav .dta; csv for others, but .xlsx .xls .ods
+                       .txt .sav .dta .xlsx; csv for others, but .xls .ods
                        .parquet .feather .rds .RData .pdf are refused); an
                        input is refused as FILE; a run that scored no
                        subject leaves FILE as it was; a device, FIFO or
@@ -346,6 +358,7 @@ Options:
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
       --delimiter=C    the separator of text tables: , ; | or tab
+      --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD and the GSI too) with a smaller share

@@ -43,6 +43,7 @@ struct Options {
   MissingMarkers missing;
   ColumnChoice columns;            ///< --items, --id, --keep, --group-by
   std::optional<char> delimiter;   ///< --delimiter; empty: from each table's header line
+  std::string sheet;               ///< --sheet: a workbook's sheet; empty: the first that names the items
   float caseT = CASE_T;                ///< --case-t
   std::vector<Source> sources;
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed
@@ -66,7 +67,7 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 /// The format that an output file's extension names (.csv, .json/.jsonl,
-/// .html/.htm, .txt for the table, .sav, .dta; in any case); csv for any other.
+/// .html/.htm, .txt for the table, .sav, .dta, .xlsx; in any case); csv for any other.
 Format formatOfPath(std::string_view path);
 
 /// What a known file format that the program does not write is called, by
