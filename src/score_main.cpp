@@ -11,18 +11,19 @@
 #include "batch/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
+#include "platform/directory.h"
 #include "platform/files_posix.h"
 #include "platform/replace_file.h"
 #include "platform/signals_posix.h"
+#include "program/exit_status.h"
+#include "program/messages.h"
 #include "textio/failure.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "scl90-score";
 
-void writeError(std::string_view message) {
-  platform::writeAll(2, std::string(PROGRAM) + ": " + std::string(message) + "\n");
-}
+void writeError(std::string_view message) { program::reportError(PROGRAM, message); }
 
 batch::OutputFault writeStandardOutput(std::string_view bytes) {
   if (platform::writeAll(1, bytes)) return {};
@@ -43,11 +44,7 @@ int writeWhole(const std::string& text) {
   return fault.any() ? outputFailed(fault, "standard output", false) : 0;
 }
 
-int usageError(const std::string& message) {
-  writeError(message);
-  platform::writeAll(2, std::string("Try '") + PROGRAM + " --help' for more information.\n");
-  return batch::EXIT_USAGE;
-}
+int usageError(const std::string& message) { return program::usageError(PROGRAM, message); }
 
 int run(int argc, char** argv) {
   const batch::CommandLine line = batch::parseCommandLine(argc, argv);
@@ -78,6 +75,8 @@ int run(int argc, char** argv) {
   }
 
   const bool toFile = !command.standalone && !options.outputPath.empty();
+  // A device, a FIFO or a terminal is written where it stands; a regular file is replaced.
+  const bool inPlace = toFile && platform::writtenInPlace(options.outputPath);
   // -o's extension gives the format; without -o, a terminal gets the table and a pipe CSV.
   const batch::Format format = options.format.value_or(
       toFile ? batch::formatOfPath(options.outputPath)
@@ -86,20 +85,35 @@ int run(int argc, char** argv) {
     return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
+  platform::InPlaceFile direct;
   if (toFile) {
-    platform::FileError error = platform::placeOfPath(options.outputPath, place);
-    if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    platform::FileError error = platform::FileError::None;
+    if (inPlace) {
+      error = direct.open(options.outputPath, platform::recordedStopSignal);
+      if (error == platform::FileError::Interrupted) return program::exitStatusOfSignal(platform::recordedStopSignal());
+      if (error == platform::FileError::None && batch::isBinaryFormat(format) && direct.isTerminal())
+        return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
+    } else {
+      error = platform::placeOfPath(options.outputPath, place);
+      if (error == platform::FileError::None) error = file.begin(place.directory, place.name);
+    }
     if (error != platform::FileError::None) {
       diagnostics.fail({options.outputPath, 0, batch::fileErrorText(error)});
       return diagnostics.exitStatus();
     }
   }
-  batch::BufferedOutput output(toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
-    const platform::FileError error = file.write(bytes);
-    if (error == platform::FileError::None) return {};
-    return {batch::outputErrorText(error)};
-  })
-                                      : batch::OutputSink(writeStandardOutput));
+  batch::BufferedOutput output(
+      inPlace ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+        if (direct.write(bytes)) return {};
+        const int error = errno;
+        return {platform::writeErrorText(error), error == EPIPE};
+      })
+      : toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
+          const platform::FileError error = file.write(bytes);
+          if (error == platform::FileError::None) return {};
+          return {batch::outputErrorText(error)};
+        })
+               : batch::OutputSink(writeStandardOutput));
 
   batch::FormatSettings settings;
   // compare --clinical --normal without --group: the T-scores against the normal group.
@@ -114,17 +128,23 @@ int run(int argc, char** argv) {
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
   batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
-  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.
   if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
+  // A run that scored no subject keeps an earlier result: the file is left as it was.
+  if (toFile && !inPlace && context.subjectsWritten == std::size_t{0}) {
+    writeError(target + ": no subject scored: " +
+               (platform::identityOf(options.outputPath) ? "the file is left as it was" : "no file written"));
+    return status;
+  }
   batch::OutputFault fault = output.flush();
-  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
-  if (toFile && !fault.any())
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
+  if (toFile && !inPlace && !fault.any())
     if (const platform::FileError error = file.commit(); error != platform::FileError::None)
       fault = {batch::outputErrorText(error)};
-  if (fault.any()) return outputFailed(fault, target, toFile);
+  if (fault.any()) return outputFailed(fault, target, toFile && !inPlace);
   return status;
 }
 
@@ -135,7 +155,7 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   } catch (const textio::TerminationRequest&) {
     // A read cut short by a signal; the output file in the making went with the unwinding.
-    return 128 + platform::recordedStopSignal();
+    return program::exitStatusOfSignal(platform::recordedStopSignal());
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
     return batch::EXIT_SOME_FAILED;

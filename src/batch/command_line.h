@@ -69,6 +69,10 @@ CommandLine parseCommandLine(int argc, char** argv);
 /// .html/.htm, .txt for the table, .sav, .dta; in any case); csv for any other.
 Format formatOfPath(std::string_view path);
 
+/// What a known file format that the program does not write is called, by
+/// a path's extension in any case (.xlsx: "an Excel workbook"); empty for any other.
+std::string unwrittenFormatOf(std::string_view path);
+
 /// The text of --help.
 std::string helpText();
 

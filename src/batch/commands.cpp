@@ -67,13 +67,15 @@ int runScore(RunContext& context) {
   for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
   // Once the output refused bytes nothing more can be written, and nothing more is read.
   SubjectScores scores;  // one room for every subject's scores in turn
+  context.subjectsWritten = 0;
   readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics,
                [&] { return context.output.failed(); },
                [&](Subject& subject) {
                  reportWarnings(subject, context.diagnostics);
-                 if (scoreChecked(subject, context, scores))
-                   if (const std::string error = context.writer.subject(scores); !error.empty())
-                     context.diagnostics.fail({sourceName(scores.source), 0, error});
+                 if (!scoreChecked(subject, context, scores)) return;
+                 if (const std::string error = context.writer.subject(scores); !error.empty())
+                   context.diagnostics.fail({sourceName(scores.source), 0, error});
+                 else ++*context.subjectsWritten;
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);
@@ -90,10 +92,14 @@ int runScore(RunContext& context) {
 void scoreEach(RunContext& context, const std::function<void(Subject&, const SubjectScores&)>& each) {
   std::vector<Input> inputs;
   for (const Source& source : context.options.sources) inputs.push_back(resolveInput(source));
+  context.subjectsWritten = 0;
   readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics, [] { return false; },
                [&](Subject& subject) {
                  reportWarnings(subject, context.diagnostics);
-                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context)) each(subject, *scores);
+                 if (const std::optional<SubjectScores> scores = scoreChecked(subject, context)) {
+                   ++*context.subjectsWritten;
+                   each(subject, *scores);
+                 }
                });
 }
 
@@ -129,6 +135,7 @@ int runNorms(RunContext& context) {
   for (const GroupNote& error : file.errors) context.diagnostics.fail({named(error.group), 0, error.text});
   context.output.write(file.text);
   if (!samples.groups().empty()) return EXIT_ALL_SCORED;
+  context.subjectsWritten = 0;
   context.diagnostics.note("no subject scored: no norms written");
   return EXIT_SOME_FAILED;
 }

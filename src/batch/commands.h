@@ -27,6 +27,9 @@ struct RunContext {
   ScoreWriter& writer;
   BufferedOutput& output;
   Diagnostics& diagnostics;
+  /// The subjects a scoring command wrote (score, summary, norms); empty for
+  /// the others. A run that wrote none leaves the file of -o as it was.
+  std::optional<std::size_t> subjectsWritten{};
 };
 
 /// One command.

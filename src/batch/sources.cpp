@@ -9,6 +9,7 @@
 #include "batch/table_source.h"
 #include "batch/text.h"
 #include "platform/directory.h"
+#include "platform/replace_file.h"
 #include "textio/failure.h"
 
 namespace batch {
@@ -286,6 +287,7 @@ NormsLoad loadNorms(const Options& options, RunFiles files) {
 
 std::string outputClash(const Options& options) {
   if (options.outputPath.empty()) return {};
+  if (platform::writtenInPlace(options.outputPath)) return {};  // a device or FIFO: nothing to lose
   const std::optional<platform::FileIdentity> output = platform::identityOf(options.outputPath);
   if (!output) return {};  // a new file: nothing reads it
   std::vector<std::string> inputs;

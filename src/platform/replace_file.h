@@ -100,4 +100,29 @@ struct PathPlace {
 /// name. For a file that the user named on a command line, wherever it is.
 FileError placeOfPath(const std::string& path, PathPlace& place);
 
+/// Whether a path leads (through its links) to a file that is written where it
+/// stands rather than replaced: one that exists and is neither a regular file
+/// nor a directory (a device such as /dev/null, a FIFO, a socket, a terminal).
+bool writtenInPlace(const std::string& path);
+
+/// A file written where it stands, as opened for writing: neither created
+/// nor truncated; closed with it.
+class InPlaceFile {
+ public:
+  InPlaceFile() = default;
+  InPlaceFile(const InPlaceFile&) = delete;
+  InPlaceFile& operator=(const InPlaceFile&) = delete;
+  ~InPlaceFile();
+  /// Opens the file (a FIFO waits for its reader, as a shell's redirection
+  /// does, until stopSignal, when given, tells of a stop: Interrupted).
+  FileError open(const std::string& path, int (*stopSignal)() = nullptr);
+  /// Writes all of the bytes; false with errno when the file refuses them.
+  bool write(std::string_view bytes);
+  /// Whether the file is a terminal.
+  bool isTerminal() const;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/byte_sink.h"
 #include "platform/files_posix.h"
 
 namespace platform {
@@ -275,5 +276,29 @@ FileError placeOfPath(const std::string& path, PathPlace& place) {
   place.name = name;
   return FileError::None;
 }
+
+bool writtenInPlace(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+InPlaceFile::~InPlaceFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileError InPlaceFile::open(const std::string& path, int (*stopSignal)()) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR && stopSignal != nullptr && stopSignal() != 0) return FileError::Interrupted;
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fileErrorFromErrno(errno);
+  fd_ = fd;
+  return FileError::None;
+}
+
+bool InPlaceFile::write(std::string_view bytes) { return writeAll(fd_, bytes); }
+
+bool InPlaceFile::isTerminal() const { return fd_ >= 0 && ::isatty(fd_) == 1; }
 
 }  // namespace platform

@@ -77,4 +77,58 @@ done
 fresh
 "$SCORE" compare --format=csv -o out/x.sav CASE1 CASE2 2> err.txt || fail "compare --format=csv -o x.sav: status $?"
 head -n 1 out/x.sav | grep -q '^scale,mean_1,mean_2,' || fail "compare --format=csv -o x.sav: [$(head -c 40 out/x.sav)]"
+# A target that is not a regular file is written where it stands, not replaced: a device, a
+# FIFO (its reader gets the scores), a terminal (the scores on its screen).
+"$SCORE" -o /dev/null CASE1 2> err.txt || fail "-o /dev/null: status $?: $(cat err.txt)"
+[ -c /dev/null ] || fail "-o /dev/null: /dev/null is no longer a device"
+fresh; mkfifo out/pipe
+timeout 20 cat out/pipe > fifo.csv & reader=$!
+"$SCORE" -o out/pipe CASE1 2> err.txt || fail "-o FIFO: status $?: $(cat err.txt)"
+wait "$reader"
+cmp -s fifo.csv expected.csv || fail "-o FIFO: its reader got [$(head -c 60 fifo.csv)]"
+[ -p out/pipe ] || fail "-o FIFO: the FIFO was replaced"
+[ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "pipe victim " ] || fail "-o FIFO: out holds [$(cd out && ls -A)]"
+tmux -L "$SOCKET" -f /dev/null new-session -d -x 200 -y 10 -c "$WORK" \
+  "'$SCORE' -o \$(tty) CASE1; echo \"EXIT STATUS \$?\"; sleep 600"
+wait_for_text "EXIT STATUS" || fail "-o a terminal: no end"
+screen | grep -q "^CASE1,CASE1,90,12,24,2," || fail "-o a terminal: the screen shows [$(screen | head -n 3)]"
+expect_screen_has "EXIT STATUS 0"
+tmux -L "$SOCKET" kill-server 2>/dev/null
+
+# A run that scored no subject leaves the target as it was (or makes none): a table refused as
+# a whole by its coding, either way, or inputs that all fail.
+printf 'id,%s\r\nS1,%s\r\n' "$(seq -s, -f 'q%g' 1 90)" "$(seq -s, 1 90 | sed 's/[0-9]*/5/g')" > coded15.csv
+printf 'id,%s\r\nS1,%s\r\n' "$(seq -s, -f 'q%g' 1 90)" "$(seq -s, 1 90 | sed 's/[0-9]*/0/g')" > coded04.csv
+head -n 89 CASE1 > SHORT
+for args in "--csv coded15.csv" "--from-1-5 --csv coded04.csv" "SHORT" "MISSING" \
+            "summary --csv coded15.csv" "norms --group=G --csv coded15.csv"; do
+  for target in out/old.csv out/new.csv; do
+    fresh; printf 'earlier scores\n' > out/old.csv
+    # shellcheck disable=SC2086
+    "$SCORE" -o "$target" $args 2> err.txt; status=$?
+    [ "$status" = 1 ] || fail "$args -o $target: status $status, not 1"
+    [ "$(cat out/old.csv)" = "earlier scores" ] || fail "$args -o $target: out/old.csv now holds [$(head -c 60 out/old.csv)]"
+    [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "old.csv victim " ] || fail "$args -o $target: out holds [$(cd out && ls -A)]"
+    grep -q "^scl90-score: $target: no subject scored" err.txt || fail "$args -o $target: said [$(cat err.txt)]"
+  done
+done
+# One subject scored of two: the file is written.
+fresh; printf 'earlier scores\n' > out/old.csv
+"$SCORE" -o out/old.csv SHORT CASE1 2> err.txt; status=$?
+[ "$status" = 1 ] || fail "one of two scored: status $status"
+grep -q '^CASE1,' out/old.csv || fail "one of two scored: the file holds [$(head -c 60 out/old.csv)]"
+
+# A name of a known format that scl90-score does not write is a usage error, nothing made;
+# other names keep their rule (csv).
+for name in x.xlsx x.xls x.ods x.parquet x.feather x.rds x.RData x.pdf X.XLSX x.Rds; do
+  fresh
+  "$SCORE" -o "out/$name" CASE1 > stdout.txt 2> err.txt; status=$?
+  [ "$status" = 2 ] || fail "-o $name: status $status, not 2"
+  grep -q "does not write; give -o a name ending in .csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta" err.txt ||
+    fail "-o $name: said [$(cat err.txt)]"
+  [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "-o $name: out holds [$(cd out && ls -A)]"
+done
+fresh
+"$SCORE" -o out/x.xlsx.bak CASE1 2> err.txt || fail "-o x.xlsx.bak: status $?"
+cmp -s out/x.xlsx.bak expected.csv || fail "-o x.xlsx.bak: not the CSV"
 finish

@@ -239,7 +239,7 @@ fi
 "$SCORE" --csv study.csv -o out.json 2> /dev/null && head -c 12 out.json | grep -qF '{"subject":' || fail "-o .json"
 "$SCORE" --csv study.csv -o out.HTML 2> /dev/null && head -c 15 out.HTML | grep -qF '<!DOCTYPE html>' || fail "-o .HTML"
 "$SCORE" --csv study.csv -o out.txt 2> /dev/null && grep -q '^SUBJECT P1' out.txt || fail "-o .txt"
-"$SCORE" --csv study.csv -o out.xlsx 2> /dev/null && head -c 8 out.xlsx | grep -qF 'subject,' || fail "-o of another extension"
+"$SCORE" --csv study.csv -o out.dat 2> /dev/null && head -c 8 out.dat | grep -qF 'subject,' || fail "-o of another extension"
 "$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null && head -c 8 out.sav | grep -qF 'subject,' || fail "--format over -o"
 "$SCORE" --csv study.csv --format=sav | head -c 4 | grep -qF '$FL2' || fail "sav to a pipe"
 script -qec "'$SCORE' --csv study.csv --format=dta" /dev/null > tty.out 2>&1
