@@ -63,7 +63,7 @@ table.scores{max-width:100%}
 table.progress{width:100%}
 th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
 th.name,td.name{text-align:left}
-td.name,th.label,h2,li,.dates,.kept,.critical{overflow-wrap:anywhere}
+th.label,h2,li,.dates,.kept,.critical{overflow-wrap:anywhere}
 .indices{font-weight:bold}
 .case-marked,.critical{border:2px solid #000;padding:.3em .5em;font-weight:bold;display:inline-block;margin:.2em .5em .2em 0}
 .case-marked{border-style:dashed}
@@ -75,6 +75,9 @@ table.answers td{text-align:left;padding:.05em .3em}
 @page{margin:12mm}
 @media screen and (max-width:40em){
 body{margin:.5em}
+table.scores:not(.reflow){font-size:.75em}
+table.scores:not(.reflow) th,table.scores:not(.reflow) td{padding:.1em .25em}
+table.scores:not(.reflow) td:not(.name){white-space:nowrap}
 table.reflow,table.reflow tbody,table.reflow tr,table.reflow th,table.reflow td{display:block;text-align:left}
 table.reflow thead{display:none}
 table.reflow tr{border:1px solid #000;margin:0 0 .4em 0;padding:.2em .4em}
