@@ -83,6 +83,8 @@ table.reflow thead{display:none}
 table.reflow tr{border:1px solid #000;margin:0 0 .4em 0;padding:.2em .4em}
 table.reflow th,table.reflow td{border:none;padding:.05em 0;overflow-wrap:anywhere}
 table.reflow td[data-label]::before{content:attr(data-label) ": ";font-weight:bold}
+table.reflow td[data-label]{display:inline-block;margin:0 1em 0 0}
+table.reflow td:empty{display:none}
 table.reflow .t{font-size:1em}
 table.reflow br{display:none}
 table.answers,table.answers tbody{display:block}

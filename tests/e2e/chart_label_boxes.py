@@ -53,6 +53,11 @@ with open("norms.csv", "w") as f:
         f.write("clinical,%s,1.6,0.6,0.9\n" % scale)
 
 EDGES = ["--norms", "norms.csv", "--group", "edges"]
+# A sample of 40 subjects, each at its own level with some spread: full bins, empty bins, counts of two digits.
+with open("sample.csv", "w", newline="") as f:
+    f.write("id," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
+    for n in range(40):
+        f.write("S%d," % n + ",".join(str(min(4, max(0, (n * 7 + i * (n % 3)) % 9 // 2))) for i in range(90)) + "\r\n")
 MADE_UP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "example-norms-made-up.csv")
 LONG = "follow-up visit at the outpatient clinic after the second course of treatment"
 cases = {
@@ -77,6 +82,7 @@ cases = {
     "gaps in the later administrations": ["compare", sheet("g1", [2] * 9),
                                           sheet("g2", [None, 2, None, 2, None, 2, None, 2, None]),
                                           sheet("g3", [None] * 8 + [1])],
+    "summary of a sample": ["summary", "--csv", "sample.csv"],
     "one administration beside itself": ["compare", sheet("same-a", [1] * 9), sheet("same-b", [1] * 9)],
     "five visits by date, two a day apart": [
         "compare", "--labels=2026-01-05,2026-01-06,2026-02-16,2026-03-30,2026-06-29",
@@ -223,7 +229,7 @@ try:
         with open(page, "wb") as out:
             subprocess.run([SCORE, "--format=html"] + arguments, stdout=out, check=True, timeout=30)
         driver.get("file://" + page)
-        expected = 11 if arguments[0] == "compare" else (2 if "--norms" in arguments else 1)
+        expected = {"compare": 11, "summary": 13}.get(arguments[0], 2 if "--norms" in arguments else 1)
         for layout, width, media in LAYOUTS:
             lay_out(driver, width, media)
             charts = driver.execute_script(MEASURE)

@@ -81,6 +81,8 @@ cases = {
                                     [("P002", 2)], [("The scores at each administration", "PSDI")]),
     "progress of five": (["compare"] + visits + MADE_UP, [("P002", 2)],
                          [("The scores at each administration", "PSDI")]),
+    "summary": (["summary", "--csv", "visits.csv", "--id=patient"], [("5 subjects", 2)],
+                [("alpha", "PSDI"), ("DEP", "SOMATIZATION")]),
     "progress of a long table": (["compare", "--table=visits.csv", "--id=patient", "--order=date"] + MADE_UP,
                                  [("R1", 2), ("R2", 2)], [("The scores at each administration", "PSDI")]),
 }
@@ -119,8 +121,10 @@ try:
     for name, (arguments, patients, together) in cases.items():
         page = os.path.join(WORK, "%s.html" % name)
         with open(page, "wb") as out:
-            subprocess.run([SCORE, "--format=html"] + arguments if arguments[0] != "compare" else
-                           [SCORE, "compare", "--format=html"] + arguments[1:], stdout=out, check=True, timeout=30)
+            command = [SCORE, "--format=html"] + arguments
+            if arguments[0] in ("compare", "summary"):
+                command = [SCORE, arguments[0], "--format=html"] + arguments[1:]
+            subprocess.run(command, stdout=out, check=True, timeout=30)
         driver.get("file://" + page)
         for paper, (width, height) in PAPERS.items():
             options = PrintOptions()
@@ -140,8 +144,11 @@ try:
                     if word not in head:
                         failures.append("%s, page of %s %d: %r not in its head line %r" % (where, patient, n, word, head))
                 if n == 1:
-                    for word in ("SCL-90 progress" if "compare" in arguments else "SCL-90 profile",
-                                 "Administered: " + administered_course.get(name, administered[patient]), "Report: " + REPORT_DATE):
+                    title = {"compare": "SCL-90 progress", "summary": "SCL-90 sample summary"}.get(arguments[0],
+                                                                                               "SCL-90 profile")
+                    dates = [] if name == "summary" else [
+                        "Administered: " + administered_course.get(name, administered[patient])]
+                    for word in [title, "Report: " + REPORT_DATE] + dates:
                         if word not in text:
                             failures.append("%s, first page of %s: no %r" % (where, patient, word))
             for first, then in together:
