@@ -36,6 +36,7 @@ enum OptionCode {
   OPTION_CLINICAL,
   OPTION_NORMAL,
   OPTION_ORDER,
+  OPTION_SHEET,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -149,6 +150,7 @@ constexpr program::LongOption LONG_OPTIONS[] = {
     {"clinical", true, OPTION_CLINICAL},
     {"normal", true, OPTION_NORMAL},
     {"order", true, OPTION_ORDER},
+    {"sheet", true, OPTION_SHEET},
 };
 // Operands keep their places among the options, so that files and --csv tables are
 // scored in the order given.
@@ -230,6 +232,10 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       if (argument.empty()) return "--order needs a column name";
       options.orderColumn = argument;
       break;
+    case OPTION_SHEET:
+      if (argument.empty()) return "--sheet needs a sheet name";
+      options.sheet = argument;
+      break;
   }
   return "";
 }
@@ -261,6 +267,7 @@ std::string combinationError(const Options& options, std::size_t files) {
   if (!options.orderColumn.empty() && options.command != Command::Compare) return "--order is for 'compare --table'";
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
+  if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
   return commandEntry(options.command).check(options, files, tables);
 }
 
@@ -320,7 +327,9 @@ Inputs, scored in the order given:
                    subject column is --id, else id, subject or code, else the
                    first other column; repeatable; - reads standard input
   --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
-                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS)
+                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS),
+                   .xlsx .xlsm (Excel: the first sheet that names the item
+                   columns in its first row, or --sheet=NAME)
 A table (or directory) with answers of 5 and none of 0 is refused as a whole
 without --from-1-5, and one with 0s and no 5 with it.
 
@@ -346,6 +355,7 @@ Options:
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
       --delimiter=C    the separator of text tables: , ; | or tab
+      --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD and the GSI too) with a smaller share
