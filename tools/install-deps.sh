@@ -40,6 +40,8 @@ for option in "$@"; do
       command -v chromedriver >/dev/null || need+=(chromium-driver)
       [ -f /usr/lib/python3/dist-packages/selenium/__init__.py ] || need+=(python3-selenium)
       [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+      # The reports printed to PDF are read back with poppler's pdfinfo and pdftotext.
+      command -v pdftotext >/dev/null || need+=(poppler-utils)
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)

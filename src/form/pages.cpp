@@ -34,6 +34,7 @@ input[type=text]{font:inherit;width:100%;max-width:24rem;min-height:2.75rem;padd
 .tick input{width:1.5rem;height:1.5rem}
 table{border-collapse:collapse;width:100%;margin:0 0 1.5rem}
 th,td{text-align:left;padding:.4rem;border-bottom:1px solid #c8c8c8;vertical-align:top}
+h1,th,td{overflow-wrap:anywhere}
 td form{margin:0}
 td button{min-width:0;min-height:2.75rem}
 a{color:#0b4f9c}
@@ -97,7 +98,7 @@ std::string itemsPage(const PatientView& view) {
                      std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
                      formStart(view);
   for (int item = firstItemOf(view.page); item <= lastItemOf(view.page); ++item) {
-    const float value = view.administration->answers[item - 1];
+    const float value = view.administration->sheet[item];
     const std::string name = "item" + std::to_string(item);
     body += "<fieldset class=\"item\">\n<legend>";
     body += wording.numbersOnly ? "Item " + std::to_string(item)

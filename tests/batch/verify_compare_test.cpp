@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/compare.h"
+#include "batch/charts.h"
 #include "batch/html_report.h"
 #include "batch/verify.h"
 #include "support/sheets.h"
