@@ -98,7 +98,7 @@ std::string itemsPage(const PatientView& view) {
                      std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
                      formStart(view);
   for (int item = firstItemOf(view.page); item <= lastItemOf(view.page); ++item) {
-    const float value = view.administration->answers[item - 1];
+    const float value = view.administration->sheet[item];
     const std::string name = "item" + std::to_string(item);
     body += "<fieldset class=\"item\">\n<legend>";
     body += wording.numbersOnly ? "Item " + std::to_string(item)

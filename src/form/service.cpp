@@ -179,9 +179,9 @@ std::optional<PatientAnswer> AdministrationService::readAnswers(const std::map<s
   for (int item = firstItemOf(page); item <= lastItemOf(page); ++item) {
     const auto value = form.find("item" + std::to_string(item));
     if (value == form.end()) {
-      next.answers[item - 1] = UNANSWERED;
+      next.sheet[item] = UNANSWERED;
     } else if (value->second.size() == 1 && value->second[0] >= '0' && value->second[0] <= '4') {
-      next.answers[item - 1] = static_cast<float>(value->second[0] - '0');
+      next.sheet[item] = static_cast<float>(value->second[0] - '0');
     } else {
       PatientAnswer answer;
       answer.kind = PatientAnswer::BadAnswer;

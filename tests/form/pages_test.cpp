@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "support/sheets.h"
+
 namespace form {
 namespace {
 
@@ -30,7 +32,7 @@ struct PagesTest : ::testing::Test {
 
 TEST_F(PagesTest, AnItemPageHasTenGroupsOfFiveLabelledChoices) {
   view.page = itemPage(3);
-  a.answers[22] = 4;  // item 23
+  a.sheet[23] = 4;
   const std::string page = patientPage(view);
   EXPECT_EQ(count(page, "<fieldset"), 10);
   EXPECT_EQ(count(page, "type=\"radio\""), 50);
@@ -67,8 +69,8 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
 }
 
 TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
-  a.answers.fill(1);
-  a.answers[4] = a.answers[8] = a.answers[89] = UNANSWERED;
+  a.sheet = testing_support::sheetOf(1);
+  a.sheet[5] = a.sheet[9] = a.sheet[90] = UNANSWERED;
   view.page = REVIEW;
   const std::string page = patientPage(view);
   EXPECT_NE(page.find("You have not answered 3 items."), std::string::npos);
@@ -76,7 +78,7 @@ TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
   EXPECT_EQ(count(page, "value=\"page1\""), 1);  // items 5 and 9 share page 1
   EXPECT_EQ(count(page, "value=\"page9\""), 1);
   EXPECT_LT(page.find("value=\"finish\""), page.find("value=\"page1\""));
-  a.answers.fill(0);
+  a.sheet = testing_support::sheetOf(0);
   EXPECT_NE(patientPage(view).find("You have answered every item."), std::string::npos);
 }
 

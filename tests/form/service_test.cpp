@@ -192,13 +192,13 @@ TEST_F(ServiceTest, BackAndGoToKeepTheAnswersAndFinishCountsOnlyOnTheReviewPage)
   ASSERT_EQ(shown.page, itemPage(2));
   shown = service.submit(started.ticket, formOf(shown, {{11, 1}}, "back"), "x");
   EXPECT_EQ(shown.page, itemPage(1));
-  EXPECT_EQ(shown.administration.answers[0], 4.0f);
-  EXPECT_EQ(shown.administration.answers[1], 0.0f);
-  EXPECT_EQ(shown.administration.answers[10], 1.0f);
+  EXPECT_EQ(shown.administration.sheet[1], 4.0f);
+  EXPECT_EQ(shown.administration.sheet[2], 0.0f);
+  EXPECT_EQ(shown.administration.sheet[11], 1.0f);
   shown = service.submit(started.ticket, formOf(shown, {{1, 4}}, "finish"), "x");
   EXPECT_EQ(shown.kind, PatientAnswer::Show);
   EXPECT_EQ(shown.page, itemPage(1));
-  EXPECT_EQ(shown.administration.answers[1], UNANSWERED);  // left out when sent again
+  EXPECT_EQ(shown.administration.sheet[2], UNANSWERED);  // left out when sent again
   shown = service.submit(started.ticket, formOf(shown, {}, "page7"), "x");
   EXPECT_EQ(shown.page, itemPage(7));
   // A reopened link goes on at the first page not sent.
@@ -252,7 +252,7 @@ TEST_F(ServiceTest, AnotherServiceOfTheFolderGoesOnFromTheDrafts) {
   const PatientAnswer resumed = next.open(open.ticket, "x");
   ASSERT_EQ(resumed.kind, PatientAnswer::Show);
   EXPECT_EQ(resumed.page, itemPage(2));
-  EXPECT_EQ(resumed.administration.answers[4], 1.0f);
+  EXPECT_EQ(resumed.administration.sheet[5], 1.0f);
   EXPECT_FALSE(next.ticketOf(open.id));  // the ticket itself is never stored
   EXPECT_EQ(next.start("open2", false).refusal, "open2: an administration of this code is open already.");
 }
