@@ -25,27 +25,32 @@ bool readInteger(std::string_view text, std::int64_t& value) {
 
 int answeredCount(const Administration& administration) {
   int count = 0;
-  for (float value : administration.answers) count += value != UNANSWERED ? 1 : 0;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) count += administration.sheet[item] != UNANSWERED ? 1 : 0;
   return count;
 }
 
 std::vector<int> unansweredItems(const Administration& administration) {
   std::vector<int> items;
-  for (int i = 0; i < 90; ++i) {
-    if (administration.answers[i] == UNANSWERED) items.push_back(i + 1);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    if (administration.sheet[item] == UNANSWERED) items.push_back(item);
   }
   return items;
 }
 
-int resumePage(const Administration& administration) {
-  for (int page = 0; page <= PAGE_COUNT; ++page) {
-    if (!administration.pagesSent[page]) return page;
+Page resumePage(const Administration& administration) {
+  for (int position = 0; position <= ITEM_PAGES; ++position) {
+    if (!administration.pagesSent[position]) return *pageAt(position);
   }
-  return REVIEW_PAGE;
+  return REVIEW;
 }
 
-int firstItemOf(int page) { return (page - 1) * ITEMS_PER_PAGE + 1; }
-int lastItemOf(int page) { return page * ITEMS_PER_PAGE; }
+bool pageSent(const Administration& administration, Page page) {
+  return page.kind != PageKind::Review && administration.pagesSent[positionOf(page)];
+}
+
+void markSent(Administration& administration, Page page) {
+  if (page.kind != PageKind::Review) administration.pagesSent[positionOf(page)] = true;
+}
 
 std::string draftText(const Administration& a) {
   std::string text(DRAFT_HEADER);
@@ -60,7 +65,10 @@ std::string draftText(const Administration& a) {
   text += "\npages ";
   for (bool sent : a.pagesSent) text += sent ? '1' : '0';
   text += "\nanswers";
-  for (float value : a.answers) text += value == UNANSWERED ? " -" : " " + std::to_string(static_cast<int>(value));
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    const float value = a.sheet[item];
+    text += value == UNANSWERED ? " -" : " " + std::to_string(static_cast<int>(value));
+  }
   if (!a.failure.empty()) text += "\nfailure " + a.failure;
   text += "\nend\n";
   return text;
@@ -121,7 +129,8 @@ std::optional<Administration> parseDraft(std::string_view text) {
       }
     } else if (key == "answers") {
       std::string_view rest = value;
-      for (float& answer : a.answers) {
+      for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+        float& answer = a.sheet[item];
         const std::size_t next = rest.find(' ');
         const std::string_view word = rest.substr(0, next);
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);

@@ -1,25 +1,22 @@
 #include "form/folder.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "batch/html_report.h"
 #include "batch/run_error.h"
 #include "batch/scores.h"
 #include "textio/failure.h"
+#include "textio/response_file.h"
 #include "textio/text_file.h"
 #include "core/sheet.h"
-#include "platform/replace_file.h"
+#include "platform/small_files.h"
 
 namespace form {
 
 namespace {
 
 constexpr std::string_view DRAFT_PREFIX = ".scl90-form+";
-/// The channel that scl90 saves and loads its response files on.
-constexpr int CHANNEL = 1;
+/// A draft is a few hundred bytes; anything much larger is none.
+constexpr std::size_t MAX_DRAFT_BYTES = 64 * 1024;
 
 std::string failureOf(const textio::FatalFailure& failure) {
   return std::string(textio::failureText(failure.failure));
@@ -41,7 +38,7 @@ CodeCheck Folder::checkCode(std::string_view code) {
     }
     // The open that a save makes: it meets every refusal of the name, the path and the file,
     // and leaves nothing behind when it is abandoned.
-    files.openForOutput(code, CHANNEL);
+    files.openForOutput(code, textio::RESPONSE_CHANNEL);
     files.abandonAll();
   } catch (const textio::FatalFailure& failure) {
     check.refusal = failureOf(failure);
@@ -49,17 +46,23 @@ CodeCheck Folder::checkCode(std::string_view code) {
   return check;
 }
 
-bool Folder::holdsAnswers(std::string_view code, const std::array<float, 90>& answers) {
+std::string Folder::placeOf(std::string_view code) {
+  const textio::NormalizeResult normalized = textio::normalizeFileName(code);
+  if (normalized.failure || normalized.name.drive) return "";
+  return files_.resolve(normalized.name.absolute, normalized.name.components).hostPath;
+}
+
+bool Folder::holdsAnswers(std::string_view code, const core::ScoreSheet& sheet) {
   textio::TextFiles files(files_);
-  bool same = true;
+  core::ScoreSheet saved{};
   try {
-    files.openForInput(code, CHANNEL);
-    for (const float answer : answers) same = same && files.readNumberItem(CHANNEL) == answer;
-    files.closeAll();
+    textio::readResponseFile(files, code, saved);
   } catch (const textio::FatalFailure&) {
     return false;
   }
-  return same;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item)
+    if (saved[item] != sheet[item]) return false;
+  return true;
 }
 
 std::string Folder::writeResponse(const Administration& administration) {
@@ -67,13 +70,11 @@ std::string Folder::writeResponse(const Administration& administration) {
   if (!check.refusal.empty()) return check.refusal;
   if (check.exists && !administration.replace) {
     // Written by this administration already when the server stopped before its draft said so.
-    return holdsAnswers(administration.code, administration.answers) ? "" : "a response file of this code exists now";
+    return holdsAnswers(administration.code, administration.sheet) ? "" : "a response file of this code exists now";
   }
   textio::TextFiles files(files_);
   try {
-    files.openForOutput(administration.code, CHANNEL);
-    for (float value : administration.answers) files.writeNumberLine(CHANNEL, value);
-    files.closeAll();
+    textio::writeResponseFile(files, administration.code, administration.sheet);
   } catch (const textio::FatalFailure& failure) {
     return failureOf(failure);
   }
@@ -85,9 +86,7 @@ Folder::Profile Folder::profile(std::string_view code) {
   core::ScoreSheet sheet{};
   textio::TextFiles files(files_);
   try {
-    files.openForInput(code, CHANNEL);
-    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = files.readNumberItem(CHANNEL);
-    files.closeAll();
+    textio::readResponseFile(files, code, sheet);
   } catch (const textio::FatalFailure& failure) {
     profile.failure = failureOf(failure);
     return profile;
@@ -104,42 +103,26 @@ Folder::Profile Folder::profile(std::string_view code) {
 std::string Folder::saveDraft(const Administration& administration) {
   // The atomic replace of every save of the system, straight into the folder: drafts are our
   // own names, and a link in a draft's place is never followed.
-  const std::string name = draftName(administration.id);
-  std::error_code error;
-  if (std::filesystem::is_symlink(name, error)) return batch::fileErrorText(platform::FileError::AccessDenied);
-  platform::PathPlace place;
-  platform::FileError failure = platform::placeOfPath(name, place);
-  platform::FileReplacement draft;
-  if (failure == platform::FileError::None) failure = draft.begin(place.directory, place.name);
-  if (failure == platform::FileError::None) failure = draft.write(draftText(administration));
-  if (failure == platform::FileError::None) failure = draft.commit();
+  const platform::FileError failure = platform::writeSmallFile(draftName(administration.id), draftText(administration), 0666);
   return failure == platform::FileError::None ? "" : batch::fileErrorText(failure);
 }
 
-void Folder::removeDraft(std::string_view id) {
-  std::error_code ignored;
-  std::filesystem::remove(draftName(id), ignored);
-}
+void Folder::removeDraft(std::string_view id) { platform::removeFile(draftName(id)); }
 
 DraftScan Folder::loadDrafts() {
   DraftScan scan;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  if (platform::directoryNames(".", names) != platform::FileError::None) return scan;
+  for (const std::string& name : names) {
     // A draft's temporary that a kill left behind: "." + the draft's name + a suffix.
     if (name.rfind("." + std::string(DRAFT_PREFIX), 0) == 0) {
-      std::error_code ignored;
-      if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+      if (platform::entryKind(name) == platform::EntryKind::RegularFile) platform::removeFile(name);
       continue;
     }
     // Other names of ours (a staff key file kept beside the drafts) are no drafts.
     if (name.rfind(DRAFT_PREFIX, 0) != 0 || name.size() != DRAFT_PREFIX.size() + 16) continue;
-    std::error_code kind;
     std::string text;
-    if (entry.is_regular_file(kind) && !entry.is_symlink(kind)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (platform::readSmallFile(name, MAX_DRAFT_BYTES, false, text) != platform::FileError::None) text.clear();
     std::optional<Administration> administration = parseDraft(text);
     if (administration && draftName(administration->id) == name) {
       scan.administrations.push_back(*administration);

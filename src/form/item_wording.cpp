@@ -116,7 +116,7 @@ WordingRead parseItemWording(std::string_view text) {
         wording.answers[answers++] = std::string(line);
         break;
       case Section::Items:
-        if (items == FORM_ITEMS) return fail("more than 90 items");
+        if (items == core::ITEM_COUNT) return fail("more than " + std::to_string(core::ITEM_COUNT) + " items");
         wording.items[items++] = std::string(line);
         break;
     }
@@ -124,7 +124,7 @@ WordingRead parseItemWording(std::string_view text) {
   // What is missing at the end has no line.
   if (wording.instructions.empty()) read.error = "no [instructions] paragraph";
   else if (answers != ANSWER_CHOICES) read.error = std::to_string(answers) + " answer words, not 5";
-  else if (items != FORM_ITEMS) read.error = std::to_string(items) + " items, not 90";
+  else if (items != core::ITEM_COUNT) read.error = std::to_string(items) + " items, not " + std::to_string(core::ITEM_COUNT);
   return read;
 }
 
