@@ -60,7 +60,9 @@ std::string draftText(const Administration& a) {
   text += "\nticket " + a.ticketHash;
   text += "\nstarted " + std::to_string(a.started);
   text += "\nexpires " + std::to_string(a.expires);
+  if (a.active != 0) text += "\nactive " + std::to_string(a.active);
   text += "\nfinished " + std::to_string(a.finished);
+  if (a.endedByStaff) text += "\nended staff";
   if (!a.deviceId.empty()) text += "\ndevice " + a.deviceId + " " + a.deviceKey;
   text += "\npages ";
   for (bool sent : a.pagesSent) text += sent ? '1' : '0';
@@ -112,8 +114,12 @@ std::optional<Administration> parseDraft(std::string_view text) {
       if (!readInteger(value, a.started)) return std::nullopt;
     } else if (key == "expires") {
       if (!readInteger(value, a.expires)) return std::nullopt;
+    } else if (key == "active") {
+      if (!readInteger(value, a.active)) return std::nullopt;
     } else if (key == "finished") {
       if (!readInteger(value, a.finished)) return std::nullopt;
+    } else if (key == "ended") {
+      a.endedByStaff = value == "staff";
     } else if (key == "device") {
       const std::size_t split = value.find(' ');
       if (split == std::string_view::npos || !isHex(value.substr(0, split)) || !isHex(value.substr(split + 1))) {

@@ -89,8 +89,11 @@ WordingRead parseItemWording(std::string_view text) {
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
     line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-    for (char c : line) {
-      if (static_cast<unsigned char>(c) < 32 && c != '\t') return fail("a control character");
+    // C0 (but the tab), DEL and C1 (U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F).
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+      if ((c < 32 && c != '\t') || c == 0x7F || c1) return fail("a control character");
     }
     Section next = Section::None;
     if (line == "[instructions]") next = Section::Instructions;

@@ -30,6 +30,11 @@ TEST(Draft, ATextReadsBackAsTheSameAdministration) {
   EXPECT_EQ(back->expires, a.expires);
   EXPECT_EQ(back->deviceKey, a.deviceKey);
   EXPECT_EQ(back->pagesSent, a.pagesSent);
+  EXPECT_FALSE(back->endedByStaff);
+  Administration ended = a;
+  ended.finished = a.started + 60;
+  ended.endedByStaff = true;
+  EXPECT_TRUE(parseDraft(draftText(ended))->endedByStaff);
   EXPECT_EQ(back->sheet, a.sheet);
   EXPECT_EQ(draftText(*back), draftText(a));
 }

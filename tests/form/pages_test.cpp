@@ -96,13 +96,18 @@ TEST(StaffPages, CodesAreShownAsText) {
   view.token = "tk";
   view.code = "\"><script>x</script>";
   view.notice = "<b>refused</b>";
-  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, true, ""});
+  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, false, true, ""});
+  view.open.push_back({"00000000000000bb", "C<D", 3, 0, 0, false, true, true, ""});
   const std::string page = staffPage(view);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""), std::string::npos);
   EXPECT_NE(page.find("<td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
   EXPECT_NE(page.find("<label for=\"replace\">replace the existing file</label>"), std::string::npos);
+  // One left alone too long is handed out again, not shown by its old link.
+  EXPECT_NE(page.find("<form method=\"post\" action=\"/staff/again/00000000000000bb\">"), std::string::npos);
+  EXPECT_EQ(page.find("/staff/link/00000000000000bb"), std::string::npos);
+  EXPECT_NE(page.find("/staff/link/00000000000000aa"), std::string::npos);
   EXPECT_NE(linkPage("A&B", "http://h/p/x\"y", "<svg/>").find("<a id=\"patient-link\" href=\"http://h/p/x&quot;y\">"),
             std::string::npos);
 }
