@@ -58,7 +58,7 @@ try:
             "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
         check(scroll <= client, "%s at %d px scrolls sideways: %d px wide" % (name, WIDTH, scroll))
 
-    driver.get(server.staff_url)
+    driver.get(server.sign_in_url())
     check(driver.current_url.endswith("/staff"), "the staff link did not lead to /staff: " + driver.current_url)
     fits("the staff page")
     links = driver.find_elements(By.PARTIAL_LINK_TEXT, "Profile of")
