@@ -75,6 +75,8 @@ int runScore(RunContext& context) {
                  if (const std::string error = context.writer.subject(scores); !error.empty())
                    context.diagnostics.fail({sourceName(scores.source), 0, error});
                  else ++*context.subjectsWritten;
+                 if (const std::string warning = context.writer.subjectWarning(); !warning.empty())
+                   context.diagnostics.warn(sourceName(scores.source), warning);
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);

@@ -252,19 +252,46 @@ ssize_t writeBytes(const void* data, size_t length, void* context) {
 
 }  // namespace
 
+namespace {
+
+// The texts of a Stata file's strL columns, which ReadStat takes before the
+// file's first byte: one reference per row and strL column, in that order.
+std::optional<std::vector<readstat_string_ref_t*>> stringReferences(
+    readstat_writer_t* writer, const std::vector<bool>& references, long rowCount,
+    const std::function<bool(std::vector<StatValue>& row)>& nextRow, const std::function<bool()>& restart) {
+  std::vector<readstat_string_ref_t*> refs;
+  if (std::find(references.begin(), references.end(), true) == references.end()) return refs;
+  if (!restart) return std::nullopt;
+  std::vector<StatValue> row(references.size());
+  for (long n = 0; n < rowCount; ++n) {
+    if (!nextRow(row)) return std::nullopt;
+    for (std::size_t i = 0; i < references.size(); ++i)
+      if (references[i]) refs.push_back(readstat_add_string_ref(writer, row[i].text.c_str()));
+  }
+  if (!restart()) return std::nullopt;
+  return refs;
+}
+
+}  // namespace
+
 std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
                           const std::function<bool(std::vector<StatValue>& row)>& nextRow,
-                          const std::function<bool(std::string_view bytes)>& sink) {
+                          const std::function<bool(std::string_view bytes)>& sink, const std::function<bool()>& restart) {
   readstat_writer_t* writer = readstat_writer_init();
   readstat_set_data_writer(writer, writeBytes);
   readstat_label_set_t* yesNo = nullptr;
   std::vector<readstat_variable_t*> variables;
+  // A Stata text column wider than a str# holds is a strL, its texts written as references.
+  std::vector<bool> references;
   for (const StatOutputColumn& column : columns) {
+    const bool reference = format == StatFormat::Dta && !column.numeric && column.width > STAT_TEXT_LIMIT;
+    const std::size_t limit = format == StatFormat::Sav ? SPSS_TEXT_LIMIT : STAT_TEXT_LIMIT;
     readstat_variable_t* variable =
-        column.numeric
-            ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_DOUBLE, 0)
-            : readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING,
-                                    std::clamp<std::size_t>(column.width, 1, STAT_TEXT_LIMIT));
+        column.numeric ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_DOUBLE, 0)
+        : reference    ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
+                       : readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING,
+                                               std::clamp<std::size_t>(column.width, 1, limit));
+    references.push_back(reference);
     readstat_variable_set_label(variable, column.label.c_str());
     if (column.yesNo) {
       if (yesNo == nullptr) {
@@ -278,6 +305,13 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
                                                                            : READSTAT_MEASURE_NOMINAL);
     variables.push_back(variable);
   }
+  const std::optional<std::vector<readstat_string_ref_t*>> refs =
+      stringReferences(writer, references, rowCount, nextRow, restart);
+  if (!refs) {
+    readstat_writer_free(writer);
+    return "the scores to write could not be read back";
+  }
+  std::size_t nextRef = 0;
   void* context = const_cast<std::function<bool(std::string_view)>*>(&sink);
   readstat_error_t error = format == StatFormat::Sav ? readstat_begin_writing_sav(writer, context, rowCount)
                                                      : readstat_begin_writing_dta(writer, context, rowCount);
@@ -291,7 +325,8 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
     error = readstat_begin_row(writer);
     for (std::size_t i = 0; i < columns.size() && error == READSTAT_OK; ++i) {
       const StatValue& value = row[i];
-      if (value.kind == StatValue::Kind::Missing) error = readstat_insert_missing_value(writer, variables[i]);
+      if (references[i]) error = readstat_insert_string_ref(writer, variables[i], (*refs)[nextRef++]);
+      else if (value.kind == StatValue::Kind::Missing) error = readstat_insert_missing_value(writer, variables[i]);
       else if (columns[i].numeric) error = readstat_insert_double_value(writer, variables[i], value.number);
       else error = readstat_insert_string_value(writer, variables[i], value.text.c_str());
     }

@@ -100,29 +100,31 @@ StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, con
 
 std::string StatScoresOutput::add(const SubjectScores& s) {
   record_.clear();
+  warning_.clear();
   std::size_t column = 0;
-  auto text = [&](std::string_view value) {
-    if (value.size() > STAT_TEXT_LIMIT) return false;
+  const std::size_t limit = textLimitOf(format_);
+  std::vector<std::string> cut;  // the columns whose text was cut
+  auto text = [&](std::string value) {
+    if (limit > 0 && value.size() > limit) {
+      // Cut at the start of a character, so that the text stays UTF-8.
+      std::size_t end = limit;
+      while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+      value.resize(end);
+      cut.push_back(columns_[column].name);
+    }
     widths_[column] = std::max(widths_[column], value.size());
     double number = 0;
     if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
     putText(record_, value);
     ++column;
-    return true;
   };
   auto number = [&](std::optional<double> value) {
     putNumber(record_, value);
     ++column;
   };
-  const std::string subject = utf8Text(s.subject);
-  if (!text(subject)) return "subject " + terminalText(s.subject.substr(0, 40)) + "...: longer than " +
-                             std::to_string(STAT_TEXT_LIMIT) + " bytes; not written";
-  for (std::size_t i = 0; i < settings_.keptNames.size(); ++i) {
-    if (!text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string())))
-      return "subject " + terminalText(s.subject) + ": the column " + terminalText(settings_.keptNames[i]) +
-             " is longer than " + std::to_string(STAT_TEXT_LIMIT) + " bytes; not written";
-  }
-  if (!text(utf8Text(s.source))) return "a source longer than " + std::to_string(STAT_TEXT_LIMIT) + " bytes; not written";
+  text(utf8Text(s.subject));
+  for (std::size_t i = 0; i < settings_.keptNames.size(); ++i) text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()));
+  text(utf8Text(s.source));
   number(s.answered);
   for (const ScaleScore& scale : s.scales) {
     number(scale.answered);
@@ -142,6 +144,12 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
     return "the scratch file of the scores cannot be written";
   ++rows_;
+  if (!cut.empty()) {
+    std::string names;
+    for (const std::string& name : cut) names += (names.empty() ? "" : ", ") + terminalText(name);
+    warning_ = "subject " + excerpt(s.subject) + ": a text longer than an SPSS string holds (" +
+               std::to_string(limit) + " bytes) cut to fit: " + names;
+  }
   return {};
 }
 
@@ -207,7 +215,12 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     }
     return true;
   };
-  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink);
+  auto restart = [&] {
+    buffer.clear();
+    position = 0;
+    return spool_.rewind() == platform::FileError::None;
+  };
+  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink, restart);
   if (readFailed) return "the scratch file of the scores cannot be read";
   return error;
 }

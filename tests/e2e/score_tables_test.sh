@@ -231,6 +231,43 @@ PY
     "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 2> err.txt | sed "s/haven\.$ext:/haven.dta:/" > "haven-$ext.out"
     cmp -s "haven-$ext.out" haven-dta.out || fail "haven.$ext: $(cat err.txt) $(diff "haven-$ext.out" haven-dta.out | head -5)"
   done
+  # Long kept texts: 20 subjects, texts of every length around SPSS's segments and Stata's
+  # str# limit, and two long ones in the middle (4,100 bytes of UTF-8 and 40,000 bytes).
+  # Every subject is written, each text whole (Stata: strL; SPSS: very long strings), but
+  # for the two beyond what an SPSS string holds, cut with a warning.
+  python3 - <<'PY'
+lengths = [5, 252, 253, 255, 256, 504, 510, 511, 2045, 4100, 2046, 40000, 765, 1020, 32766, 32767, 9, 254, 257, 1]
+header = ["id", "notes", "age"] + ["q%d" % i for i in range(1, 91)]
+rows = []
+for n, length in enumerate(lengths, 1):
+    note = ("\u00e9" * 2000 + "x" * 100) if length == 4100 else ("%02d" % n) + "z" * (length - 2) if length > 2 else "n" * length
+    rows.append(["S%d" % n, note, str(20 + n)] + [str((n + i) % 5) for i in range(1, 91)])
+open("long.csv", "w", encoding="utf-8").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+open("long-notes.txt", "w", encoding="utf-8").write("\n".join(r[1] for r in rows) + "\n")
+PY
+  for ext in sav dta; do
+    "$SCORE" --csv long.csv --keep=notes,age -o "long.$ext" 2> "long-$ext.err"; status=$?
+    [ "$status" = 0 ] || fail "long texts, $ext: status $status: $(cat "long-$ext.err")"
+  done
+  for row in 12 16; do
+    grep -qxF "scl90-score: long.csv:$((row + 1)): warning: subject S$row: a text longer than an SPSS string holds (32766 bytes) cut to fit: notes" long-sav.err ||
+      fail "long texts, sav: said [$(cat long-sav.err)]"
+  done
+  [ ! -s long-dta.err ] || fail "long texts, dta: said [$(cat long-dta.err)]"
+  Rscript - > long.out 2>&1 <<'R' || fail "long texts read back by haven: $(cat long.out)"
+library(haven)
+notes <- readLines("long-notes.txt", encoding = "UTF-8")
+for (file in c("long.sav", "long.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(nrow(d) == 20, all(d$subject == paste0("S", 1:20)), all(d$age == 20 + 1:20))
+  expected <- notes
+  if (grepl("sav$", file)) expected[c(12, 16)] <- substr(notes[c(12, 16)], 1, 32766)
+  bad <- which(d$notes != expected)
+  if (length(bad) > 0) stop(file, ": notes of rows ", paste(bad, collapse = " "), " differ: ",
+                            paste(nchar(d$notes[bad], type = "bytes"), collapse = " "))
+  stopifnot(all(d$answered == 90), !any(is.na(d$GSI)))
+}
+R
 else
   echo "skipped: the SPSS and Stata round trips need R's haven and readstat (tools/install-deps.sh --tests)"
 fi
