@@ -185,6 +185,76 @@ std::string parse(readstat_parser_t* parser, const std::string& path, TableKind 
   return {};
 }
 
+// Reads count bytes at an offset of the file; false when they are not all there.
+using ReadAt = std::function<bool(long long offset, char* out, std::size_t count)>;
+
+constexpr std::size_t XPORT_RECORD = 80;
+
+bool recordBegins(const char* record, std::string_view text) {
+  return std::string_view(record, XPORT_RECORD).substr(0, text.size()) == text;
+}
+
+// The number that a header record holds in the characters from first to last, or -1.
+long recordNumber(const char* record, std::size_t first, std::size_t last) {
+  long value = 0;
+  for (std::size_t i = first; i <= last; ++i) {
+    if (record[i] < '0' || record[i] > '9') return -1;
+    value = value * 10 + (record[i] - '0');
+  }
+  return value;
+}
+
+// The offset of the first record from start on that begins with text, or -1.
+long long findRecord(const ReadAt& readAt, long long size, long long start, std::string_view text) {
+  char record[XPORT_RECORD];
+  for (long long at = start; at + static_cast<long long>(XPORT_RECORD) <= size; at += XPORT_RECORD) {
+    if (!readAt(at, record, XPORT_RECORD)) return -1;
+    if (recordBegins(record, text)) return at;
+  }
+  return -1;
+}
+
+// Why a SAS transport file (versions 5 and 8) is not whole, or empty. The
+// format holds no row count, and ReadStat reads the rows up to a cut without
+// a word: a whole file is 80-byte records, its data whole rows of the width
+// of its variables and blanks after them. (A cut at a row's end that is also a
+// record's end cannot be told from a whole file.) A file whose headers cannot
+// be followed is left to ReadStat, which refuses it.
+std::string xportCutShort(const ReadAt& readAt, long long size) {
+  const std::string cut = "not a whole SAS transport file: ";
+  if (size % static_cast<long long>(XPORT_RECORD) != 0)
+    return cut + "its length is no whole number of 80-byte records; nothing of it is scored";
+  constexpr std::string_view HEADER = "HEADER RECORD*******";
+  char record[XPORT_RECORD];
+  const long long member = findRecord(readAt, size, 0, std::string(HEADER) + "MEMB");
+  if (member < 0 || !readAt(member, record, XPORT_RECORD)) return {};
+  const long namestrSize = recordNumber(record, 74, 77);
+  long long names = findRecord(readAt, size, member, std::string(HEADER) + "NAMESTR");  // version 5
+  if (names < 0) names = findRecord(readAt, size, member, std::string(HEADER) + "NAMSTV8");
+  if (names < 0 || !readAt(names, record, XPORT_RECORD)) return {};
+  const long variables = recordNumber(record, 54, 57);
+  if (namestrSize < 8 || variables <= 0) return {};
+  long long width = 0;
+  for (long i = 0; i < variables; ++i) {
+    char field[6];
+    if (!readAt(names + static_cast<long long>(XPORT_RECORD) + i * namestrSize, field, sizeof field)) return {};
+    width += static_cast<unsigned char>(field[4]) << 8 | static_cast<unsigned char>(field[5]);
+  }
+  const long long afterNames = names + static_cast<long long>(XPORT_RECORD) + variables * namestrSize;
+  const long long observations =
+      findRecord(readAt, size, (afterNames + 79) / 80 * 80, std::string(HEADER) + "OBS");
+  if (observations < 0 || width <= 0) return {};
+  const long long data = observations + static_cast<long long>(XPORT_RECORD);
+  const long long tail = (size - data) % width;
+  std::string rest(static_cast<std::size_t>(tail), ' ');
+  if (tail == 0 || (readAt(size - tail, rest.data(), rest.size()) && rest.find_first_not_of(' ') == std::string::npos))
+    return {};
+  // A file of several members has the next one's headers after the first one's rows.
+  if (findRecord(readAt, size, data, std::string(HEADER) + "MEMB") >= 0) return {};
+  return cut + "it ends within a row, after " + std::to_string((size - data) / width) +
+         " whole rows; nothing of it is scored";
+}
+
 }  // namespace
 
 TableKind tableKindOf(std::string_view path) {
@@ -198,6 +268,19 @@ TableKind tableKindOf(std::string_view path) {
 }
 
 std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows, int (*stopSignal)()) {
+  if (kind == TableKind::SasTransport) {
+    PathInput checked{path, stopSignal, {}, 0};
+    if (pathOpen(nullptr, &checked) == 0) {
+      const std::string cut = xportCutShort(
+          [&](long long offset, char* out, std::size_t count) {
+            return pathSeek(offset, READSTAT_SEEK_SET, &checked) == offset &&
+                   pathRead(out, count, &checked) == static_cast<ssize_t>(count);
+          },
+          pathSeek(0, READSTAT_SEEK_END, &checked));
+      if (checked.signal != 0) throw textio::TerminationRequest{checked.signal};
+      if (!cut.empty()) return cut;
+    }
+  }
   PathInput input{path, stopSignal, {}, 0};
   readstat_parser_t* parser = readstat_parser_init();
   readstat_set_open_handler(parser, pathOpen);
@@ -212,6 +295,16 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
 }
 
 std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows) {
+  if (kind == TableKind::SasTransport) {
+    const std::string cut = xportCutShort(
+        [&](long long offset, char* out, std::size_t count) {
+          if (offset < 0 || static_cast<std::size_t>(offset) > bytes.size() || count > bytes.size() - offset) return false;
+          std::memcpy(out, bytes.data() + offset, count);
+          return true;
+        },
+        static_cast<long long>(bytes.size()));
+    if (!cut.empty()) return cut;
+  }
   MemoryInput input{bytes, 0};
   readstat_parser_t* parser = readstat_parser_init();
   readstat_set_open_handler(parser, memoryOpen);

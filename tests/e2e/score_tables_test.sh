@@ -231,6 +231,28 @@ PY
     "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 2> err.txt | sed "s/haven\.$ext:/haven.dta:/" > "haven-$ext.out"
     cmp -s "haven-$ext.out" haven-dta.out || fail "haven.$ext: $(cat err.txt) $(diff "haven-$ext.out" haven-dta.out | head -5)"
   done
+  # A SAS transport file cut short (versions 5 and 8: its length no whole number of records,
+  # a cut at a record's end within a row, the last record gone) is refused naming the file,
+  # nothing of it scored; the whole file gives its 30 rows.
+  Rscript -e 'library(haven); x <- data.frame(pid = paste0("P", 1:30)); for (i in 1:90) x[[sprintf("q%d", i)]] <- (1:30 + i) %% 5
+              write_xpt(x, "cut5.xpt", version = 5); write_xpt(x, "cut8.xpt", version = 8)' > /dev/null 2>&1 ||
+    fail "haven cannot write .xpt"
+  for version in 5 8; do
+    size=$(stat -c %s "cut$version.xpt")
+    for length in $((size / 2)) $((size / 2 / 80 * 80)) $((size - 80)) $((size - 1)) "$size"; do
+      head -c "$length" "cut$version.xpt" > part.xpt
+      "$SCORE" --table part.xpt > part.csv 2> err.txt; status=$?
+      rows=$(($(wc -l < part.csv) - 1))
+      if [ "$length" = "$size" ]; then
+        [ "$status/$rows" = 0/30 ] || fail "xpt $version whole: status $status, $rows rows: $(cat err.txt)"
+      else
+        [ "$status/$rows" = 1/0 ] || fail "xpt $version cut at $length of $size: status $status, $rows rows"
+        grep -q "^scl90-score: part.xpt: not a whole SAS transport file: .*; nothing of it is scored$" err.txt ||
+          fail "xpt $version cut at $length: said [$(cat err.txt)]"
+      fi
+    done
+  done
+
   # Long kept texts: 20 subjects, texts of every length around SPSS's segments and Stata's
   # str# limit, and two long ones in the middle (4,100 bytes of UTF-8 and 40,000 bytes).
   # Every subject is written, each text whole (Stata: strL; SPSS: very long strings), but
