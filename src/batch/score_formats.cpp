@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "batch/html_report.h"
+#include "batch/stat_file.h"
+#include "core/ascii.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -318,22 +320,61 @@ std::string endorsedText(const SubjectScores& scores, const std::vector<int>& it
   return text;
 }
 
-std::string csvHeader(const FormatSettings& settings) {
-  std::string header = "subject";
-  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
-  header += ",source,answered";
+std::vector<std::string> computedColumnNames(const FormatSettings& settings) {
+  std::vector<std::string> names{"subject", "source", "answered"};
   for (const char* name : SCALE_SHORT_NAMES) {
     const std::string s(name);
-    header += "," + s + "_n," + s + "_total," + s + "_mean";
-    if (settings.withT) header += "," + s + "_T";
+    for (const char* part : {"_n", "_total", "_mean"}) names.push_back(s + part);
+    if (settings.withT) names.push_back(s + "_T");
   }
-  header += ",GSI";
-  if (settings.withT) header += ",GSI_T";
-  header += ",PST,PSDI,item15";
-  if (settings.withT) header += ",case";
-  header += ",critical";
+  names.emplace_back("GSI");
+  if (settings.withT) names.emplace_back("GSI_T");
+  for (const char* name : {"PST", "PSDI", "item15"}) names.emplace_back(name);
+  if (settings.withT) names.emplace_back("case");
+  names.emplace_back("critical");
   if (settings.withItems)
-    for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) names.push_back("i" + std::to_string(item));
+  return names;
+}
+
+std::vector<KeptRename> nameKeptColumns(FormatSettings& settings) {
+  const std::vector<std::string> computed = computedColumnNames(settings);
+  // A name as the statistical formats make it, which also compare names in any case.
+  auto clashes = [&](const std::string& name, const std::vector<std::string>& taken) {
+    const std::string asVariable = statVariableName(name, {});
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+      return core::equalsIgnoringCase(t, name) || core::equalsIgnoringCase(t, asVariable);
+    });
+  };
+  // The new name takes none of the others, computed or kept.
+  std::vector<KeptRename> renamed;
+  std::vector<std::string> taken = computed;
+  for (const std::string& name : settings.keptNames)
+    if (!clashes(name, computed)) taken.push_back(name);
+  for (std::string& name : settings.keptNames) {
+    if (!clashes(name, computed)) continue;
+    std::string renaming = "kept_" + name;
+    for (int n = 2; clashes(renaming, taken); ++n) renaming = "kept_" + name + "_" + std::to_string(n);
+    renamed.push_back({name, renaming});
+    taken.push_back(name = renaming);
+  }
+  return renamed;
+}
+
+std::string keptRenameWarning(const std::vector<KeptRename>& renamed) {
+  if (renamed.empty()) return {};
+  std::string text = renamed.size() == 1 ? "a kept column named like a computed one is renamed in the output: "
+                                         : "kept columns named like computed ones are renamed in the output: ";
+  for (std::size_t i = 0; i < renamed.size(); ++i)
+    text += (i > 0 ? ", " : "") + terminalText(renamed[i].from) + " as " + terminalText(renamed[i].to);
+  return text;
+}
+
+std::string csvHeader(const FormatSettings& settings) {
+  const std::vector<std::string> names = computedColumnNames(settings);
+  std::string header = names[0];
+  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
+  for (std::size_t i = 1; i < names.size(); ++i) header += "," + names[i];
   return header + CRLF;
 }
 

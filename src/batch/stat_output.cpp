@@ -157,14 +157,18 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
   // The columns of the file: kept columns of plain numbers become numbers,
   // and every name is one the format takes.
   std::vector<StatOutputColumn> columns;
-  std::vector<std::string> names;
   std::vector<bool> numeric;
+  auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
+  // The computed columns' names first, so that a kept column never takes one of them.
+  std::vector<std::string> names(columns_.size()), taken;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (!isKept(i)) taken.push_back(names[i] = columns_[i].name);
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (isKept(i)) taken.push_back(names[i] = statVariableName(columns_[i].name, taken));
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ScoreColumn& column = columns_[i];
-    const bool kept = i >= 1 && i <= settings_.keptNames.size();
-    const bool isNumeric = column.numeric || (kept && allNumbers_[i] && rows_ > 0);
-    names.push_back(statVariableName(column.name, names));
-    columns.push_back({names.back(), column.label, isNumeric, widths_[i], column.yesNo});
+    const bool isNumeric = column.numeric || (isKept(i) && allNumbers_[i] && rows_ > 0);
+    columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo});
     numeric.push_back(isNumeric);
   }
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";

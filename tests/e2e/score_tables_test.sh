@@ -231,6 +231,38 @@ PY
     "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 2> err.txt | sed "s/haven\.$ext:/haven.dta:/" > "haven-$ext.out"
     cmp -s "haven-$ext.out" haven-dta.out || fail "haven.$ext: $(cat err.txt) $(diff "haven-$ext.out" haven-dta.out | head -5)"
   done
+  # A kept column named like a computed one (--keep=GSI, a covariate PST, gsi in any case) is
+  # renamed kept_NAME with one warning; every format keeps the computed names and values, as
+  # R's read.csv, haven and Python's json read them.
+  python3 - <<'PY'
+header = ["id", "GSI", "PST", "gsi"] + ["q%d" % i for i in range(1, 91)]
+rows = [["K1", "99", "88", "77"] + ["2"] * 90, ["K2", "11", "22", "33"] + ["1"] * 45 + ["3"] * 45]
+open("clash-in.csv", "w").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+PY
+  for ext in csv sav dta json txt html; do
+    "$SCORE" --csv clash-in.csv --keep=GSI,PST,gsi -o "clash.$ext" 2> "clash-$ext.err" || fail "kept clash, $ext: status $?"
+    [ "$(cat "clash-$ext.err")" = "scl90-score: --keep: warning: kept columns named like computed ones are renamed in the output: GSI as kept_GSI, PST as kept_PST, gsi as kept_gsi_2" ] ||
+      fail "kept clash, $ext: said [$(cat "clash-$ext.err")]"
+  done
+  Rscript - > clash.out 2>&1 <<'R' || fail "kept clash read back: $(cat clash.out)"
+library(haven)
+for (file in c("clash.csv", "clash.sav", "clash.dta")) {
+  d <- switch(sub(".*[.]", "", file), csv = read.csv(file), sav = read_sav(file), dta = read_dta(file))
+  stopifnot(identical(names(d)[1:5], c("subject", "kept_GSI", "kept_PST", "kept_gsi_2", "source")))
+  stopifnot(all(d$GSI == c(2, 2)), all(d$PST == c(90, 90)), all(d$kept_GSI == c(99, 11)), all(d$kept_gsi_2 == c(77, 33)))
+  stopifnot(!any(grepl("^(GSI|PST)_2$|[.]1$", names(d))))
+}
+R
+  python3 - <<'PY' || fail "kept clash: JSON, table or HTML"
+import json
+rows = [json.loads(line) for line in open("clash.json")]
+assert rows[0]["GSI"] == 2 and rows[0]["PST"] == 90, rows[0]
+assert rows[0]["kept"] == {"kept_GSI": "99", "kept_PST": "88", "kept_gsi_2": "77"}, rows[0]["kept"]
+table = open("clash.txt").read()
+assert "kept_GSI 99" in table and "GSI 2.00" in table, table[:400]
+assert "kept_GSI: 99" in open("clash.html").read()
+PY
+
   # A SAS transport file cut short (versions 5 and 8: its length no whole number of records,
   # a cut at a record's end within a row, the last record gone) is refused naming the file,
   # nothing of it scored; the whole file gives its 30 rows.
