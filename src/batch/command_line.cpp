@@ -367,10 +367,12 @@ Options:
       --delimiter=C    the separator of text tables: , ; | or tab
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
-                       a scale (ADD and the GSI too) with a smaller share
-                       of answered items gets no mean (0 to 100; default 0:
-                       no mean only when no item is answered; a number is
-                       decimal digits and a point, nothing else)
+                       a scale (ADD too) with a smaller share of answered
+                       items gets no total and no mean, a subject with a
+                       smaller share of the 90 no GSI, PST and PSDI; the
+                       answered counts stay (0 to 100; default 0: no mean
+                       only when no item is answered; a number is decimal
+                       digits and a point, nothing else)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is

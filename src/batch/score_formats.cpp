@@ -79,16 +79,23 @@ struct ScaleText {
 static_assert(2 * 2 + 2 + 9 <= ScaleText::ROOM, "a mean of a total below 64 has at most nine characters");
 
 void CsvNumbers::scale(const ScaleScore& score) {
+  if (!score.total) {  // withheld with its mean: the count alone
+    count(score.answered);
+    comma();
+    comma();
+    return;
+  }
+  const float scaleTotal = *score.total;
   thread_local std::array<ScaleText, ScaleText::COUNTS * ScaleText::TOTALS * 2> remembered{};
   // Not -0, which is negative by its bits and is written so, nor a NaN.
   const bool inRange = score.answered >= 0 && score.answered < ScaleText::COUNTS &&
-                       std::bit_cast<std::int32_t>(score.total) >= 0 && score.total < ScaleText::TOTALS;
-  const unsigned total = inRange ? static_cast<unsigned>(score.total) : 0;
-  const bool small = inRange && static_cast<float>(total) == score.total;
+                       std::bit_cast<std::int32_t>(scaleTotal) >= 0 && scaleTotal < ScaleText::TOTALS;
+  const unsigned total = inRange ? static_cast<unsigned>(scaleTotal) : 0;
+  const bool small = inRange && static_cast<float>(total) == scaleTotal;
   if (!small) {
     count(score.answered);
     comma();
-    number(score.total);
+    number(scaleTotal);
     comma();
     number(score.mean);
     return;
@@ -152,7 +159,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
     numbers.number(s.gsiT);
   }
   numbers.comma();
-  numbers.count(s.pst);
+  if (s.pst) numbers.count(*s.pst);
   numbers.comma();
   numbers.number(s.psdi);
   numbers.comma();
@@ -220,7 +227,8 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
     appendJsonNumber(line, s.gsiT);
   }
   line += ",\"PST\":";
-  appendInteger(line, s.pst);
+  if (s.pst) appendInteger(line, *s.pst);
+  else line += "null";
   line += ",\"PSDI\":";
   appendJsonNumber(line, s.psdi);
   line += ",\"item15\":";
@@ -270,16 +278,16 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5) +
                        padRight(name, 26);
     line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2);
-    line += padLeft(shortestNumber(scale.total), 8) + padLeft(fixedOrNone(scale.mean), 7);
+    line += padLeft(scale.total ? shortestNumber(*scale.total) : "n/a", 8) + padLeft(fixedOrNone(scale.mean), 7);
     if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
     line += "  ";
-    line += scale.mean ? blockBar(*scale.mean, 4, barWidth) : "(no answers)";
+    line += scale.mean ? blockBar(*scale.mean, 4, barWidth) : scale.answered > 0 ? "(too few answered)" : "(no answers)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
   out += "  GSI " + fixedOrNone(s.gsi);
   if (settings.withT) out += " (T " + (s.gsiT ? fixedNumber(*s.gsiT, 1) : std::string("n/a")) + ")";
-  out += "   PST " + std::to_string(s.pst) + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
+  out += "   PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
          std::to_string(s.answered) + " of 90\n";
   if (!s.item15) {
     out += "  item 15 (thoughts of ending one's life): unanswered\n";

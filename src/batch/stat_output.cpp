@@ -128,13 +128,13 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   number(s.answered);
   for (const ScaleScore& scale : s.scales) {
     number(scale.answered);
-    number(asDecimal(scale.total));
+    number(optionalDecimal(scale.total));
     number(optionalDecimal(scale.mean));
     if (settings_.withT) number(optionalDecimal(scale.t));
   }
   number(optionalDecimal(s.gsi));
   if (settings_.withT) number(optionalDecimal(s.gsiT));
-  number(s.pst);
+  number(s.pst ? std::optional<double>(*s.pst) : std::nullopt);
   number(optionalDecimal(s.psdi));
   number(optionalDecimal(s.item15));
   if (settings_.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);

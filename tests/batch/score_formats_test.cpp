@@ -30,7 +30,7 @@ TEST(CsvRow, EachScaleShowsItsOwnCountTotalAndMeanWhateverRowsCameBefore) {
   const FormatSettings settings;
   struct Scale {
     int answered;
-    float total;
+    std::optional<float> total;  // empty: withheld by --min-answered, with the mean
     std::optional<float> mean;
   };
   std::vector<Scale> cases;
@@ -43,7 +43,8 @@ TEST(CsvRow, EachScaleShowsItsOwnCountTotalAndMeanWhateverRowsCameBefore) {
         cases.push_back({answered, t, t / static_cast<float>(answered + 1)});
       }
   for (const Scale& edge : {Scale{3, 2.5f, 2.5f / 3}, Scale{2, -0.0f, -0.0f}, Scale{12, 1000, 1000.0f / 12},
-                            Scale{1, 63.5f, 63.5f}, Scale{9, 20, 20.0f / 9}})
+                            Scale{1, 63.5f, 63.5f}, Scale{9, 20, 20.0f / 9}, Scale{3, std::nullopt, std::nullopt},
+                            Scale{0, std::nullopt, std::nullopt}})
     cases.push_back(edge);
 
   for (std::size_t at = 0; at < cases.size(); at += SCALE_COUNT) {
@@ -64,7 +65,7 @@ TEST(CsvRow, EachScaleShowsItsOwnCountTotalAndMeanWhateverRowsCameBefore) {
       const ScaleScore& s = scores.scales[scale];
       const std::size_t field = 3 + 3 * static_cast<std::size_t>(scale);
       EXPECT_EQ(fields[field], std::to_string(s.answered)) << row;
-      EXPECT_EQ(fields[field + 1], core::shortestNumber(s.total)) << row;
+      EXPECT_EQ(fields[field + 1], textOf(s.total)) << row;
       EXPECT_EQ(fields[field + 2], textOf(s.mean)) << row;
     }
   }
