@@ -14,8 +14,10 @@ DESTDIR ?=
 .PHONY: all run test fuzz clean build-deps test-deps install install-files uninstall package
 
 # Configuring again is quick, and finds the test tools once they are installed.
+CONFIGURE = cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+
 all:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-deps:
@@ -24,8 +26,10 @@ build-deps:
 test-deps:
 	@bash tools/install-deps.sh --tests
 
+# scl90 alone is built: the first screen comes before the companions and the tests are compiled.
 run: build-deps
-	$(MAKE) all
+	$(CONFIGURE)
+	cmake --build $(BUILD) --target scl90 -j $(JOBS)
 	mkdir -p $(RUN_DIR)
 	cd $(RUN_DIR) && $(abspath $(BUILD))/scl90
 

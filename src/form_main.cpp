@@ -19,6 +19,8 @@
 #include "platform/byte_sink.h"
 #include "platform/connections.h"
 #include "platform/files_posix.h"
+#include "program/exit_status.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ std::mutex logLock;
 
 void writeError(const std::string& message) {
   std::lock_guard<std::mutex> guard(logLock);
-  platform::writeAll(2, std::string(PROGRAM) + ": " + message + "\n");
+  program::reportError(PROGRAM, message);
 }
 
 /// The whole contents of a regular file; false when it is none or cannot be read.
@@ -77,43 +79,37 @@ std::string keptStaffKey(const std::string& path) {
   return key;
 }
 
-int usageError(const std::string& message) {
-  writeError(message);
-  platform::writeAll(2, std::string("Try '") + PROGRAM + " --help' for more information.\n");
-  return form::EXIT_USAGE;
-}
-
 int run(int argc, char** argv) {
   const form::FormCommandLine line = form::parseFormCommandLine(argc, argv);
   const form::FormOptions& options = line.options;
-  if (!line.usageError.empty()) return usageError(line.usageError);
-  if (options.help) return platform::writeAll(1, form::formHelpText()) ? 0 : 1;
-  if (options.version) return platform::writeAll(1, form::formVersionText()) ? 0 : 1;
+  if (!line.usageError.empty()) return program::usageError(PROGRAM, line.usageError);
+  if (options.help) return platform::writeAll(1, form::formHelpText()) ? program::EXIT_OK : program::EXIT_FAILED;
+  if (options.version) return platform::writeAll(1, form::formVersionText()) ? program::EXIT_OK : program::EXIT_FAILED;
 
   form::ItemWording wording = form::numbersOnlyWording();
   if (!options.itemsFile.empty()) {
     std::string text;
     if (!readWhole(options.itemsFile, text)) {
       writeError(options.itemsFile + ": cannot read the wording file");
-      return form::EXIT_FAILED;
+      return program::EXIT_FAILED;
     }
     form::WordingRead read = form::parseItemWording(text);
     if (!read.error.empty()) {
       writeError(options.itemsFile + ": " + read.error);
-      return form::EXIT_FAILED;
+      return program::EXIT_FAILED;
     }
     wording = std::move(read.wording);
   }
   const std::string staffKey =
       options.staffKeyFile.empty() ? form::randomHex(STAFF_KEY_BYTES) : keptStaffKey(options.staffKeyFile);
-  if (staffKey.empty()) return form::EXIT_FAILED;
+  if (staffKey.empty()) return program::EXIT_FAILED;
 
   // The folder is the working directory from here on: the file system confines every name to it.
   std::error_code error;
   std::filesystem::current_path(options.folder, error);
   if (error) {
     writeError(options.folder + ": cannot serve this folder (it is not a directory that may be entered)");
-    return form::EXIT_FAILED;
+    return program::EXIT_FAILED;
   }
 
   // The stop signals are waited for here; no other thread takes them.
@@ -122,7 +118,7 @@ int run(int argc, char** argv) {
   form::FormServer server(options, std::move(wording), staffKey, files, writeError);
   if (const std::string failure = server.start(); !failure.empty()) {
     writeError(failure);
-    return form::EXIT_FAILED;
+    return program::EXIT_FAILED;
   }
   const bool loopback = platform::isLoopbackAddress(options.listenHost) || options.listenHost == "localhost";
   if (!loopback && options.tlsCert.empty()) {
@@ -150,10 +146,10 @@ int run(int argc, char** argv) {
   serving.join();
   if (!served) {
     writeError("serving failed");
-    std::exit(form::EXIT_FAILED);
+    std::exit(program::EXIT_FAILED);
   }
   waiting.join();
-  return 0;
+  return program::EXIT_OK;
 }
 
 }  // namespace

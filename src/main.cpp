@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console_posix.h"
@@ -13,6 +14,9 @@
 #include "platform/signals_posix.h"
 #include "platform/spooler.h"
 #include "platform/terminal_posix.h"
+#include "program/exit_status.h"
+#include "program/messages.h"
+#include "program/option_scan.h"
 #include "textio/data_list.h"
 #include "textio/endings.h"
 #include "textio/failure.h"
@@ -47,31 +51,36 @@ constexpr const char* HELP_TEXT =
     "\n"
     "Full documentation: man scl90\n";
 
+constexpr const char* PROGRAM = "scl90";
+
+enum Option { OPTION_HELP = 256, OPTION_VERSION };
+
+/// --help and --version, by their whole names; no operand, not even "--".
+constexpr program::LongOption OPTIONS[] = {
+    {"help", false, OPTION_HELP},
+    {"version", false, OPTION_VERSION},
+};
+constexpr program::OptionGrammar GRAMMAR{OPTIONS, "", true, false, false};
+
 /// The command line: none runs the program (nullopt); --help or --version prints its
 /// text and gives 0 (1 when standard output cannot take it); anything else is a usage error, 2.
 std::optional<int> commandLineStatus(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "--version") continue;
-    if (arg.size() > 2 && arg.starts_with("--")) {
-      std::fprintf(stderr, "scl90: unrecognized option '%s'\n", argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      std::fprintf(stderr, "scl90: invalid option -- '%c'\n", arg[1]);
-    } else {
-      std::fprintf(stderr, "scl90: extra operand '%s'\n", argv[i]);
-    }
-    std::fputs("Try 'scl90 --help' for more information.\n", stderr);
-    return 2;
-  }
-  if (std::string_view(argv[1]) == "--help") {
+  int first = 0;
+  const std::string error = program::scanOptions(argc, argv, GRAMMAR, [&](int code, std::string_view argument) {
+    if (code == program::OPERAND) return "extra operand '" + std::string(argument) + "'";
+    if (first == 0) first = code;
+    return std::string();
+  });
+  if (!error.empty()) return program::usageError(PROGRAM, error);
+  if (first == OPTION_HELP) {
     std::fputs(HELP_TEXT, stdout);
   } else {
     std::printf("scl90 %s\n", PROGRAM_VERSION);
   }
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fputs("scl90: write error\n", stderr);
-  return 1;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return program::EXIT_OK;
+  program::reportError(PROGRAM, "write error");
+  return program::EXIT_FAILED;
 }
 
 int runProgram(platform::TerminalSession& session, platform::Display& display) {
@@ -122,7 +131,7 @@ int reportOutputError(const platform::TerminalSession& session, int status) {
   if (session.outputError() == 0) return status;
   platform::reportOnStandardError("standard output: write error (" +
                                   platform::writeErrorText(session.outputError()) + ")");
-  return status == textio::EXIT_NORMAL ? textio::EXIT_FAILURE_ENDING : status;
+  return status == program::EXIT_OK ? program::EXIT_FAILED : status;
 }
 
 }  // namespace
@@ -142,6 +151,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Nothing is shown yet: the message stands alone.
     platform::writeAll(1, "\r\nOut of memory");
-    return textio::EXIT_FAILURE_ENDING;
+    return program::EXIT_FAILED;
   }
 }

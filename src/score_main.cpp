@@ -15,15 +15,15 @@
 #include "platform/files_posix.h"
 #include "platform/replace_file.h"
 #include "platform/signals_posix.h"
+#include "program/exit_status.h"
+#include "program/messages.h"
 #include "textio/failure.h"
 
 namespace {
 
 constexpr const char* PROGRAM = "scl90-score";
 
-void writeError(std::string_view message) {
-  platform::writeAll(2, std::string(PROGRAM) + ": " + std::string(message) + "\n");
-}
+void writeError(std::string_view message) { program::reportError(PROGRAM, message); }
 
 batch::OutputFault writeStandardOutput(std::string_view bytes) {
   if (platform::writeAll(1, bytes)) return {};
@@ -44,11 +44,7 @@ int writeWhole(const std::string& text) {
   return fault.any() ? outputFailed(fault, "standard output", false) : 0;
 }
 
-int usageError(const std::string& message) {
-  writeError(message);
-  platform::writeAll(2, std::string("Try '") + PROGRAM + " --help' for more information.\n");
-  return batch::EXIT_USAGE;
-}
+int usageError(const std::string& message) { return program::usageError(PROGRAM, message); }
 
 int run(int argc, char** argv) {
   const batch::CommandLine line = batch::parseCommandLine(argc, argv);
@@ -94,7 +90,7 @@ int run(int argc, char** argv) {
     platform::FileError error = platform::FileError::None;
     if (inPlace) {
       error = direct.open(options.outputPath, platform::recordedStopSignal);
-      if (error == platform::FileError::Interrupted) return 128 + platform::recordedStopSignal();
+      if (error == platform::FileError::Interrupted) return program::exitStatusOfSignal(platform::recordedStopSignal());
       if (error == platform::FileError::None && batch::isBinaryFormat(format) && direct.isTerminal())
         return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
     } else {
@@ -136,7 +132,7 @@ int run(int argc, char** argv) {
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
   batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
-  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.
   if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
 
@@ -148,7 +144,7 @@ int run(int argc, char** argv) {
     return status;
   }
   batch::OutputFault fault = output.flush();
-  if (const int signal = platform::recordedStopSignal(); signal != 0) return 128 + signal;
+  if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
   if (toFile && !inPlace && !fault.any())
     if (const platform::FileError error = file.commit(); error != platform::FileError::None)
       fault = {batch::outputErrorText(error)};
@@ -163,7 +159,7 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   } catch (const textio::TerminationRequest&) {
     // A read cut short by a signal; the output file in the making went with the unwinding.
-    return 128 + platform::recordedStopSignal();
+    return program::exitStatusOfSignal(platform::recordedStopSignal());
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
     return batch::EXIT_SOME_FAILED;

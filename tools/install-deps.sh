@@ -17,6 +17,10 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/qrencode.h ] || need+=(libqrencode-dev)
 # scl90-score reads and writes SPSS, Stata and SAS files with ReadStat.
 [ -f /usr/include/readstat.h ] || need+=(libreadstat-dev)
+# ... and Excel workbooks: read with libzip and expat, written with libxlsxwriter.
+[ -f /usr/include/zip.h ] || need+=(libzip-dev)
+[ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
+[ -f /usr/include/xlsxwriter.h ] || need+=(libxlsxwriter-dev)
 for option in "$@"; do
   case "$option" in
     --tests)
@@ -45,6 +49,10 @@ for option in "$@"; do
       # ReadStat's own tool, and files that haven writes are scored.
       command -v readstat >/dev/null || need+=(readstat)
       { command -v Rscript >/dev/null && [ -d /usr/lib/R/site-library/haven ]; } || need+=(r-cran-haven)
+      # Excel workbooks written by scl90-score are read back by openpyxl and R's openxlsx,
+      # and workbooks that those write are scored.
+      [ -f /usr/lib/python3/dist-packages/openpyxl/__init__.py ] || need+=(python3-openpyxl)
+      [ -d /usr/lib/R/site-library/openxlsx ] || need+=(r-cran-openxlsx)
       ;;
     --package)
       # dpkg-shlibdeps works out the package's Depends from the programs' libraries.

@@ -1,12 +1,10 @@
 #include "batch/command_line.h"
 
-#include <getopt.h>
-
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 
 #include "batch/commands.h"
+#include "program/option_number.h"
+#include "program/option_scan.h"
 #include "version.h"
 
 namespace batch {
@@ -38,6 +36,7 @@ enum OptionCode {
   OPTION_CLINICAL,
   OPTION_NORMAL,
   OPTION_ORDER,
+  OPTION_SHEET,
 };
 
 std::optional<Format> formatNamed(std::string_view name) {
@@ -50,25 +49,8 @@ std::optional<Format> formatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The one rule for a number of an option: decimal digits with an optional
-// fraction ("50", "12.5", ".5", "50."), nothing around them: no sign, no blank,
-// no exponent, no hexadecimal.
-std::optional<double> optionNumber(std::string_view text) {
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  const auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction)) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> percent(const char* text) {
-  const std::optional<double> value = optionNumber(text);
+std::optional<double> percent(std::string_view text) {
+  const std::optional<double> value = program::optionNumber(text);
   if (!value || !(*value >= 0 && *value <= 100)) return std::nullopt;
   return value;
 }
@@ -91,7 +73,7 @@ std::optional<std::vector<int>> itemList(std::string_view text) {
   std::vector<int> items;
   if (text.empty()) return items;
   for (const std::string& field : splitList(text)) {
-    const std::optional<double> value = field.find('.') == std::string::npos ? optionNumber(field) : std::nullopt;
+    const std::optional<double> value = program::optionWholeNumber(field);
     if (!value || *value < 1 || *value > core::ITEM_COUNT) return std::nullopt;
     items.push_back(static_cast<int>(*value));
   }
@@ -141,169 +123,175 @@ Format formatOfPath(std::string_view path) {
   return Format::Csv;
 }
 
-CommandLine parseCommandLine(int argc, char** argv) {
-  static const option LONG_OPTIONS[] = {
-      {"help", no_argument, nullptr, OPTION_HELP},
-      {"version", no_argument, nullptr, OPTION_VERSION},
-      {"format", required_argument, nullptr, OPTION_FORMAT},
-      {"output", required_argument, nullptr, OPTION_OUTPUT},
-      {"csv", required_argument, nullptr, OPTION_CSV},
-      {"from-1-5", no_argument, nullptr, OPTION_FROM_ONE_TO_FIVE},
-      {"min-answered", required_argument, nullptr, OPTION_MIN_ANSWERED},
-      {"missing", required_argument, nullptr, OPTION_MISSING},
-      {"norms", required_argument, nullptr, OPTION_NORMS},
-      {"group", required_argument, nullptr, OPTION_GROUP},
-      {"table", required_argument, nullptr, OPTION_TABLE},
-      {"items", required_argument, nullptr, OPTION_ITEMS},
-      {"id", required_argument, nullptr, OPTION_ID},
-      {"keep", required_argument, nullptr, OPTION_KEEP},
-      {"group-by", required_argument, nullptr, OPTION_GROUP_BY},
-      {"delimiter", required_argument, nullptr, OPTION_DELIMITER},
-      {"case-t", required_argument, nullptr, OPTION_CASE_T},
-      {"follow-links", no_argument, nullptr, OPTION_FOLLOW_LINKS},
-      {"critical", required_argument, nullptr, OPTION_CRITICAL},
-      {"with-items", no_argument, nullptr, OPTION_WITH_ITEMS},
-      {"labels", required_argument, nullptr, OPTION_LABELS},
-      {"clinical", required_argument, nullptr, OPTION_CLINICAL},
-      {"normal", required_argument, nullptr, OPTION_NORMAL},
-      {"order", required_argument, nullptr, OPTION_ORDER},
-      {nullptr, 0, nullptr, 0},
-  };
-  CommandLine line;
-  Options& options = line.options;
-  auto usage = [&](std::string message) {
-    if (line.usageError.empty() && !message.empty()) line.usageError = std::move(message);
-  };
-  std::vector<std::string> operands;
-  auto addOperand = [&](const char* text) {
-    // The first operand may name a command.
-    if (operands.empty() && options.sources.empty() && options.command == Command::Score) {
-      if (const CommandEntry* entry = commandNamed(text)) {
-        options.command = entry->command;
-        return;
-      }
-    }
-    operands.emplace_back(text);
-    options.sources.push_back(Source{false, text, false});
-  };
+namespace {
 
-  optind = 0;  // a fresh scan, also when called more than once
-  opterr = 0;
-  // The leading "-" keeps the operands in their places among the options, so that
-  // files and --csv tables are scored in the order given; ":" reports a missing argument.
-  for (;;) {
-    int index = 0;
-    const int code = getopt_long(argc, argv, "-:ho:", LONG_OPTIONS, &index);
-    if (code == -1) break;
-    const char* argument = optarg;
-    switch (code) {
-      case 1: addOperand(argument); break;
-      case OPTION_HELP: options.help = true; break;
-      case OPTION_VERSION: options.version = true; break;
-      case OPTION_FORMAT:
-        if (std::optional<Format> format = formatNamed(argument)) options.format = format;
-        else usage("unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)");
-        break;
-      case OPTION_OUTPUT:
-        if (*argument == '\0') usage("the output file name is empty");
-        // "-" is standard output, as for the inputs.
-        options.outputPath = std::string_view(argument) == "-" ? "" : argument;
-        break;
-      case OPTION_CSV: options.sources.push_back(Source{true, argument, false}); break;
-      case OPTION_TABLE: options.sources.push_back(Source{true, argument, true}); break;
-      case OPTION_ITEMS: options.columns.itemPrefix = argument; break;
-      case OPTION_ID:
-        if (*argument == '\0') usage("--id needs a column name");
-        options.columns.idColumn = argument;
-        break;
-      case OPTION_KEEP:
-        for (std::string& name : splitList(argument)) {
-          if (name.empty()) usage("--keep takes column names separated by commas, not '" + std::string(argument) + "'");
-          options.columns.keep.push_back(std::move(name));
-        }
-        break;
-      case OPTION_GROUP_BY:
-        if (*argument == '\0') usage("--group-by needs a column name");
-        options.columns.groupColumn = argument;
-        break;
-      case OPTION_DELIMITER: {
-        // A tab is hard to type: "tab" and "\t" name it too.
-        const std::string_view text = argument;
-        if (text == "," || text == ";" || text == "|" || text == "\t") options.delimiter = text[0];
-        else if (text == "tab" || text == "\\t") options.delimiter = '\t';
-        else usage("--delimiter takes , ; | or tab, not '" + std::string(argument) + "'");
-        break;
+constexpr program::LongOption LONG_OPTIONS[] = {
+    {"help", false, OPTION_HELP},
+    {"version", false, OPTION_VERSION},
+    {"format", true, OPTION_FORMAT},
+    {"output", true, OPTION_OUTPUT},
+    {"csv", true, OPTION_CSV},
+    {"from-1-5", false, OPTION_FROM_ONE_TO_FIVE},
+    {"min-answered", true, OPTION_MIN_ANSWERED},
+    {"missing", true, OPTION_MISSING},
+    {"norms", true, OPTION_NORMS},
+    {"group", true, OPTION_GROUP},
+    {"table", true, OPTION_TABLE},
+    {"items", true, OPTION_ITEMS},
+    {"id", true, OPTION_ID},
+    {"keep", true, OPTION_KEEP},
+    {"group-by", true, OPTION_GROUP_BY},
+    {"delimiter", true, OPTION_DELIMITER},
+    {"case-t", true, OPTION_CASE_T},
+    {"follow-links", false, OPTION_FOLLOW_LINKS},
+    {"critical", true, OPTION_CRITICAL},
+    {"with-items", false, OPTION_WITH_ITEMS},
+    {"labels", true, OPTION_LABELS},
+    {"clinical", true, OPTION_CLINICAL},
+    {"normal", true, OPTION_NORMAL},
+    {"order", true, OPTION_ORDER},
+    {"sheet", true, OPTION_SHEET},
+};
+// Operands keep their places among the options, so that files and --csv tables are
+// scored in the order given.
+constexpr program::OptionGrammar GRAMMAR{LONG_OPTIONS, "ho:"};
+
+std::string notThis(std::string_view argument) { return ", not '" + std::string(argument) + "'"; }
+
+/// Takes one option into the options; the usage error of its argument, empty when it is good.
+std::string takeOption(Options& options, int code, std::string_view argument) {
+  switch (code) {
+    case OPTION_HELP: options.help = true; break;
+    case OPTION_VERSION: options.version = true; break;
+    case OPTION_FORMAT:
+      options.format = formatNamed(argument);
+      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)";
+      break;
+    case OPTION_OUTPUT:
+      if (argument.empty()) return "the output file name is empty";
+      // "-" is standard output, as for the inputs.
+      options.outputPath = argument == "-" ? "" : std::string(argument);
+      break;
+    case OPTION_CSV: options.sources.push_back(Source{true, std::string(argument), false}); break;
+    case OPTION_TABLE: options.sources.push_back(Source{true, std::string(argument), true}); break;
+    case OPTION_ITEMS: options.columns.itemPrefix = argument; break;
+    case OPTION_ID:
+      if (argument.empty()) return "--id needs a column name";
+      options.columns.idColumn = argument;
+      break;
+    case OPTION_KEEP:
+      for (std::string& name : splitList(argument)) {
+        if (name.empty()) return "--keep takes column names separated by commas" + notThis(argument);
+        options.columns.keep.push_back(std::move(name));
       }
-      case OPTION_CASE_T: {
-        char* end = nullptr;
-        const double value = std::strtod(argument, &end);
-        if (end == argument || *end != '\0' || !(value > 0 && value < 200))
-          usage("--case-t takes a T-score above 0 and below 200, not '" + std::string(argument) + "'");
-        else options.caseT = static_cast<float>(value);
-        break;
-      }
-      case OPTION_FROM_ONE_TO_FIVE: options.coding.fromOneToFive = true; break;
-      case OPTION_MIN_ANSWERED:
-        if (std::optional<double> value = percent(argument)) options.rules.minAnsweredPercent = *value;
-        else usage("--min-answered takes a percentage from 0 to 100, not '" + std::string(argument) + "'");
-        break;
-      case OPTION_MISSING:
-        for (std::string& item : splitList(argument)) options.missing.extra.push_back(std::move(item));
-        break;
-      case OPTION_NORMS: options.normsPath = argument; break;
-      case OPTION_GROUP: options.normGroup = argument; break;
-      case OPTION_FOLLOW_LINKS: options.followLinks = true; break;
-      case OPTION_CRITICAL:
-        if (std::optional<std::vector<int>> items = itemList(argument)) options.criticalItems = *items;
-        else usage("--critical takes item numbers 1 to 90 separated by commas, not '" + std::string(argument) + "'");
-        break;
-      case OPTION_WITH_ITEMS: options.withItems = true; break;
-      case OPTION_LABELS:
-        options.labels = splitList(argument);
-        if (std::any_of(options.labels.begin(), options.labels.end(), [](const std::string& l) { return l.empty(); }))
-          usage("--labels takes a label for each file, separated by commas, not '" + std::string(argument) + "'");
-        break;
-      case OPTION_CLINICAL: options.clinicalGroup = argument; break;
-      case OPTION_NORMAL: options.normalGroup = argument; break;
-      case OPTION_ORDER:
-        if (*argument == '\0') usage("--order needs a column name");
-        options.orderColumn = argument;
-        break;
-      case ':': usage(std::string("option '") + argv[optind - 1] + "' needs an argument"); break;
-      default:
-        if (optopt != 0 && optopt < 256) usage(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        else usage(std::string("unknown option '") + argv[optind - 1] + "'");
+      break;
+    case OPTION_GROUP_BY:
+      if (argument.empty()) return "--group-by needs a column name";
+      options.columns.groupColumn = argument;
+      break;
+    case OPTION_DELIMITER:
+      // A tab is hard to type: "tab" and "\t" name it too.
+      if (argument == "," || argument == ";" || argument == "|" || argument == "\t") options.delimiter = argument[0];
+      else if (argument == "tab" || argument == "\\t") options.delimiter = '\t';
+      else return "--delimiter takes , ; | or tab" + notThis(argument);
+      break;
+    case OPTION_CASE_T: {
+      const std::optional<double> value = program::optionNumber(argument);
+      if (!value || !(*value > 0 && *value < 200)) return "--case-t takes a T-score above 0 and below 200" + notThis(argument);
+      options.caseT = static_cast<float>(*value);
+      break;
     }
+    case OPTION_FROM_ONE_TO_FIVE: options.coding.fromOneToFive = true; break;
+    case OPTION_MIN_ANSWERED: {
+      const std::optional<double> value = percent(argument);
+      if (!value) return "--min-answered takes a percentage from 0 to 100" + notThis(argument);
+      options.rules.minAnsweredPercent = *value;
+      break;
+    }
+    case OPTION_MISSING:
+      for (std::string& item : splitList(argument)) options.missing.extra.push_back(std::move(item));
+      break;
+    case OPTION_NORMS: options.normsPath = argument; break;
+    case OPTION_GROUP: options.normGroup = argument; break;
+    case OPTION_FOLLOW_LINKS: options.followLinks = true; break;
+    case OPTION_CRITICAL: {
+      std::optional<std::vector<int>> items = itemList(argument);
+      if (!items) return "--critical takes item numbers 1 to 90 separated by commas" + notThis(argument);
+      options.criticalItems = std::move(*items);
+      break;
+    }
+    case OPTION_WITH_ITEMS: options.withItems = true; break;
+    case OPTION_LABELS:
+      options.labels = splitList(argument);
+      if (std::any_of(options.labels.begin(), options.labels.end(), [](const std::string& l) { return l.empty(); }))
+        return "--labels takes a label for each file, separated by commas" + notThis(argument);
+      break;
+    case OPTION_CLINICAL: options.clinicalGroup = argument; break;
+    case OPTION_NORMAL: options.normalGroup = argument; break;
+    case OPTION_ORDER:
+      if (argument.empty()) return "--order needs a column name";
+      options.orderColumn = argument;
+      break;
+    case OPTION_SHEET:
+      if (argument.empty()) return "--sheet needs a sheet name";
+      options.sheet = argument;
+      break;
   }
-  for (int i = optind; i < argc; ++i) addOperand(argv[i]);
+  return "";
+}
 
-  if (options.help || options.version || !line.usageError.empty()) return line;
+/// The usage error of options that do not go together, or of the command's operands; empty when good.
+std::string combinationError(const Options& options, std::size_t files) {
   // A name that promises a format the program does not write would hold another one.
   if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
-    usage("'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
-          ".csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta");
+    return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
+           ".csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta";
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
   if (options.command != Command::Norms) {
-    if (groupBy && options.command != Command::Score) usage("--group-by is for scoring tables and 'norms'");
-    else if (groupBy && !options.normGroup.empty()) usage("--group and --group-by exclude each other");
-    else if (groupBy && options.normsPath.empty()) usage("--group-by needs --norms FILE");
-    else if (clinical && options.command != Command::Compare) usage("--clinical and --normal are for 'compare'");
-    else if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
-      usage(options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP");
-    else if (clinical && options.normsPath.empty()) usage("--clinical and --normal need --norms FILE");
-    else if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy && !clinical)
-      usage("--norms needs --group NAME or --group-by COLUMN");
-    else if (options.normsPath.empty() && !options.normGroup.empty()) usage("--group needs --norms FILE");
+    if (groupBy && options.command != Command::Score) return "--group-by is for scoring tables and 'norms'";
+    if (groupBy && !options.normGroup.empty()) return "--group and --group-by exclude each other";
+    if (groupBy && options.normsPath.empty()) return "--group-by needs --norms FILE";
+    if (clinical && options.command != Command::Compare) return "--clinical and --normal are for 'compare'";
+    if (clinical && (options.clinicalGroup.empty() || options.normalGroup.empty()))
+      return options.clinicalGroup.empty() ? "--normal needs --clinical GROUP" : "--clinical needs --normal GROUP";
+    if (clinical && options.normsPath.empty()) return "--clinical and --normal need --norms FILE";
+    if (!options.normsPath.empty() && options.normGroup.empty() && !groupBy && !clinical)
+      return "--norms needs --group NAME or --group-by COLUMN";
+    if (options.normsPath.empty() && !options.normGroup.empty()) return "--group needs --norms FILE";
   } else if (clinical) {
-    usage("--clinical and --normal are for 'compare'");
+    return "--clinical and --normal are for 'compare'";
   }
-  if (!options.labels.empty() && options.command != Command::Compare) usage("--labels is for 'compare'");
-  if (!options.orderColumn.empty() && options.command != Command::Compare) usage("--order is for 'compare --table'");
+  if (!options.labels.empty() && options.command != Command::Compare) return "--labels is for 'compare'";
+  if (!options.orderColumn.empty() && options.command != Command::Compare) return "--order is for 'compare --table'";
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
-  usage(commandEntry(options.command).check(options, operands.size(), tables));
+  if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
+  return commandEntry(options.command).check(options, files, tables);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  Options& options = line.options;
+  std::size_t files = 0;
+  line.usageError = program::scanOptions(argc, argv, GRAMMAR, [&](int code, std::string_view argument) {
+    if (code != program::OPERAND) return takeOption(options, code, argument);
+    // The first operand may name a command.
+    if (files == 0 && options.sources.empty() && options.command == Command::Score) {
+      if (const CommandEntry* entry = commandNamed(argument)) {
+        options.command = entry->command;
+        return std::string();
+      }
+    }
+    ++files;
+    options.sources.push_back(Source{false, std::string(argument), false});
+    return std::string();
+  });
+  if (options.help || options.version || !line.usageError.empty()) return line;
+  line.usageError = combinationError(options, files);
   return line;
 }
 
@@ -339,7 +327,9 @@ Inputs, scored in the order given:
                    subject column is --id, else id, subject or code, else the
                    first other column; repeatable; - reads standard input
   --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
-                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS)
+                   .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS),
+                   .xlsx .xlsm (Excel: the first sheet that names the item
+                   columns in its first row, or --sheet=NAME)
 A table (or directory) with answers of 5 and none of 0 is refused as a whole
 without --from-1-5, and one with 0s and no 5 with it.
 
@@ -365,6 +355,7 @@ Options:
       --id=COLUMN      the subject column
       --keep=COL,...   copy these columns into the output, after subject
       --delimiter=C    the separator of text tables: , ; | or tab
+      --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD too) with a smaller share of answered

@@ -43,6 +43,7 @@ struct Options {
   MissingMarkers missing;
   ColumnChoice columns;            ///< --items, --id, --keep, --group-by
   std::optional<char> delimiter;   ///< --delimiter; empty: from each table's header line
+  std::string sheet;               ///< --sheet: a workbook's sheet; empty: the first that names the items
   float caseT = CASE_T;                ///< --case-t
   std::vector<Source> sources;
   bool followLinks = false;  ///< --follow-links: a directory's links that lead out of it are followed

@@ -227,7 +227,7 @@ int runVerifyTables(RunContext& context) {
   std::vector<EntryTable> tables;
   for (const Source& source : options.sources) {
     platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
-    TableFile tableFile = tableFileOf(source.path, source.byExtension, options.delimiter);
+    TableFile tableFile = tableFileOf(source.path, source.byExtension, options.delimiter, options.sheet);
     tableFile.stopSignal = context.files.stopSignal;
     tables.push_back(readEntryTable(fs, tableFile, options.columns, options.missing));
     for (const RunError& error : tables.back().errors) context.diagnostics.fail(error);

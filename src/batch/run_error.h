@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "program/exit_status.h"
 
 namespace batch {
 
-/// The exit statuses.
-inline constexpr int EXIT_ALL_SCORED = 0;
-inline constexpr int EXIT_SOME_FAILED = 1;
-inline constexpr int EXIT_USAGE = 2;
+/// The exit statuses of the three programs, by what they mean to a run of the companion.
+inline constexpr int EXIT_ALL_SCORED = program::EXIT_OK;
+inline constexpr int EXIT_SOME_FAILED = program::EXIT_FAILED;
+using program::EXIT_USAGE;
 
 /// An error of the run.
 struct RunError {

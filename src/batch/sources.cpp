@@ -180,7 +180,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
   if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
-  TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter);
+  TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
   tableFile.stopSignal = files.stopSignal;
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
@@ -207,7 +207,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
 }  // namespace
 
 StreamSettings streamSettings(const Options& options) {
-  return {options.columns, options.missing, options.coding, options.delimiter, options.followLinks};
+  return {options.columns, options.missing, options.coding, options.delimiter, options.sheet, options.followLinks};
 }
 
 void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,

@@ -80,6 +80,7 @@ struct StreamSettings {
   MissingMarkers missing;          ///< the markers of an unanswered item in a table
   AnswerCoding coding;             ///< the coding that a table or directory must fit as a whole
   std::optional<char> delimiter;   ///< a text table's separator; empty: from its header line
+  std::string sheet;               ///< a workbook's sheet; empty: the first that names the items
   bool followLinks = false;        ///< a directory's links that lead out of it are followed
 };
 

@@ -175,7 +175,8 @@ std::string parse(readstat_parser_t* parser, const std::string& path, TableKind 
     case TableKind::Stata: error = readstat_parse_dta(parser, path.c_str(), &reading); break;
     case TableKind::Sas: error = readstat_parse_sas7bdat(parser, path.c_str(), &reading); break;
     case TableKind::SasTransport: error = readstat_parse_xport(parser, path.c_str(), &reading); break;
-    case TableKind::Text: error = READSTAT_ERROR_PARSE; break;
+    case TableKind::Text:
+    case TableKind::Workbook: error = READSTAT_ERROR_PARSE; break;
   }
   readstat_parser_free(parser);
   if (reading.stopped) return {};
@@ -264,6 +265,7 @@ TableKind tableKindOf(std::string_view path) {
   if (extension == "dta") return TableKind::Stata;
   if (extension == "sas7bdat") return TableKind::Sas;
   if (extension == "xpt") return TableKind::SasTransport;
+  if (extension == "xlsx" || extension == "xlsm") return TableKind::Workbook;
   return TableKind::Text;
 }
 

@@ -20,6 +20,7 @@ enum class TableKind {
   Stata,         ///< .dta
   Sas,           ///< .sas7bdat
   SasTransport,  ///< .xpt
+  Workbook,      ///< .xlsx .xlsm (Excel), read by workbook_reader.h
 };
 
 /// The kind of a table by its name's extension (in any case).

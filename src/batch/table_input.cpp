@@ -1,15 +1,33 @@
 #include "batch/table_input.h"
 
+#include <algorithm>
+
 #include "batch/csv_reader.h"
 #include "batch/sources.h"
 #include "batch/table_bytes.h"
+#include "batch/table_source.h"
+#include "batch/workbook_reader.h"
 
 namespace batch {
 
-TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter) {
-  TableFile tableFile{path, TableKind::Text, delimiter};
+TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter,
+                      const std::string& sheet) {
+  TableFile tableFile{path, TableKind::Text, delimiter, nullptr, sheet};
   if (byExtension && path != STANDARD_INPUT) tableFile.kind = tableKindOf(path);
   return tableFile;
+}
+
+bool namesItemColumns(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::vector<bool>>> prefixes;
+  for (const std::string& name : names) {
+    const std::optional<ItemName> item = itemName(name);
+    if (!item) continue;
+    auto found = std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first == item->prefix; });
+    if (found == prefixes.end()) found = prefixes.insert(prefixes.end(), {item->prefix, std::vector<bool>(core::ITEM_COUNT + 1)});
+    found->second[static_cast<std::size_t>(item->item)] = true;
+    if (std::count(found->second.begin(), found->second.end(), true) >= 10) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -60,6 +78,20 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
     return failure;
   }
   fs.close(opened.handle);
+  if (tableFile.kind == TableKind::Workbook) {
+    // libzip reads the file itself, by its path; the opening above gave the failure texts.
+    WorkbookRows rows{namesItemColumns,
+                      [&](const std::vector<std::string>& names) {
+                        return events.header(names, std::vector<bool>(names.size(), false), ',');
+                      },
+                      [&](long row, const RowFields& fields) {
+                        events.row(row, fields);
+                        return true;
+                      }};
+    const std::string error = readWorkbookFile(tableFile.path, tableFile.sheet, rows, tableFile.stopSignal);
+    if (!error.empty()) return TableFailure{0, error};
+    return std::nullopt;
+  }
   // ReadStat reads the file itself, by its path; the opening above gave the failure texts.
   bool stopped = false;
   std::vector<std::string> names;

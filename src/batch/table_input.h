@@ -19,20 +19,27 @@ struct TableFile {
   std::string path;  ///< "-" is standard input (a text table)
   TableKind kind = TableKind::Text;
   std::optional<char> delimiter;  ///< --delimiter; empty: taken from the header line
-  int (*stopSignal)() = nullptr;  ///< checked before each read of a statistical file (null: none)
+  int (*stopSignal)() = nullptr;  ///< checked before each read of a statistical file or workbook (null: none)
+  std::string sheet;  ///< --sheet: a workbook's sheet; empty: the first that names the item columns
 };
 
 /// The table of --csv (always text) or --table (by the extension).
-TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter);
+TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter,
+                      const std::string& sheet = {});
+
+/// Whether a header names item columns: ten or more items of one prefix (a
+/// workbook's sheet that does is the one read).
+bool namesItemColumns(const std::vector<std::string>& names);
 
 /// What a reading hands on, in order; header() returning false ends it.
 struct TableEvents {
   /// The header row: the names, which of them are numeric (statistical files; none
-  /// in a text table), and the separator (',' for a statistical file).
+  /// in a text table or a workbook), and the separator (',' for a statistical file or a workbook).
   std::function<bool(const std::vector<std::string>& names, const std::vector<bool>& numeric, char separator)>
       header;
   /// A data row with its line (its row number in a statistical file, from 1);
-  /// the fields are valid during the call only. Empty lines of a text table are passed over.
+  /// the fields are valid during the call only. Empty lines of a text table and
+  /// a workbook's rows without a value are passed over.
   std::function<void(long line, const RowFields& fields)> row;
   /// A record that could not be read and was passed over.
   std::function<void(long line, const std::string& problem)> badRecord;

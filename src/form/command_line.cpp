@@ -1,10 +1,9 @@
 #include "form/command_line.h"
 
-#include <getopt.h>
+#include <optional>
 
-#include <charconv>
-#include <cmath>
-
+#include "program/option_number.h"
+#include "program/option_scan.h"
 #include "version.h"
 
 namespace form {
@@ -13,32 +12,67 @@ namespace {
 
 enum Option { LISTEN = 256, ITEMS, TLS_CERT, TLS_KEY, STAFF_KEY_FILE, TICKET_HOURS, HOST, CONNECTION_SECONDS, HELP, VERSION };
 
-const option OPTIONS[] = {
-    {"listen", required_argument, nullptr, LISTEN},
-    {"items", required_argument, nullptr, ITEMS},
-    {"tls-cert", required_argument, nullptr, TLS_CERT},
-    {"tls-key", required_argument, nullptr, TLS_KEY},
-    {"staff-key-file", required_argument, nullptr, STAFF_KEY_FILE},
-    {"ticket-hours", required_argument, nullptr, TICKET_HOURS},
-    {"host", required_argument, nullptr, HOST},
-    {"connection-seconds", required_argument, nullptr, CONNECTION_SECONDS},
-    {"help", no_argument, nullptr, HELP},
-    {"version", no_argument, nullptr, VERSION},
-    {nullptr, 0, nullptr, 0},
+constexpr program::LongOption OPTIONS[] = {
+    {"listen", true, LISTEN},
+    {"items", true, ITEMS},
+    {"tls-cert", true, TLS_CERT},
+    {"tls-key", true, TLS_KEY},
+    {"staff-key-file", true, STAFF_KEY_FILE},
+    {"ticket-hours", true, TICKET_HOURS},
+    {"host", true, HOST},
+    {"connection-seconds", true, CONNECTION_SECONDS},
+    {"help", false, HELP},
+    {"version", false, VERSION},
 };
+// The folder ends the options.
+constexpr program::OptionGrammar GRAMMAR{OPTIONS, "", false};
 
 /// HOST:PORT, [IPV6]:PORT; false when it is neither.
-bool splitListen(const std::string& text, std::string& host, int& port) {
+bool splitListen(std::string_view text, std::string& host, int& port) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon + 1 == text.size()) return false;
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
   host = text.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   else if (host.find(':') != std::string::npos) return false;
   if (host.empty()) return false;
-  const char* first = text.data() + colon + 1;
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(first, last, port);
-  return error == std::errc() && end == last && port >= 0 && port <= 65535;
+  const std::optional<double> number = program::optionWholeNumber(text.substr(colon + 1));
+  if (!number || *number > 65535) return false;
+  port = static_cast<int>(*number);
+  return true;
+}
+
+/// Takes one option into the options; the usage error of its argument, empty when it is good.
+std::string takeOption(FormOptions& o, int code, std::string_view argument) {
+  const std::string value(argument);
+  switch (code) {
+    case LISTEN:
+      if (!splitListen(value, o.listenHost, o.port)) return "--listen: '" + value + "' is not HOST:PORT";
+      break;
+    case ITEMS: o.itemsFile = value; break;
+    case TLS_CERT: o.tlsCert = value; break;
+    case TLS_KEY: o.tlsKey = value; break;
+    case STAFF_KEY_FILE: o.staffKeyFile = value; break;
+    case HOST:
+      if (value.empty() || value.find_first_of(" /\\@") != std::string::npos) return "--host: '" + value + "' is not a host name";
+      o.hosts.push_back(value);
+      break;
+    case TICKET_HOURS: {
+      const std::optional<double> hours = program::optionNumber(value);
+      if (!hours || *hours <= 0 || *hours > 24 * 365) return "--ticket-hours: '" + value + "' is not a number of hours above 0";
+      o.ticketHours = *hours;
+      break;
+    }
+    case CONNECTION_SECONDS: {
+      const std::optional<double> seconds = program::optionWholeNumber(value);
+      if (!seconds || *seconds < 1 || *seconds > 3600)
+        return "--connection-seconds: '" + value + "' is not a whole number from 1 to 3600";
+      o.connectionSeconds = static_cast<int>(*seconds);
+      break;
+    }
+    case HELP: o.help = true; break;
+    case VERSION: o.version = true; break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -46,64 +80,16 @@ bool splitListen(const std::string& text, std::string& host, int& port) {
 FormCommandLine parseFormCommandLine(int argc, char** argv) {
   FormCommandLine line;
   FormOptions& o = line.options;
-  opterr = 0;
-  optind = 1;
-  auto fail = [&](std::string message) {
-    line.usageError = std::move(message);
-    return line;
-  };
-  for (;;) {
-    const int previous = optind;
-    const int c = getopt_long(argc, argv, "+", OPTIONS, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
-    switch (c) {
-      case LISTEN:
-        if (!splitListen(value, o.listenHost, o.port)) return fail("--listen: '" + value + "' is not HOST:PORT");
-        break;
-      case ITEMS: o.itemsFile = value; break;
-      case TLS_CERT: o.tlsCert = value; break;
-      case TLS_KEY: o.tlsKey = value; break;
-      case STAFF_KEY_FILE: o.staffKeyFile = value; break;
-      case HOST:
-        if (value.empty() || value.find_first_of(" /\\@") != std::string::npos) return fail("--host: '" + value + "' is not a host name");
-        o.hosts.push_back(value);
-        break;
-      case TICKET_HOURS: {
-        char* end = nullptr;
-        const double hours = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || !std::isfinite(hours) || hours <= 0 || hours > 24 * 365) {
-          return fail("--ticket-hours: '" + value + "' is not a number of hours above 0");
-        }
-        o.ticketHours = hours;
-        break;
-      }
-      case CONNECTION_SECONDS: {
-        int seconds = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        if (error != std::errc() || end != value.data() + value.size() || seconds < 1 || seconds > 3600) {
-          return fail("--connection-seconds: '" + value + "' is not a whole number from 1 to 3600");
-        }
-        o.connectionSeconds = seconds;
-        break;
-      }
-      case HELP: o.help = true; break;
-      case VERSION: o.version = true; break;
-      default: {
-        const std::string given = previous < argc ? argv[previous] : "";
-        if (optopt != 0 && given.rfind("--", 0) != 0) return fail("invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'");
-        const std::string name = given.substr(0, given.find('='));
-        for (const option* known = OPTIONS; known->name != nullptr; ++known) {
-          if (name == std::string("--") + known->name) return fail("option '" + name + "' requires an argument");
-        }
-        return fail("unrecognized option '" + given + "'");
-      }
-    }
-  }
-  if (o.help || o.version) return line;
-  if (optind < argc) o.folder = argv[optind++];
-  if (optind < argc) return fail("only one folder may be given, not also '" + std::string(argv[optind]) + "'");
-  if (o.tlsCert.empty() != o.tlsKey.empty()) return fail("--tls-cert and --tls-key go together");
+  std::vector<std::string> folders;
+  line.usageError = program::scanOptions(argc, argv, GRAMMAR, [&](int code, std::string_view argument) {
+    if (code != program::OPERAND) return takeOption(o, code, argument);
+    folders.emplace_back(argument);
+    return std::string();
+  });
+  if (!line.usageError.empty() || o.help || o.version) return line;
+  if (folders.size() > 1) line.usageError = "only one folder may be given, not also '" + folders[1] + "'";
+  else if (o.tlsCert.empty() != o.tlsKey.empty()) line.usageError = "--tls-cert and --tls-key go together";
+  else if (!folders.empty()) o.folder = folders.front();
   return line;
 }
 

@@ -6,10 +6,6 @@
 
 namespace form {
 
-/// Exit statuses.
-inline constexpr int EXIT_FAILED = 1;  ///< the server could not start
-inline constexpr int EXIT_USAGE = 2;   ///< a usage error
-
 /// What the command line asks for.
 struct FormOptions {
   std::string listenHost = "127.0.0.1";

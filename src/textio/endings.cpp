@@ -27,9 +27,9 @@ std::optional<FatalFailure> Endings::runEndActions() {
     } catch (const BreakRequest&) {
       // A signal that ends the program came during a clean-up's wait (a
       // stalled print job): the rest still runs, and the program ends as it asked.
-      if (interruptedStatus_ == 0) interruptedStatus_ = EXIT_BREAK_ENDING;
+      if (interruptedStatus_ == 0) interruptedStatus_ = program::EXIT_BREAK;
     } catch (const TerminationRequest& request) {
-      if (interruptedStatus_ == 0) interruptedStatus_ = 128 + request.signal;
+      if (interruptedStatus_ == 0) interruptedStatus_ = program::exitStatusOfSignal(request.signal);
     }
   }
   return failure;
@@ -48,7 +48,7 @@ int Endings::endProgram() {
   console_.functionKeyLineOff();
   if (auto failure = runEndActions()) return finishWithFailure(*failure);
   console_.present();
-  return statusOr(EXIT_NORMAL);
+  return statusOr(program::EXIT_OK);
 }
 
 int Endings::statusOr(int status) const { return interruptedStatus_ != 0 ? interruptedStatus_ : status; }
@@ -70,7 +70,7 @@ int Endings::finishWithFailure(const FatalFailure& failure) {
   }
   waitForKey();
   console_.present();
-  return statusOr(EXIT_FAILURE_ENDING);
+  return statusOr(program::EXIT_FAILED);
 }
 
 int Endings::breakEnding() {
@@ -84,14 +84,14 @@ int Endings::breakEnding() {
   }
   waitForKey();
   console_.present();
-  return statusOr(EXIT_BREAK_ENDING);
+  return statusOr(program::EXIT_BREAK);
 }
 
 int Endings::terminationEnding(int signal) {
   console_.functionKeyLineOff();
   runEndActions();
   console_.present();
-  return 128 + signal;
+  return program::exitStatusOfSignal(signal);
 }
 
 void Endings::waitForKey() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "program/exit_status.h"
 #include "textio/failure.h"
 #include "textio/text_console.h"
 
@@ -18,11 +19,6 @@ namespace textio {
 
 /// The name by which the failure message names the program, padded to eight.
 inline constexpr std::string_view MODULE_NAME = "VOV90";
-
-/// Exit statuses. A failure or a break is not a success: scripts can tell.
-inline constexpr int EXIT_NORMAL = 0;
-inline constexpr int EXIT_FAILURE_ENDING = 1;
-inline constexpr int EXIT_BREAK_ENDING = 130;
 
 /// What the endings need of the console beyond the screen.
 struct EndingConsole {

@@ -1,5 +1,6 @@
 #include "textio/failure.h"
 #include "textio/line_input.h"
+#include "textio/response_file.h"
 #include "textio/text_console.h"
 #include "textio/text_file.h"
 #include "textio/text_rules.h"
@@ -7,15 +8,6 @@
 #include "workflow/steps.h"
 
 namespace workflow {
-namespace {
-
-void writeSheet(textio::TextFiles& files, const ScoreSheet& sheet, const std::string& name) {
-  files.openForOutput(name, RESPONSE_CHANNEL);
-  for (int item = 1; item <= ITEM_COUNT; ++item) files.writeNumberLine(RESPONSE_CHANNEL, sheet[item]);
-  files.closeAll();
-}
-
-}  // namespace
 
 FlowStep responseSave(Layers& layers, Run& run) {
   // A save that fails does not end the program: the typed answers are kept
@@ -27,7 +19,7 @@ FlowStep responseSave(Layers& layers, Run& run) {
     // What the screen showed is out before the file appears or the save fails.
     layers.screen.flush();
     try {
-      writeSheet(layers.files, run.sheet, code);
+      textio::writeResponseFile(layers.files, code, run.sheet);
       run.state.patientCode = code;
       return FlowStep::Scoring;
     } catch (const textio::FatalFailure& failure) {
@@ -43,9 +35,7 @@ FlowStep responseSave(Layers& layers, Run& run) {
 FlowStep responseLoad(Layers& layers, Run& run) {
   run.state.loadedFileName = layers.input.promptText("What is the name of your file");
   layers.screen.flush();
-  layers.files.openForInput(run.state.loadedFileName, RESPONSE_CHANNEL);
-  for (int item = 1; item <= ITEM_COUNT; ++item) run.sheet[item] = layers.files.readNumberItem(RESPONSE_CHANNEL);
-  layers.files.closeAll();
+  textio::readResponseFile(layers.files, run.state.loadedFileName, run.sheet);
   printEmptyLine(layers.screen);
   if (textio::answersYes(layers.input.promptText("Do you wish to go to data entry mode"))) {
     run.state.currentItem = 1;

@@ -32,8 +32,6 @@ using core::SUBSCALE_SLOT_LIMIT;
 
 /// The file the answers are saved to when no patient code is given.
 inline constexpr const char* DEFAULT_RESPONSE_FILE = "VOV90.DAT";
-/// The channel the response file is opened on.
-inline constexpr int RESPONSE_CHANNEL = 1;
 
 /// One subscale of the key.
 struct Subscale {

@@ -38,6 +38,15 @@ TEST(ParseCommandLine, TakesDecimalPercentages) {
   }
 }
 
+TEST(ParseCommandLine, TakesDecimalTScores) {
+  const std::pair<const char*, float> cases[] = {{"63", 63}, {"62.5", 62.5f}, {".5", 0.5f}, {"199.", 199}};
+  for (const auto& [text, value] : cases) {
+    const CommandLine line = parse({std::string("--case-t=") + text, "a"});
+    EXPECT_EQ(line.usageError, "") << text;
+    EXPECT_EQ(line.options.caseT, value) << text;
+  }
+}
+
 TEST(ParseCommandLine, OutputDashIsStandardOutput) {
   EXPECT_EQ(parse({"-o", "-", "a"}).options.outputPath, "");
   EXPECT_EQ(parse({"--output=./-", "a"}).options.outputPath, "./-");
@@ -109,9 +118,12 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"norms", "--group=g", "-o", "norms.sav", "a"}, "'norms' writes a CSV norms file only"},
       {{"--min-answered=101", "a"}, "--min-answered takes a percentage from 0 to 100, not '101'"},
       {{"--min-answered=x", "a"}, "--min-answered takes a percentage from 0 to 100, not 'x'"},
-      {{"--bogus", "a"}, "unknown option '--bogus'"},
-      {{"-x", "a"}, "unknown option '-x'"},
-      {{"a", "--csv"}, "option '--csv' needs an argument"},
+      {{"--bogus", "a"}, "unrecognized option '--bogus'"},
+      {{"-x", "a"}, "invalid option -- 'x'"},
+      {{"a", "--csv"}, "option '--csv' requires an argument"},
+      {{"a", "-o"}, "option requires an argument -- 'o'"},
+      {{"--help=3"}, "option '--help' doesn't allow an argument"},
+      {{"--norm=n.csv", "a"}, "option '--norm=n.csv' is ambiguous; possibilities: '--norms' '--normal'"},
       {{"key", "a"}, "'key' takes no files"},
       {{"verify", "a"}, "'verify' takes two response files, or two tables (--csv or --table)"},
       {{"verify", "a", "--csv", "t"}, "'verify' takes two response files, or two tables (--csv or --table)"},
@@ -148,6 +160,17 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--min-answered=+5", "a"}, "--min-answered takes a percentage from 0 to 100, not '+5'"},
       {{"--min-answered=.", "a"}, "--min-answered takes a percentage from 0 to 100, not '.'"},
       {{"--min-answered=nan", "a"}, "--min-answered takes a percentage from 0 to 100, not 'nan'"},
+      {{"--case-t=0x40", "a"}, "--case-t takes a T-score above 0 and below 200, not '0x40'"},
+      {{"--case-t= 6e1", "a"}, "--case-t takes a T-score above 0 and below 200, not ' 6e1'"},
+      {{"--case-t=6e1", "a"}, "--case-t takes a T-score above 0 and below 200, not '6e1'"},
+      {{"--case-t=+4", "a"}, "--case-t takes a T-score above 0 and below 200, not '+4'"},
+      {{"--case-t=inf", "a"}, "--case-t takes a T-score above 0 and below 200, not 'inf'"},
+      {{"--case-t=0", "a"}, "--case-t takes a T-score above 0 and below 200, not '0'"},
+      {{"--case-t=200", "a"}, "--case-t takes a T-score above 0 and below 200, not '200'"},
+      {{"--critical=+15", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '+15'"},
+      {{"--critical=0x0f", "a"}, "--critical takes item numbers 1 to 90 separated by commas, not '0x0f'"},
+      // A bad number is refused before the operands are looked at.
+      {{"key", "--case-t=0x40"}, "--case-t takes a T-score above 0 and below 200, not '0x40'"},
   };
   for (const auto& [words, error] : cases) EXPECT_EQ(parse(words).usageError, error);
 }

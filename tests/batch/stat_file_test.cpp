@@ -35,7 +35,7 @@ TEST(TableKind, ByTheExtensionInAnyCase) {
       {"a.csv", TableKind::Text},          {"a.tsv", TableKind::Text},       {"dir.sav/a", TableKind::Text},
       {"a", TableKind::Text},              {"a.SAV", TableKind::Spss},       {"x/a.zsav", TableKind::Spss},
       {"a.por", TableKind::SpssPortable},  {"a.dta", TableKind::Stata},      {"a.sas7bdat", TableKind::Sas},
-      {"a.XPT", TableKind::SasTransport},
+      {"a.XPT", TableKind::SasTransport},  {"a.xlsx", TableKind::Workbook},  {"A.XLSM", TableKind::Workbook},
   };
   for (const auto& [path, kind] : cases) EXPECT_EQ(tableKindOf(path), kind) << path;
 }

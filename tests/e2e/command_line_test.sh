@@ -24,32 +24,12 @@ done
 [ -s err.txt ] && fail "--help wrote to standard error"
 grep -q $'\e' out.txt && fail "--help wrote escape sequences"
 
-# Usage errors: the argument, the first line on standard error exactly, nothing on standard output.
-while IFS='|' read -r args message; do
-  # shellcheck disable=SC2086  # the arguments are split on blanks on purpose
-  run $args
-  [ "$(cat status.txt)" = 2 ] || fail "[$args]: status $(cat status.txt)"
-  [ -s out.txt ] && fail "[$args]: wrote to standard output"
-  [ "$(sed -n 1p err.txt)" = "$message" ] || fail "[$args]: first line [$(sed -n 1p err.txt)]"
-  [ "$(sed -n 2p err.txt)" = "Try 'scl90 --help' for more information." ] || fail "[$args]: no hint line"
-  [ "$(wc -l < err.txt)" = 2 ] || fail "[$args]: $(wc -l < err.txt) lines on standard error"
-done <<'EOF'
---x|scl90: unrecognized option '--x'
---versio|scl90: unrecognized option '--versio'
---help=1|scl90: unrecognized option '--help=1'
--h|scl90: invalid option -- 'h'
--V|scl90: invalid option -- 'V'
-CASE7|scl90: extra operand 'CASE7'
--|scl90: extra operand '-'
---|scl90: extra operand '--'
---help CASE7|scl90: extra operand 'CASE7'
---version --x|scl90: unrecognized option '--x'
-EOF
+# The usage errors, each argument with its message: in usage_errors_test.sh, beside the companions'.
 # An empty argument is an argument too.
 run ""
 [ "$(cat status.txt)" = 2 ] || fail "empty argument: status $(cat status.txt)"
 [ "$(sed -n 1p err.txt)" = "scl90: extra operand ''" ] || fail "empty argument: [$(sed -n 1p err.txt)]"
-# None of these started a session: nothing was saved or left in the directory.
+# It started no session: nothing was saved or left in the directory.
 [ "$(ls -A | sort | tr '\n' ' ')" = "err.txt out.txt printed status.txt " ] || fail "files left: $(ls -A)"
 
 # Output that cannot be written is not success.

@@ -63,4 +63,15 @@ for text in 'Unanswered items (#, -9999) are left out' 'holds 0, and 0 is an ans
   grep -qF -- "$text" <<< "$scoring" || fail "scl90: the page does not say [$text]"
 done
 
+# The hidden file of a save, as the page and the administrators' notes name it, has the two forms
+# that save_kill_test and the file system's tests see: ".NAME.scl90.tmp" and, when something else
+# stands there, ".NAME.<16 hex digits>.scl90.tmp".
+for text in '.CODE.scl90.tmp' '.CODE.<16 hex digits>.scl90.tmp'; do
+  grep -qF -- "$text" <<< "$scoring" || fail "scl90: the page does not name the hidden file [$text]"
+done
+for text in '`.NAME.scl90.tmp`' '`.NAME.<16 hex digits>.scl90.tmp`'; do
+  grep -qF -- "$text" "$HERE/../../docs/files.md" || fail "docs/files.md does not name the hidden file [$text]"
+done
+grep -q 'xxxxxxxx' <<< "$scoring" && fail "scl90: the page names a hidden file that no save makes"
+
 finish

@@ -36,7 +36,7 @@ TEST(Endings, FailureEndingWritesItsMessageAndRunsTheCleanUpOnce) {
   EndingsFixture f(false);
   f.screen.console.writeText("What is the name of your file? NOFILE");
   f.screen.console.writeLineEnd();
-  EXPECT_EQ(f.endings.failureEnding(kNotFound), EXIT_FAILURE_ENDING);
+  EXPECT_EQ(f.endings.failureEnding(kNotFound), program::EXIT_FAILED);
   EXPECT_EQ(f.screen.row(2), "");
   EXPECT_EQ(f.screen.row(3), "File not found in module VOV90    at address 1A2B:00C3");
   EXPECT_EQ(f.log, (std::vector<std::string>{"files", "printer"}));
@@ -60,7 +60,7 @@ TEST(Endings, BreakEndingWritesBreakAtTheCursor) {
   EndingsFixture f(true);
   f.screen.console.writeText("ITEM # 5 ? 3");
   f.keys.type("x");
-  EXPECT_EQ(f.endings.breakEnding(), EXIT_BREAK_ENDING);
+  EXPECT_EQ(f.endings.breakEnding(), program::EXIT_BREAK);
   EXPECT_EQ(f.screen.row(1), "ITEM # 5 ? 3*Break*");
   EXPECT_EQ(f.screen.row(2), "Hit any key to return to system");
   EXPECT_EQ(f.log.size(), 2u);
@@ -70,7 +70,7 @@ TEST(Endings, NormalEndShowsNothing) {
   EndingsFixture f(true);
   f.screen.console.writeText("Do you wish to enter another set of data? N");
   f.screen.console.writeLineEnd();
-  EXPECT_EQ(f.endings.endProgram(), EXIT_NORMAL);
+  EXPECT_EQ(f.endings.endProgram(), program::EXIT_OK);
   EXPECT_EQ(f.screen.row(2), "");
   EXPECT_EQ(f.log.size(), 2u);
 }
@@ -78,7 +78,7 @@ TEST(Endings, NormalEndShowsNothing) {
 TEST(Endings, AFailureWhileCleaningUpIsStillReported) {
   EndingsFixture f(false);
   f.endings.registerEndAction([] { failProgram(Failure::DeviceIoError); });
-  EXPECT_EQ(f.endings.endProgram(), EXIT_FAILURE_ENDING);
+  EXPECT_EQ(f.endings.endProgram(), program::EXIT_FAILED);
   EXPECT_NE(f.screen.sink.transcript.find("Device I/O error in module VOV90    at address "), std::string::npos);
 }
 
@@ -98,7 +98,7 @@ TEST(Endings, ASignalDuringACleanUpGivesItsStatus) {
     bool breaks;
     int status;
   };
-  for (const Case& c : {Case{"SIGTERM", false, 143}, Case{"SIGINT", true, EXIT_BREAK_ENDING}}) {
+  for (const Case& c : {Case{"SIGTERM", false, 143}, Case{"SIGINT", true, program::EXIT_BREAK}}) {
     SCOPED_TRACE(c.name);
     ScreenFixture screen;
     ScriptedKeys keys;

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# scl90-score on Excel workbooks end to end: workbooks that openpyxl and R's
+# openxlsx write are scored as the same table in CSV is (shared and inline
+# strings, dates, the sheet chosen, error cells); damaged workbooks and zip
+# bombs are refused with a message that names the file.
+source "$(dirname "$0")/lib.sh" "$1"
+SCORE="$(dirname "$PROGRAM")/scl90-score"
+[ -x "$SCORE" ] || { echo "FAIL: no scl90-score beside $PROGRAM" >&2; exit 1; }
+cd "$WORK"
+/usr/bin/python3 -c 'import openpyxl' 2> /dev/null || fail "python3-openpyxl is missing (bash tools/install-deps.sh --tests installs it)"
+
+# A made-up study: an Info sheet first, then the data with dates, covariates,
+# an unanswered cell (empty) and one marked NA; the same table as CSV.
+/usr/bin/python3 - <<'PY' || fail "writing the workbooks with openpyxl"
+import csv, datetime, random, openpyxl
+random.seed(7)
+header = ["id", "visit", "age", "sex"] + ["scl%d" % i for i in range(1, 91)]
+rows = []
+for n in range(1, 13):
+    answers = [random.randint(0, 4) for _ in range(90)]
+    if n == 3: answers[4] = None
+    if n == 4: answers[10] = "NA"
+    rows.append(["P%02d" % n, datetime.date(2026, 1, n), 20 + n, "F" if n % 2 else "M"] + answers)
+wb = openpyxl.Workbook()
+info = wb.active
+info.title = "Info"
+info.append(["made-up study", "for the tests only"])
+data = wb.create_sheet("Data")
+data.append(header)
+for row in rows:
+    data.append(row)
+data.cell(row=2, column=2).number_format = "dd.mm.yyyy"
+wb.save("study.xlsx")
+with open("study.csv", "w", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(header)
+    for row in rows:
+        w.writerow([row[0], row[1].isoformat()] + ["" if v is None else v for v in row[2:]])
+# An error cell in an item column and in a kept column.
+data.cell(row=5, column=20).value = "#DIV/0!"
+data.cell(row=6, column=3).value = "#N/A"
+wb.save("errors.xlsx")
+PY
+
+# The scores of a workbook are those of the same table as CSV, but for the source.
+same_scores() { # same_scores A.csv B.csv
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import csv, sys
+a, b = (list(csv.DictReader(open(p, newline=""))) for p in sys.argv[1:3])
+assert len(a) == len(b) == 12, (len(a), len(b))
+for x, y in zip(a, b):
+    x.pop("source"); y.pop("source")
+    assert x == y, (x, y)
+PY
+}
+"$SCORE" --table study.xlsx --keep=visit,age,sex -o from-xlsx.csv 2> err.txt || fail "the workbook: $(cat err.txt)"
+"$SCORE" --table study.csv --keep=visit,age,sex -o from-csv.csv || fail "the CSV"
+same_scores from-xlsx.csv from-csv.csv || fail "a workbook and its CSV score alike"
+head -2 from-xlsx.csv | tail -1 | grep -q '^P01,2026-01-01,21,F,study.xlsx:2,90,' || fail "the kept date as ISO and the row's source: $(head -2 from-xlsx.csv)"
+"$SCORE" --table study.xlsx --sheet=data -o named.csv && cmp -s named.csv <("$SCORE" --table study.xlsx) || fail "--sheet in any case"
+
+# The sheet, named or not there; --sheet without a table.
+"$SCORE" --table study.xlsx --sheet=Info > /dev/null 2> err.txt
+[ $? = 1 ] && grep -q '^scl90-score: study.xlsx: no columns name the 90 items .*"made-up study"' err.txt || fail "the sheet named: $(cat err.txt)"
+"$SCORE" --table study.xlsx --sheet=Visits > /dev/null 2> err.txt
+grep -qx 'scl90-score: study.xlsx: no sheet "Visits" in the workbook (its sheets: "Info", "Data")' err.txt || fail "a sheet not there: $(cat err.txt)"
+"$SCORE" --sheet=Data study.csv > /dev/null 2> err.txt
+[ $? = 2 ] && grep -q -- "--sheet is for workbooks read with --table" err.txt || fail "--sheet without a table: $(cat err.txt)"
+
+# Error cells: the row with one among its items is not scored, and the error names it.
+"$SCORE" --table errors.xlsx --keep=age -o errors.csv 2> err.txt
+[ $? = 1 ] || fail "an error cell fails its row"
+grep -qx 'scl90-score: errors.xlsx:5: subject P04: item 16: "#DIV/0!" is not a number; not scored' err.txt || fail "the error cell named: $(cat err.txt)"
+grep -q '^P05,#N/A,errors.xlsx:6,' errors.csv || fail "an error cell of a kept column copied as its error: $(grep P05 errors.csv)"
+
+# A workbook that R's openxlsx writes (dates, factors, NA), scored as its CSV.
+if command -v Rscript > /dev/null && Rscript -e 'library(openxlsx)' > /dev/null 2>&1; then
+  Rscript - > r.out 2>&1 <<'R' || fail "openxlsx: $(cat r.out)"
+library(openxlsx)
+d <- read.csv("study.csv", stringsAsFactors = TRUE, check.names = FALSE)
+d$visit <- as.Date(d$visit)
+write.xlsx(list(Notes = data.frame(x = "made-up"), Answers = d), "from-r.xlsx")
+R
+  "$SCORE" --table from-r.xlsx --keep=visit,age,sex -o from-r.csv 2> err.txt || fail "openxlsx's workbook: $(cat err.txt)"
+  same_scores from-r.csv from-csv.csv || fail "openxlsx's workbook scores as its CSV"
+  grep -q '^P12,2026-01-12,32,M,from-r.xlsx:13,' from-r.csv || fail "openxlsx's dates: $(tail -1 from-r.csv)"
+else
+  fail "R's openxlsx is missing (bash tools/install-deps.sh --tests installs r-cran-openxlsx)"
+fi
+
+# Damaged workbooks: each refused with a message naming the file, status 1, no crash.
+/usr/bin/python3 - <<'PY' || fail "writing the damaged workbooks"
+import zipfile
+good = open("study.xlsx", "rb").read()
+open("cut.xlsx", "wb").write(good[: len(good) // 2])
+open("old.xlsx", "wb").write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 600)
+src = zipfile.ZipFile("study.xlsx")
+def rewrite(name, change):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        for info in src.infolist():
+            z.writestr(info.filename, change(info.filename, src.read(info.filename)))
+rewrite("badxml.xlsx", lambda n, b: b.replace(b"</sheetData>", b"") if n.endswith("sheet2.xml") else b)
+# openpyxl writes inline strings: one made a shared string that the workbook lacks.
+rewrite("nostrings.xlsx", lambda n, b: b.replace(b't="inlineStr"><is><t>id</t></is>', b't="s"><v>99</v>', 1) if n.endswith("sheet2.xml") else b)
+# A zip bomb: a sheet of 300 MB of blanks packs into some 300 KB.
+with zipfile.ZipFile("bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    for info in src.infolist():
+        if not info.filename.endswith("sheet2.xml"):
+            z.writestr(info.filename, src.read(info.filename))
+    with z.open("xl/worksheets/sheet2.xml", "w") as sheet:
+        sheet.write(b"<worksheet><sheetData>")
+        for _ in range(300):
+            sheet.write(b" " * (1 << 20))
+        sheet.write(b"</sheetData></worksheet>")
+PY
+for case in "cut.xlsx|not a readable workbook: not a zip archive as an .xlsx workbook is, or a damaged one" \
+            "old.xlsx|not a readable workbook: not a zip archive as an .xlsx workbook is, or a damaged one (an older .xls" \
+            "badxml.xlsx|not a readable workbook: xl/worksheets/sheet2.xml: not well-formed XML" \
+            "nostrings.xlsx|not a readable workbook: xl/worksheets/sheet2.xml: a cell in row 1 names a shared string that the workbook lacks" \
+            "bomb.xlsx|not a readable workbook: xl/worksheets/sheet2.xml unpacks to more than 200 times its packed size: refused as a zip bomb" \
+            "missing.xlsx|File not found"; do
+  file=${case%%|*} expected=${case#*|}
+  timeout 20 "$SCORE" --table "$file" > out.csv 2> err.txt
+  status=$?
+  [ "$status" = 1 ] || fail "$file: status $status"
+  grep -qF "scl90-score: $file: $expected" err.txt || fail "$file: $(cat err.txt)"
+  # A sheet whose XML breaks off is read up to the break, as a CSV table is.
+  [ "$file" = badxml.xlsx ] || [ "$(wc -l < out.csv)" -le 1 ] || fail "$file: rows written"
+done
+
+finish

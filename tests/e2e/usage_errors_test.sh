@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The three programs' usage errors as one table: GNU's wordings for an option that is unknown,
+# ambiguous, missing its argument or given one it does not take, and the one rule for a number
+# of an option (decimal digits with an optional point). Each is two lines on standard error, the
+# message and "Try 'PROG --help' for more information.", status 2, before anything else is looked
+# at: the operand "none" and the folder "absent" do not exist, and would fail with status 1.
+source "$(dirname "$0")/lib.sh" "$1"
+cd "$WORK"
+BUILD=$(dirname "$PROGRAM")
+FORM_BUILT=yes
+[ -x "$BUILD/scl90-form" ] || { echo "SKIP: scl90-form is not built; its rows are left out"; FORM_BUILT=no; }
+
+# PROGRAM|ARGUMENTS separated by ';'|the first line on standard error
+while IFS='|' read -r name args message; do
+  [ -z "$name" ] && continue
+  [ "$name" = scl90-form ] && [ "$FORM_BUILT" = no ] && continue
+  IFS=';' read -r -a argv <<< "$args"
+  timeout 10 "$BUILD/$name" "${argv[@]}" < /dev/null > out.txt 2> err.txt
+  status=$?
+  [ "$status" = 2 ] || fail "$name [$args]: status $status"
+  [ -s out.txt ] && fail "$name [$args]: wrote to standard output"
+  [ "$(sed -n 1p err.txt)" = "$name: $message" ] || fail "$name [$args]: first line [$(sed -n 1p err.txt)]"
+  [ "$(sed -n 2p err.txt)" = "Try '$name --help' for more information." ] || fail "$name [$args]: no hint line"
+  [ "$(wc -l < err.txt)" = 2 ] || fail "$name [$args]: $(wc -l < err.txt) lines on standard error"
+done <<'EOF_CASES'
+scl90|--x|unrecognized option '--x'
+scl90|--versio|unrecognized option '--versio'
+scl90|--help=1|option '--help' doesn't allow an argument
+scl90|--version=1|option '--version' doesn't allow an argument
+scl90|-h|invalid option -- 'h'
+scl90|-V|invalid option -- 'V'
+scl90|CASE7|extra operand 'CASE7'
+scl90|-|extra operand '-'
+scl90|--|extra operand '--'
+scl90|--help;CASE7|extra operand 'CASE7'
+scl90|--version;--x|unrecognized option '--x'
+scl90-score|--x;none|unrecognized option '--x'
+scl90-score|--x=3;none|unrecognized option '--x=3'
+scl90-score|--help=3|option '--help' doesn't allow an argument
+scl90-score|none;--csv|option '--csv' requires an argument
+scl90-score|none;-o|option requires an argument -- 'o'
+scl90-score|-x;none|invalid option -- 'x'
+scl90-score|--norm=n.csv;none|option '--norm=n.csv' is ambiguous; possibilities: '--norms' '--normal'
+scl90-score|--case-t=0x40;none|--case-t takes a T-score above 0 and below 200, not '0x40'
+scl90-score|--case-t= 6e1;none|--case-t takes a T-score above 0 and below 200, not ' 6e1'
+scl90-score|--case-t=+4;none|--case-t takes a T-score above 0 and below 200, not '+4'
+scl90-score|--min-answered=1e1;none|--min-answered takes a percentage from 0 to 100, not '1e1'
+scl90-score|--critical=0x0f;none|--critical takes item numbers 1 to 90 separated by commas, not '0x0f'
+scl90-form|--x;absent|unrecognized option '--x'
+scl90-form|--help=3|option '--help' doesn't allow an argument
+scl90-form|--listen|option '--listen' requires an argument
+scl90-form|-x|invalid option -- 'x'
+scl90-form|--t=1;absent|option '--t=1' is ambiguous; possibilities: '--tls-cert' '--tls-key' '--ticket-hours'
+scl90-form|--ticket-hours=0x10;absent|--ticket-hours: '0x10' is not a number of hours above 0
+scl90-form|--ticket-hours= 6e1;absent|--ticket-hours: ' 6e1' is not a number of hours above 0
+scl90-form|--ticket-hours=+4;absent|--ticket-hours: '+4' is not a number of hours above 0
+scl90-form|--connection-seconds=+30;absent|--connection-seconds: '+30' is not a whole number from 1 to 3600
+scl90-form|--connection-seconds=30.;absent|--connection-seconds: '30.' is not a whole number from 1 to 3600
+scl90-form|--listen=127.0.0.1:-0;absent|--listen: '127.0.0.1:-0' is not HOST:PORT
+scl90-form|--listen=127.0.0.1:0x50;absent|--listen: '127.0.0.1:0x50' is not HOST:PORT
+EOF_CASES
+
+# None of these started anything: nothing was saved or left in the directory.
+[ "$(ls -A | sort | tr '\n' ' ')" = "err.txt out.txt printed " ] || fail "files left: $(ls -A)"
+
+# Numbers by the rule are taken: the run goes on to its inputs (and fails there, status 1).
+"$BUILD/scl90-score" --case-t=62.5 --min-answered=12.5 --critical=15,63 none > out.txt 2> err.txt
+status=$?
+[ "$status" = 1 ] && grep -qF "scl90-score: none: File not found" err.txt ||
+  fail "good numbers: status $status, [$(cat err.txt)]"
+if [ "$FORM_BUILT" = yes ]; then
+  timeout 10 "$BUILD/scl90-form" --ticket-hours=1.5 --connection-seconds=30 --listen=127.0.0.1:0 absent > out.txt 2> err.txt
+  status=$?
+  [ "$status" = 1 ] && grep -qF "absent: cannot serve this folder" err.txt ||
+    fail "form, good numbers: status $status, [$(cat err.txt)]"
+fi
+finish
