@@ -176,6 +176,7 @@ int compareLongTable(RunContext& context) {
     if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
     it->administrations.emplace_back(order, std::move(*scores));
   });
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
@@ -189,6 +190,16 @@ int compareLongTable(RunContext& context) {
     }
     std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
                      [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    // Two visits of one order would be compared in the order of their rows: that subject is refused.
+    const auto same = std::adjacent_find(subject.administrations.begin(), subject.administrations.end(),
+                                         [](const auto& a, const auto& b) { return !orderedBefore(a.first, b.first); });
+    if (same != subject.administrations.end()) {
+      context.diagnostics.fail({sourceName(same[1].second.source), 0,
+                                "subject " + excerpt(subject.name) + ": the order value \"" + terminalText(same[1].first) +
+                                    "\" is that of " + terminalText(same[0].second.source) +
+                                    " too; the order of its administrations is not known, not compared"});
+      continue;
+    }
     std::vector<SubjectScores> scores;
     std::vector<std::string> labels;
     for (auto& [order, administration] : subject.administrations) {
@@ -198,6 +209,7 @@ int compareLongTable(RunContext& context) {
     all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
     all.back().subject = subject.name;
   }
+  context.subjectsWritten = all.size();
   context.writer.progress(all);
   return EXIT_ALL_SCORED;
 }
@@ -212,12 +224,14 @@ int runCompare(RunContext& context) {
     reportWarnings(*subject, context.diagnostics);
     if (std::optional<SubjectScores> scores = scoreChecked(*subject, context)) administrations.push_back(*scores);
   }
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
   context.writer.progress(
       {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
+  context.subjectsWritten = 1;
   return EXIT_ALL_SCORED;
 }
 
@@ -334,7 +348,7 @@ constexpr CommandEntry COMMANDS[] = {
      "                   report per subject (--id), its rows ordered by the order\n"
      "                   column (numbers and ISO dates by value, other text as\n"
      "                   text) and labelled by its values\n",
-     false, false, checkCompare, runCompare},
+     false, true, checkCompare, runCompare},
     {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"
      "                   differ; exit 0 when they agree on all 90, 1 when they\n"
