@@ -316,8 +316,9 @@ Inputs, scored in the order given:
                    reads them; -9999 is unanswered; the subject is the file's
                    name without its folder
   DIR              the directory's regular files, sorted by name, hidden ones
-                   left out; a link that leads out of the directory is not
-                   followed (a warning names it) unless --follow-links
+                   left out (a warning counts them; name one to score it); a
+                   link that leads out of the directory is not followed (a
+                   warning names it) unless --follow-links
   -                one response file on standard input (subject "-")
   --csv=TABLE      a text table with a header row: CSV (RFC 4180), or
                    semicolons or tabs (the header's separator), UTF-8 or UTF-16

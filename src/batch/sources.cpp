@@ -135,9 +135,30 @@ struct DirectoryReading {
     if (error != platform::FileError::None) diagnostics.fail({path, 0, fileErrorText(error)});
   }
 
+  // The hidden files left out (a response file whose code begins with "."),
+  // told in one warning that says how to score them; a killed save's
+  // temporary and a draft of scl90-form are no response files.
+  void warnOfHidden() {
+    std::size_t count = 0;
+    std::string first;
+    platform::forEachHiddenRegularFile(path, [&](std::string_view name) {
+      if (name.ends_with(".scl90.tmp") || name.starts_with(".scl90-form+")) return;
+      if (count++ == 0 || name < first) first = name;
+    }, files.stopSignal);
+    if (count == 0 || stop()) return;
+    diagnostics.warn(path, std::to_string(count) + (count == 1 ? " file whose name begins" : " files whose names begin") +
+                               " with \".\" left out (" + terminalText(first) + (count > 1 ? ", ..." : "") +
+                               "); to score one, name it: scl90-score " + terminalText(joinPath(path, first)));
+  }
+
   // A directory is judged as a whole, as a table is: its files are held until
   // its coding is settled, and read a second time past the hold's limit.
   void run() {
+    runFiles();
+    warnOfHidden();
+  }
+
+  void runFiles() {
     CodingEvidence evidence;
     std::vector<HeldFile> held;
     bool settled = false, overflowed = false;

@@ -34,6 +34,17 @@ assert rows[0]["GSI"] == 4 and rows[3]["PSDI"] is None and rows[3]["PST"] == 0, 
 assert rows[1]["scales"]["HOS"] == {"n": 6, "items": 6, "total": 12, "mean": 2}, rows[1]["scales"]["HOS"]
 assert rows[4]["scales"]["ADD"]["items"] == 7 and rows[4]["item15"] == 1
 PY
+# The hidden file (a response file whose code begins with ".") is left out with one warning
+# that counts such files and says how to score one; a killed save's temporary and a draft of
+# scl90-form are no such files. Named, it is scored.
+[ "$(cat err.txt)" = 'scl90-score: files: warning: 1 file whose name begins with "." left out (.hidden); to score one, name it: scl90-score files/.hidden' ] ||
+  fail "directory: the hidden file: [$(cat err.txt)]"
+mkdir hidden && cp files/B hidden/B && cp files/B hidden/.Z && cp files/B hidden/.K && cp files/B hidden/.B.scl90.tmp &&
+  cp files/B "hidden/.B.0123456789abcdef.scl90.tmp" && cp files/B "hidden/.scl90-form+x1" && mkdir hidden/.git
+"$SCORE" --format=csv hidden > /dev/null 2> err.txt || fail "hidden files: status $?"
+[ "$(cat err.txt)" = 'scl90-score: hidden: warning: 2 files whose names begin with "." left out (.K, ...); to score one, name it: scl90-score hidden/.K' ] ||
+  fail "hidden files: [$(cat err.txt)]"
+"$SCORE" --format=csv hidden/.K 2> err.txt | grep -q '^\.K,hidden/\.K,90,' || fail "a hidden file named: not scored: $(cat err.txt)"
 
 # CSV output: formula guard and quoting, read back by a real CSV reader.
 "$SCORE" files > out.csv 2> err.txt
