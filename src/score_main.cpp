@@ -82,7 +82,7 @@ int run(int argc, char** argv) {
       toFile ? batch::formatOfPath(options.outputPath)
              : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
   if (!command.standalone && batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
-    return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
+    return usageError("a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
   platform::InPlaceFile direct;

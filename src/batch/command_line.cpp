@@ -46,6 +46,7 @@ std::optional<Format> formatNamed(std::string_view name) {
   if (name == "html") return Format::Html;
   if (name == "sav") return Format::Sav;
   if (name == "dta") return Format::Dta;
+  if (name == "xlsx") return Format::Xlsx;
   return std::nullopt;
 }
 
@@ -102,7 +103,7 @@ std::string lowerExtension(std::string_view path) {
 
 std::string unwrittenFormatOf(std::string_view path) {
   static constexpr std::pair<const char*, const char*> UNWRITTEN[] = {
-      {"xlsx", "an Excel workbook"}, {"xls", "an Excel workbook"},      {"ods", "an OpenDocument spreadsheet"},
+      {"xls", "an Excel 97-2003 workbook"},      {"ods", "an OpenDocument spreadsheet"},
       {"parquet", "a Parquet file"}, {"feather", "a Feather file"},     {"rds", "an R data file"},
       {"rdata", "an R data file"},   {"pdf", "a PDF document"},
   };
@@ -120,6 +121,7 @@ Format formatOfPath(std::string_view path) {
   if (extension == "txt") return Format::Table;
   if (extension == "sav") return Format::Sav;
   if (extension == "dta") return Format::Dta;
+  if (extension == "xlsx") return Format::Xlsx;
   return Format::Csv;
 }
 
@@ -165,7 +167,7 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
     case OPTION_VERSION: options.version = true; break;
     case OPTION_FORMAT:
       options.format = formatNamed(argument);
-      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav or dta)";
+      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav, dta or xlsx)";
       break;
     case OPTION_OUTPUT:
       if (argument.empty()) return "the output file name is empty";
@@ -245,7 +247,7 @@ std::string combinationError(const Options& options, std::size_t files) {
   // A name that promises a format the program does not write would hold another one.
   if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
     return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
-           ".csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta";
+           ".csv, .json, .jsonl, .html, .htm, .txt, .sav, .dta or .xlsx";
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
@@ -343,11 +345,12 @@ Options:
                        CR LF, one row per subject), json (JSON Lines), html
                        (one self-contained page: a profile chart per subject,
                        one subject per printed page), sav (SPSS) or dta
-                       (Stata), with variable labels; not to a terminal
+                       (Stata), with variable labels, or xlsx (Excel);
+                       not to a terminal
   -o, --output=FILE    write the output to FILE whole or not at all (a new
                        file, flushed and renamed into place); the format is
                        then FILE's extension (.csv .json .jsonl .html .htm
-                       .txt .sav .dta; csv for others, but .xlsx .xls .ods
+                       .txt .sav .dta .xlsx; csv for others, but .xls .ods
                        .parquet .feather .rds .RData .pdf are refused); an
                        input is refused as FILE; a run that scored no
                        subject leaves FILE as it was; a device, FIFO or

@@ -67,7 +67,7 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 /// The format that an output file's extension names (.csv, .json/.jsonl,
-/// .html/.htm, .txt for the table, .sav, .dta; in any case); csv for any other.
+/// .html/.htm, .txt for the table, .sav, .dta, .xlsx; in any case); csv for any other.
 Format formatOfPath(std::string_view path);
 
 /// What a known file format that the program does not write is called, by

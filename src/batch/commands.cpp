@@ -284,7 +284,7 @@ bool writesStatFile(const Options& options) {
   return !options.outputPath.empty() && isBinaryFormat(formatOfPath(options.outputPath));
 }
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'compare' writes no sav or dta file";
+  if (writesStatFile(options)) return "'compare' writes no sav, dta or xlsx file";
   if (tables > 0) {
     if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
     if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
@@ -299,13 +299,13 @@ std::string checkCompare(const Options& options, std::size_t files, std::size_t 
   return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'verify' writes no sav or dta file";
+  if (writesStatFile(options)) return "'verify' writes no sav, dta or xlsx file";
   return (files == 2 && tables == 0) || (files == 0 && tables == 2)
              ? ""
              : "'verify' takes two response files, or two tables (--csv or --table)";
 }
 std::string checkSummary(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'summary' writes no sav or dta file";
+  if (writesStatFile(options)) return "'summary' writes no sav, dta or xlsx file";
   if (!options.normsPath.empty() || !options.normGroup.empty() || !options.columns.groupColumn.empty())
     return "'summary' takes no norms and no group";
   return files + tables == 0 ? "'summary' needs response files, directories or tables" : "";

@@ -11,10 +11,12 @@
 namespace batch {
 
 /// The formats of --format.
-enum class Format { Table, Csv, Json, Html, Sav, Dta };
+enum class Format { Table, Csv, Json, Html, Sav, Dta, Xlsx };
 
-/// SPSS and Stata files: bytes that no terminal shows.
-inline bool isBinaryFormat(Format format) { return format == Format::Sav || format == Format::Dta; }
+/// SPSS and Stata files and Excel workbooks: bytes that no terminal shows.
+inline bool isBinaryFormat(Format format) {
+  return format == Format::Sav || format == Format::Dta || format == Format::Xlsx;
+}
 
 /// What every format's text depends on besides the scores.
 struct FormatSettings {

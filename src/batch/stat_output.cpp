@@ -26,18 +26,6 @@ double asDecimal(float value) {
   return out;
 }
 
-// A kept text that may be written as a number: plain digits with an optional
-// sign and point, no zero padding ("007" stays a text).
-bool isPlainNumberText(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-  if (result.ec != std::errc() || result.ptr != end) return false;
-  const std::size_t digits = text[0] == '-' ? 1 : 0;
-  return !(text.size() > digits + 1 && text[digits] == '0' && text[digits + 1] != '.');
-}
-
 void putNumber(std::string& record, std::optional<double> value) {
   if (!value) {
     record += 'M';
@@ -64,6 +52,47 @@ std::optional<double> optionalDecimal(std::optional<float> value) {
 }
 
 }  // namespace
+
+bool isPlainNumberText(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != end) return false;
+  const std::size_t digits = text[0] == '-' ? 1 : 0;
+  return !(text.size() > digits + 1 && text[digits] == '0' && text[digits + 1] != '.');
+}
+
+std::optional<std::size_t> visitScoreRow(const SubjectScores& s, const FormatSettings& settings,
+                                         const ScoreRowValues& values) {
+  std::size_t column = 0;
+  auto text = [&](std::string_view value) { return values.text(value) ? (++column, true) : false; };
+  auto number = [&](std::optional<double> value) {
+    values.number(value);
+    ++column;
+  };
+  if (!text(utf8Text(s.subject))) return column;
+  for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
+    if (!text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()))) return column;
+  if (!text(utf8Text(s.source))) return column;
+  number(s.answered);
+  for (const ScaleScore& scale : s.scales) {
+    number(scale.answered);
+    number(optionalDecimal(scale.total));
+    number(optionalDecimal(scale.mean));
+    if (settings.withT) number(optionalDecimal(scale.t));
+  }
+  number(optionalDecimal(s.gsi));
+  if (settings.withT) number(optionalDecimal(s.gsiT));
+  number(s.pst ? std::optional<double>(*s.pst) : std::nullopt);
+  number(optionalDecimal(s.psdi));
+  number(optionalDecimal(s.item15));
+  if (settings.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
+  if (!text(endorsedText(s, settings.criticalItems))) return column;
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) number(optionalDecimal(s.answer(item)));
+  return std::nullopt;
+}
 
 std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSettings& settings) {
   std::vector<ScoreColumn> columns;
@@ -104,43 +133,26 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   std::size_t column = 0;
   const std::size_t limit = textLimitOf(format_);
   std::vector<std::string> cut;  // the columns whose text was cut
-  auto text = [&](std::string value) {
-    if (limit > 0 && value.size() > limit) {
-      // Cut at the start of a character, so that the text stays UTF-8.
-      std::size_t end = limit;
-      while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
-      value.resize(end);
-      cut.push_back(columns_[column].name);
-    }
-    widths_[column] = std::max(widths_[column], value.size());
-    double number = 0;
-    if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
-    putText(record_, value);
-    ++column;
-  };
-  auto number = [&](std::optional<double> value) {
-    putNumber(record_, value);
-    ++column;
-  };
-  text(utf8Text(s.subject));
-  for (std::size_t i = 0; i < settings_.keptNames.size(); ++i) text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()));
-  text(utf8Text(s.source));
-  number(s.answered);
-  for (const ScaleScore& scale : s.scales) {
-    number(scale.answered);
-    number(optionalDecimal(scale.total));
-    number(optionalDecimal(scale.mean));
-    if (settings_.withT) number(optionalDecimal(scale.t));
-  }
-  number(optionalDecimal(s.gsi));
-  if (settings_.withT) number(optionalDecimal(s.gsiT));
-  number(s.pst ? std::optional<double>(*s.pst) : std::nullopt);
-  number(optionalDecimal(s.psdi));
-  number(optionalDecimal(s.item15));
-  if (settings_.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
-  text(endorsedText(s, settings_.criticalItems));
-  if (settings_.withItems)
-    for (int item = 1; item <= core::ITEM_COUNT; ++item) number(optionalDecimal(s.answer(item)));
+  visitScoreRow(s, settings_,
+                {[&](std::string_view value) {
+                   if (limit > 0 && value.size() > limit) {
+                     // Cut at the start of a character, so that the text stays UTF-8.
+                     std::size_t end = limit;
+                     while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+                     value = value.substr(0, end);
+                     cut.push_back(columns_[column].name);
+                   }
+                   widths_[column] = std::max(widths_[column], value.size());
+                   double number = 0;
+                   if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   putText(record_, value);
+                   ++column;
+                   return true;
+                 },
+                 [&](std::optional<double> value) {
+                   putNumber(record_, value);
+                   ++column;
+                 }});
   if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
     return "the scratch file of the scores cannot be written";
   ++rows_;

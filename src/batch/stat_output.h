@@ -5,6 +5,7 @@
 // and the width of every text are known, so that memory stays flat.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,22 @@ struct ScoreColumn {
   bool yesNo = false;
 };
 std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSettings& settings);
+
+/// Where the values of one subject's row go, in the order of scoreColumns:
+/// texts as UTF-8, numbers as the decimal that the CSV shows (empty: no value).
+struct ScoreRowValues {
+  std::function<bool(std::string_view text)> text;  ///< false: the text cannot be written
+  std::function<void(std::optional<double> number)> number;
+};
+
+/// Hands on one subject's row; the column whose text was refused (the row
+/// ends there), or empty when every value was taken.
+std::optional<std::size_t> visitScoreRow(const SubjectScores& scores, const FormatSettings& settings,
+                                         const ScoreRowValues& values);
+
+/// A kept text that may be written as a number: plain digits with an optional
+/// sign and point, no zero padding ("007" stays a text).
+bool isPlainNumberText(std::string_view text, double& value);
 
 class StatScoresOutput {
  public:

@@ -3,6 +3,7 @@
 #include "batch/html_report.h"
 #include "batch/stat_output.h"
 #include "batch/summary_formats.h"
+#include "batch/workbook_output.h"
 
 namespace batch {
 
@@ -128,6 +129,26 @@ class StatWriter final : public TextWriter {
   std::string error_;
 };
 
+/// Excel workbooks: a row per subject as it comes, the file put together at
+/// the end. A comparison, the differences and a summary: the table.
+class WorkbookWriter final : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+  std::string subject(const SubjectScores& scores) override {
+    if (workbook_.broken()) return {};  // reported once
+    return workbook_.add(scores);
+  }
+  std::string end() override {
+    return workbook_.finish([&](std::string_view bytes) {
+      output_.write(bytes);
+      return !output_.failed();
+    });
+  }
+
+ private:
+  WorkbookScoresOutput workbook_{key_, settings_};
+};
+
 }  // namespace
 
 std::unique_ptr<ScoreWriter> makeWriter(Format format, const ScoringKey& key, const FormatSettings& settings,
@@ -138,6 +159,7 @@ std::unique_ptr<ScoreWriter> makeWriter(Format format, const ScoringKey& key, co
     case Format::Html: return std::make_unique<HtmlWriter>(key, settings, output);
     case Format::Sav:
     case Format::Dta: return std::make_unique<StatWriter>(format, key, settings, output);
+    case Format::Xlsx: return std::make_unique<WorkbookWriter>(key, settings, output);
     case Format::Table: break;
   }
   return std::make_unique<TableWriter>(key, settings, output);

@@ -92,10 +92,10 @@ TEST(ParseCommandLine, CriticalItemsInItemOrderEachOnce) {
 
 TEST(FormatOfPath, TheExtensionInAnyCase) {
   const std::pair<const char*, Format> cases[] = {
-      {"out", Format::Csv},          {"out.CSV", Format::Csv},  {"out.xlsx", Format::Csv},
+      {"out", Format::Csv},          {"out.CSV", Format::Csv},  {"out.xlsx", Format::Xlsx},
       {"out.json", Format::Json},    {"a.JSONL", Format::Json}, {"report.html", Format::Html},
       {"r.htm", Format::Html},       {"t.txt", Format::Table},  {"s.sav", Format::Sav},
-      {"dir.sav/s", Format::Csv},    {"x/s.Dta", Format::Dta},
+      {"dir.sav/s", Format::Csv},    {"x/s.Dta", Format::Dta},  {"w.XLSX", Format::Xlsx},
   };
   for (const auto& [path, format] : cases) EXPECT_EQ(formatOfPath(path), format) << path;
 }
@@ -103,18 +103,18 @@ TEST(FormatOfPath, TheExtensionInAnyCase) {
 TEST(ParseCommandLine, UsageErrors) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "no response file, directory, '-' or --csv table to score"},
-      {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json, html, sav or dta)"},
+      {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json, html, sav, dta or xlsx)"},
       {{"--delimiter=:", "a"}, "--delimiter takes , ; | or tab, not ':'"},
       {{"--case-t=high", "a"}, "--case-t takes a T-score above 0 and below 200, not 'high'"},
       {{"--keep=a,,b", "a"}, "--keep takes column names separated by commas, not 'a,,b'"},
       {{"--group-by=sex", "a"}, "--group-by needs --norms FILE"},
       {{"--group-by=sex", "--norms=n", "--group=g", "a"}, "--group and --group-by exclude each other"},
-      {{"--format=sav", "compare", "a", "b"}, "'compare' writes no sav or dta file"},
-      {{"compare", "-o", "progress.sav", "a", "b"}, "'compare' writes no sav or dta file"},
-      {{"compare", "--output=x/progress.DTA", "--table=long.csv", "--order=visit"}, "'compare' writes no sav or dta file"},
-      {{"verify", "-o", "diff.dta", "a", "b"}, "'verify' writes no sav or dta file"},
-      {{"verify", "--format=sav", "--csv=a", "--csv=b"}, "'verify' writes no sav or dta file"},
-      {{"summary", "-o", "stats.sav", "a"}, "'summary' writes no sav or dta file"},
+      {{"--format=sav", "compare", "a", "b"}, "'compare' writes no sav, dta or xlsx file"},
+      {{"compare", "-o", "progress.sav", "a", "b"}, "'compare' writes no sav, dta or xlsx file"},
+      {{"compare", "--output=x/progress.DTA", "--table=long.csv", "--order=visit"}, "'compare' writes no sav, dta or xlsx file"},
+      {{"verify", "-o", "diff.dta", "a", "b"}, "'verify' writes no sav, dta or xlsx file"},
+      {{"verify", "--format=sav", "--csv=a", "--csv=b"}, "'verify' writes no sav, dta or xlsx file"},
+      {{"summary", "-o", "stats.sav", "a"}, "'summary' writes no sav, dta or xlsx file"},
       {{"norms", "--group=g", "-o", "norms.sav", "a"}, "'norms' writes a CSV norms file only"},
       {{"--min-answered=101", "a"}, "--min-answered takes a percentage from 0 to 100, not '101'"},
       {{"--min-answered=x", "a"}, "--min-answered takes a percentage from 0 to 100, not 'x'"},
@@ -129,7 +129,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"verify", "a", "--csv", "t"}, "'verify' takes two response files, or two tables (--csv or --table)"},
       {{"summary"}, "'summary' needs response files, directories or tables"},
       {{"summary", "--norms=n", "--group=g", "a"}, "'summary' takes no norms and no group"},
-      {{"summary", "--format=dta", "a"}, "'summary' writes no sav or dta file"},
+      {{"summary", "--format=dta", "a"}, "'summary' writes no sav, dta or xlsx file"},
       {{"norms", "a"}, "'norms' needs --group NAME or --group-by COLUMN"},
       {{"norms", "--group=g", "--group-by=sex", "--csv=t"}, "--group and --group-by exclude each other"},
       {{"norms", "--group-by=sex", "a"}, "--group-by takes each subject's group from a table: give --csv or --table"},

@@ -60,12 +60,13 @@ else
   check "a leftover" out/scores.csv "scores.csv victim "
 fi
 
-# The commands that write text only refuse a sav or dta output, by -o's extension or --format,
+# The commands that write text only refuse a sav, dta or xlsx output, by -o's extension or --format,
 # before anything is written; an explicit text format into such a name is the user's choice.
 cp CASE1 CASE2
 for args in "compare -o out/x.sav CASE1 CASE2" "compare -o out/x.DTA CASE1 CASE2" \
             "verify -o out/x.sav CASE1 CASE2" "verify --format=dta -o out/x.txt CASE1 CASE2" \
-            "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1"; do
+            "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1" \
+            "compare -o out/x.xlsx CASE1 CASE2" "summary --format=xlsx CASE1"; do
   fresh
   # shellcheck disable=SC2086
   "$SCORE" $args > stdout.txt 2> err.txt; status=$?
@@ -120,11 +121,11 @@ grep -q '^CASE1,' out/old.csv || fail "one of two scored: the file holds [$(head
 
 # A name of a known format that scl90-score does not write is a usage error, nothing made;
 # other names keep their rule (csv).
-for name in x.xlsx x.xls x.ods x.parquet x.feather x.rds x.RData x.pdf X.XLSX x.Rds; do
+for name in x.xls x.ods x.parquet x.feather x.rds x.RData x.pdf X.XLS x.Rds; do
   fresh
   "$SCORE" -o "out/$name" CASE1 > stdout.txt 2> err.txt; status=$?
   [ "$status" = 2 ] || fail "-o $name: status $status, not 2"
-  grep -q "does not write; give -o a name ending in .csv, .json, .jsonl, .html, .htm, .txt, .sav or .dta" err.txt ||
+  grep -q "does not write; give -o a name ending in .csv, .json, .jsonl, .html, .htm, .txt, .sav, .dta or .xlsx" err.txt ||
     fail "-o $name: said [$(cat err.txt)]"
   [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "-o $name: out holds [$(cd out && ls -A)]"
 done

@@ -334,7 +334,7 @@ fi
 "$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null && head -c 8 out.sav | grep -qF 'subject,' || fail "--format over -o"
 "$SCORE" --csv study.csv --format=sav | head -c 4 | grep -qF '$FL2' || fail "sav to a pipe"
 script -qec "'$SCORE' --csv study.csv --format=dta" /dev/null > tty.out 2>&1
-grep -qF "scl90-score: a sav or dta file is not for a terminal: give -o FILE or redirect the output" tty.out \
+grep -qF "scl90-score: a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output" tty.out \
   || fail "dta to a terminal: $(cat tty.out)"
 
 finish

@@ -88,6 +88,82 @@ else
   fail "R's openxlsx is missing (bash tools/install-deps.sh --tests installs r-cran-openxlsx)"
 fi
 
+# Scores written as a workbook and read back by openpyxl: the CSV's columns and values, numbers
+# as numeric cells, texts as texts (a formula's text too), kept columns by their values (a
+# date, numbers, "007" a text), the header bold and frozen; a subject whose text is too long
+# for a cell is an error, the others written.
+/usr/bin/python3 - <<'PY' || fail "writing the odd table"
+import csv
+header = ["id", "visit", "age", "code", "note"] + ["q%d" % i for i in range(1, 91)]
+rows = [["=1+1", "2026-01-05", "34", "007", "plain"] + [1] * 90,
+        ["Zo\u00eb", "2026-01-05T08:30:00", "2.50", "12345678901234567890", "x" * 40000] + [2] * 90,
+        ["-", "", "-1", "", "08:15:00"] + [3] * 89 + [""]]
+with open("odd.csv", "w", newline="") as f:
+    w = csv.writer(f)
+    w.writerow(header)
+    w.writerows(rows)
+PY
+"$SCORE" --table odd.csv --keep=visit,age,code,note -o odd.xlsx 2> err.txt
+[ $? = 1 ] && grep -qx "scl90-score: odd.csv:3: subject Zoë: the note is longer than the 32,767 characters of an Excel cell; not written" err.txt \
+  || fail "a text too long for a cell: $(cat err.txt)"
+"$SCORE" --table study.xlsx --keep=visit,age,sex --norms "$HERE/../../docs/example-norms-made-up.csv" \
+  --group "made-up example" --with-items -o scores.xlsx 2> err.txt || fail "-o scores.xlsx: $(cat err.txt)"
+"$SCORE" --table study.xlsx --keep=visit,age,sex --norms "$HERE/../../docs/example-norms-made-up.csv" \
+  --group "made-up example" --with-items -o scores.csv || fail "-o scores.csv"
+"$SCORE" --format=xlsx --table odd.csv --keep=visit | cat > piped.xlsx 2> /dev/null
+/usr/bin/python3 - <<'PY' || fail "openpyxl reads the scores back"
+import csv, datetime, openpyxl
+wb = openpyxl.load_workbook("scores.xlsx")
+assert wb.sheetnames == ["scores"], wb.sheetnames
+ws = wb["scores"]
+assert ws.freeze_panes == "A2", ws.freeze_panes
+assert all(c.font.b for c in ws[1]), "the header is bold"
+expected = list(csv.reader(open("scores.csv", newline="")))
+got = [list(r) for r in ws.iter_rows(values_only=True)]
+assert got[0] == expected[0], (got[0], expected[0])
+assert len(got) == len(expected) == 13, len(got)
+names = expected[0]
+for want, have in zip(expected[1:], got[1:]):
+    for name, w, h in zip(names, want, have):
+        if name == "visit":
+            assert h == datetime.datetime.fromisoformat(w), (name, w, h)
+        elif name in ("subject", "source", "sex", "critical", "case"):
+            assert h == (w or None) and (h is None or isinstance(h, str)), (name, w, h)
+        elif w == "":
+            assert h is None, (name, w, h)
+        else:
+            assert isinstance(h, (int, float)) and not isinstance(h, bool) and h == float(w), (name, w, h)
+odd = openpyxl.load_workbook("odd.xlsx")["scores"]
+rows = [[c.value for c in r[:6]] for r in odd.iter_rows(min_row=2)]
+assert rows == [["=1+1", datetime.datetime(2026, 1, 5), 34, "007", "plain", "odd.csv:2"],
+                ["-", None, -1, None, datetime.time(8, 15), "odd.csv:4"]], rows
+assert odd["A2"].data_type == "s" and odd["B2"].number_format == "yyyy-mm-dd", (odd["A2"].data_type, odd["B2"].number_format)
+piped = openpyxl.load_workbook("piped.xlsx")["scores"]
+assert [c.value for c in piped[1][:3]] == ["subject", "visit", "source"] and piped.max_row == 4, piped.max_row
+PY
+# ... by R's openxlsx, with the same numbers as the CSV; and the workbook of the 90 answers,
+# read by scl90-score itself, gives the same scores again.
+if command -v Rscript > /dev/null && Rscript -e 'library(openxlsx)' > /dev/null 2>&1; then
+  Rscript - > r2.out 2>&1 <<'R' || fail "openxlsx reads the scores back: $(cat r2.out)"
+library(openxlsx)
+x <- read.xlsx("scores.xlsx", detectDates = TRUE)
+c <- read.csv("scores.csv", stringsAsFactors = FALSE, na.strings = "")
+stopifnot(identical(names(x), names(c)), nrow(x) == 12)
+for (n in names(c)) {
+  if (is.numeric(c[[n]])) stopifnot(is.numeric(x[[n]]), isTRUE(all.equal(x[[n]], c[[n]], tolerance = 0)))
+}
+stopifnot(inherits(x$visit, "Date"), identical(format(x$visit), c$visit), identical(x$subject, c$subject))
+R
+fi
+"$SCORE" --table scores.xlsx --items=i --id=subject --keep=visit,age,sex -o rescored.csv 2> err.txt || fail "the workbook of the answers scored: $(cat err.txt)"
+same_scores rescored.csv from-csv.csv || fail "the workbook of the answers scores as the answers did"
+"$SCORE" --table study.xlsx --keep=age --min-answered=100 --format=xlsx 2> /dev/null | cat > some.xlsx
+/usr/bin/python3 -c 'import openpyxl; ws = openpyxl.load_workbook("some.xlsx")["scores"]; assert ws.max_row == 13' \
+  || fail "a workbook of a run with failed subjects"
+script -qec "'$SCORE' --table study.xlsx --format=xlsx" /dev/null > tty.out 2>&1
+grep -qF "scl90-score: a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output" tty.out \
+  || fail "xlsx to a terminal: $(cat tty.out)"
+
 # Damaged workbooks: each refused with a message naming the file, status 1, no crash.
 /usr/bin/python3 - <<'PY' || fail "writing the damaged workbooks"
 import zipfile
