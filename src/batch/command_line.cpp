@@ -316,7 +316,9 @@ one's life).
 Inputs, scored in the order given:
   FILE             a response file: its first 90 number items, read as LOAD
                    reads them; -9999 is unanswered; the subject is the file's
-                   name without its folder
+                   name without its folder; by its content, a table whose
+                   header names item columns is read as --csv, an SPSS,
+                   Stata, SAS or Excel file as --table, others are refused
   DIR              the directory's regular files, sorted by name, hidden ones
                    left out (a warning counts them; name one to score it); a
                    link that leads out of the directory is not followed (a
