@@ -6,9 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +16,7 @@
 #include "platform/byte_sink.h"
 #include "platform/connections.h"
 #include "platform/files_posix.h"
+#include "platform/small_files.h"
 #include "program/exit_status.h"
 #include "program/messages.h"
 
@@ -34,27 +32,21 @@ void writeError(const std::string& message) {
   program::reportError(PROGRAM, message);
 }
 
-/// The whole contents of a regular file; false when it is none or cannot be read.
-bool readWhole(const std::string& path, std::string& text) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return !in.bad();
-}
+/// The wording file is a few hundred lines; the key file one.
+constexpr std::size_t WORDING_LIMIT = 1 << 20;
+constexpr std::size_t KEY_FILE_LIMIT = 4096;
 
 /// The staff key kept in a file, made there when the file is missing; empty on failure (reported).
+/// A file that others may write is refused (anyone who could write it could choose the key).
 std::string keptStaffKey(const std::string& path) {
   std::string text;
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    if (!readWhole(path, text)) {
+  if (platform::entryKind(path) != platform::EntryKind::Missing) {
+    if (platform::readSmallFile(path, KEY_FILE_LIMIT, false, text) != platform::FileError::None) {
       writeError(path + ": cannot read the staff key file");
+      return "";
+    }
+    if (platform::writableByOthers(path)) {
+      writeError(path + ": the staff key file may be written by others (chmod 600 it)");
       return "";
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -65,16 +57,11 @@ std::string keptStaffKey(const std::string& path) {
     }
     return text;
   }
+  // Made whole by the system's atomic replace, readable by its owner alone from the start.
   const std::string key = form::randomHex(STAFF_KEY_BYTES);
-  {
-    std::ofstream out(path, std::ios::binary);
-    if (out) std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                          error);
-    out << key << "\n";
-    if (!out.flush()) {
-      writeError(path + ": cannot write the staff key file");
-      return "";
-    }
+  if (platform::writeSmallFile(path, key + "\n", 0600) != platform::FileError::None) {
+    writeError(path + ": cannot write the staff key file");
+    return "";
   }
   return key;
 }
@@ -89,7 +76,7 @@ int run(int argc, char** argv) {
   form::ItemWording wording = form::numbersOnlyWording();
   if (!options.itemsFile.empty()) {
     std::string text;
-    if (!readWhole(options.itemsFile, text)) {
+    if (platform::readSmallFile(options.itemsFile, WORDING_LIMIT, true, text) != platform::FileError::None) {
       writeError(options.itemsFile + ": cannot read the wording file");
       return program::EXIT_FAILED;
     }
@@ -105,9 +92,7 @@ int run(int argc, char** argv) {
   if (staffKey.empty()) return program::EXIT_FAILED;
 
   // The folder is the working directory from here on: the file system confines every name to it.
-  std::error_code error;
-  std::filesystem::current_path(options.folder, error);
-  if (error) {
+  if (!platform::enterDirectory(options.folder)) {
     writeError(options.folder + ": cannot serve this folder (it is not a directory that may be entered)");
     return program::EXIT_FAILED;
   }

@@ -10,9 +10,10 @@ tests=no
 command -v g++ >/dev/null || need+=(g++)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
-# scl90-form: HTTP(S) with cpp-httplib on OpenSSL, the QR code with libqrencode, found by pkg-config.
+# scl90-form: HTTP(S) with Boost.Beast on Asio (headers only) and OpenSSL, the QR code with
+# libqrencode, found by pkg-config.
 command -v pkg-config >/dev/null || need+=(pkg-config)
-[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+[ -f /usr/include/boost/beast.hpp ] || need+=(libboost-dev)
 [ -f /usr/include/openssl/ssl.h ] || need+=(libssl-dev)
 [ -f /usr/include/qrencode.h ] || need+=(libqrencode-dev)
 # scl90-score reads and writes SPSS, Stata and SAS files with ReadStat.
@@ -39,6 +40,8 @@ for option in "$@"; do
       command -v chromedriver >/dev/null || need+=(chromium-driver)
       [ -f /usr/lib/python3/dist-packages/selenium/__init__.py ] || need+=(python3-selenium)
       [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+      # The reports printed to PDF are read back with poppler's pdfinfo and pdftotext.
+      command -v pdftotext >/dev/null || need+=(poppler-utils)
       # Validators of the HTML report: the HTML5 parser in strict mode, and HTML Tidy.
       [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need+=(python3-html5lib)
       command -v tidy >/dev/null || need+=(tidy)

@@ -18,6 +18,14 @@ struct Box {
 /// Whether the two boxes share more than an edge.
 bool overlaps(const Box& a, const Box& b);
 
+/// A straight stroke of a chart: a data line's piece, a frame's edge, a level line.
+struct Segment {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+/// Whether the stroke passes through the inside of the box (touching its edge does not count).
+bool crosses(const Segment& segment, const Box& box);
+
 /// Whether inner lies wholly within outer.
 bool contains(const Box& outer, const Box& inner);
 

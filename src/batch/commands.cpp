@@ -45,6 +45,7 @@ bool scoreChecked(Subject& subject, RunContext& context, SubjectScores& scores) 
   scores.subject = subject.name;
   scores.source = subject.source;
   scores.kept = subject.kept;
+  scores.date = subject.date;
   if (norms != nullptr) {
     applyNorms(scores, *norms);
     scores.normGroup = norms->group;

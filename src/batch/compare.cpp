@@ -249,6 +249,7 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
   for (const SubjectScores& a : administrations) {
     progress.sources.push_back(a.source);
     progress.subjects.push_back(a.subject);
+    progress.dates.push_back(a.date);
   }
   progress.labelsGiven = !labels.empty();
   progress.labels = progress.labelsGiven ? labels : progress.subjects;
@@ -305,23 +306,10 @@ namespace {
 // The kinds of an order value, in the order they sort in.
 enum class OrderKind { Number, Date, Text };
 
-bool isIsoDate(std::string_view v) {
-  auto digits = [&](std::size_t from, std::size_t count) {
-    if (v.size() < from + count) return false;
-    for (std::size_t i = from; i < from + count; ++i)
-      if (v[i] < '0' || v[i] > '9') return false;
-    return true;
-  };
-  if (!(digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2))) return false;
-  const int month = (v[5] - '0') * 10 + (v[6] - '0'), day = (v[8] - '0') * 10 + (v[9] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  return v.size() == 10 || v[10] == 'T' || v[10] == ' ';
-}
-
 OrderKind orderKind(std::string_view v, std::optional<float>& number) {
   number = plainNumberValue(v);
   if (number) return OrderKind::Number;
-  return isIsoDate(v) ? OrderKind::Date : OrderKind::Text;
+  return isoDateOf(v).empty() ? OrderKind::Text : OrderKind::Date;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct Progress {
   std::vector<std::string> sources;
   std::vector<std::string> subjects;
   std::vector<std::string> labels;    ///< the administrations' names: given, or the file names
+  std::vector<std::string> dates;     ///< the administrations' dates (YYYY-MM-DD), empty where not known
   bool labelsGiven = false;           ///< the labels were given (--labels, a table's order column)
   std::vector<ScaleProgress> scales;  ///< COMPARE_ROWS rows
 };

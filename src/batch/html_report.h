@@ -20,14 +20,10 @@ std::string htmlBegin(const ScoringKey& key, const FormatSettings& settings);
 std::string htmlSubject(const SubjectScores& scores, const ScoringKey& key, const FormatSettings& settings);
 /// The document's end.
 std::string htmlEnd(const FormatSettings& settings);
+/// The report's date, ISO (YYYY-MM-DD), local time: today, or the date of
+/// SOURCE_DATE_EPOCH when that is set (a report made again reads the same).
+std::string reportDate();
 /// A whole document of comparisons of administrations, a section per subject.
 std::string htmlProgress(const std::vector<Progress>& all, const FormatSettings& settings);
-
-/// The profile chart: the nine subscales side by side in key order, the mean
-/// on a 0 to 4 axis; a subscale without a mean is a gap marked "no answers".
-std::string profileChart(const SubjectScores& scores, const ScoringKey& key);
-
-/// The chart of the T-scores on a 20 to 80 axis, with bands at 60 to 70 and above 70.
-std::string tScoreChart(const SubjectScores& scores, const ScoringKey& key);
 
 }  // namespace batch

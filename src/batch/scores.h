@@ -67,6 +67,7 @@ struct SubjectScores {
   std::optional<bool> caseness; ///< with norms: a case by the T-scores; empty when undecided
   std::string normGroup;        ///< the norm group of the T-scores, when norms are given
   std::vector<std::string> kept;  ///< the fields of the --keep columns (empty for a response file)
+  std::string date;  ///< the administration's date (YYYY-MM-DD) when known: a table's date, a file's time
   /// The checked answers in items 1 to 90, NULL_SCORE where unanswered.
   core::ScoreSheet sheet{};
 

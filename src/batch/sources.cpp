@@ -96,6 +96,7 @@ std::optional<Subject> readResponseSubject(const std::string& path, RunFiles fil
   subject.source = path;
   subject.name = path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path);
   if (!readInto(subject, filesOf(path, files), path, diagnostics)) return std::nullopt;
+  if (path != STANDARD_INPUT) subject.date = platform::modifiedDate(path);
   return subject;
 }
 
@@ -146,6 +147,7 @@ struct DirectoryReading {
     }
     subject.name = file.name;
     subject.source = file.path;
+    subject.date = platform::modifiedDate(file.path);
     subject.sheet = file.reading.sheet;
     subject.warnings = std::move(file.reading.warnings);
     if (!file.reading.error.empty()) {
@@ -269,6 +271,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         subject.sheet = row.row.sheet;
         subject.kept = row.kept;
         if (groupBy) subject.group = row.group;
+        subject.date = row.date;
         each(subject);
       },
       [&](long line, const std::string& text) {

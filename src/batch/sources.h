@@ -70,6 +70,7 @@ struct Subject {
   std::vector<std::string> warnings;  ///< the reading's warnings, to be reported before anything else of it
   std::vector<std::string> kept;      ///< a table's --keep fields, in their order
   std::optional<std::string> group;   ///< with --group-by, a table's group field; empty for a response file
+  std::string date;  ///< the administration's date (YYYY-MM-DD): a table's date column, a file's time; empty if unknown
 };
 
 /// Reports the subject's warnings under its source.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "batch/html_report.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -14,7 +15,8 @@ namespace {
 constexpr double WIDTH = 320, HEIGHT = 190;
 constexpr double LEFT = 14, RIGHT = 14, TOP = 22, BOTTOM = 42;
 constexpr double PLOT_WIDTH = WIDTH - LEFT - RIGHT, PLOT_HEIGHT = HEIGHT - TOP - BOTTOM;
-constexpr double COUNT_FONT = 10;
+// The texts' size: 10 px or more where a histogram is drawn 272 px wide (the grid's least).
+constexpr double COUNT_FONT = 12;
 // The advance of a digit, generously, as a share of the font size (DejaVu Sans: 0.64).
 constexpr double DIGIT_WIDTH = 0.7;
 
@@ -23,23 +25,52 @@ std::string num(double value) { return shortestNumber(static_cast<float>(std::ro
 bool hasAlpha(int row) { return row != SUMMARY_PST && row != SUMMARY_PSDI; }
 
 const char* STYLE = R"(
+*{box-sizing:border-box}
 body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#000;background:#fff;margin:1.5em;line-height:1.3}
 main{max-width:180mm;margin:0 auto}
-h1{font-size:1.3em;margin:0 0 .4em 0}
+.page-head{display:none}
+h1{font-size:1.4em;margin:0 0 .1em 0}
+h2{font-size:1.15em;margin:0 0 .2em 0}
+.dates{font-size:.85em;margin:0 0 .6em 0}
 table{border-collapse:collapse;font-size:.85em;margin-bottom:1em;break-inside:avoid;page-break-inside:avoid}
 th,td{border:1px solid #000;padding:.15em .5em;text-align:right}
 th.name,td.name{text-align:left}
-.histograms{display:grid;grid-template-columns:repeat(auto-fill,minmax(72mm,1fr));gap:.5em 1em}
+.histograms{display:grid;grid-template-columns:repeat(auto-fill,minmax(272px,1fr));gap:.5em 1em;margin-bottom:.5em}
 figure{margin:0;break-inside:avoid;page-break-inside:avoid}
 figcaption{font-size:.8em}
 svg{display:block;width:100%;height:auto}
-svg text{font-size:10px;fill:#000}
+svg text{font-size:12px;fill:#000}
 svg .bar{fill:#fff;stroke:#000;stroke-width:1}
 svg .axis{stroke:#000;stroke-width:1}
 svg .empty{font-style:italic}
 @page{margin:12mm}
-@media print{body{margin:0;font-size:10pt}main{max-width:none}}
+@media screen and (max-width:40em){
+body{margin:.5em}
+table.reflow,table.reflow tbody,table.reflow tr,table.reflow th,table.reflow td{display:block;text-align:left}
+table.reflow thead{display:none}
+table.reflow tr{border:1px solid #000;margin:0 0 .4em 0;padding:.2em .4em}
+table.reflow th,table.reflow td{border:none;padding:.05em 0;overflow-wrap:anywhere}
+table.reflow td[data-label]::before{content:attr(data-label) ": ";font-weight:bold}
+table.reflow td[data-label]{display:inline-block;margin:0 1em 0 0}
+table.reflow td:empty{display:none}
+}
+@media print{
+body{margin:0;font-size:9.5pt}
+main{max-width:none}
+.page-head{display:flex;justify-content:space-between;gap:1em;font-size:8pt;border-bottom:1px solid #000;margin:0 0 2.5mm 0;padding-bottom:.5mm}
+.sheet{break-after:page;page-break-after:always}
+.sheet:last-child{break-after:auto;page-break-after:auto}
+.histograms{grid-template-columns:repeat(3,1fr);gap:2mm 4mm}
+}
 )";
+
+// The histograms on the first printed page, under the table; the others fill the second.
+constexpr int FIRST_PAGE_HISTOGRAMS = 6;
+
+std::string pageHead(long subjects, int page) {
+  return "<p class=\"page-head\"><span>SCL-90 sample summary</span><span>" + std::to_string(subjects) + " subject" +
+         (subjects == 1 ? "" : "s") + "</span><span>page " + std::to_string(page) + " of 2</span></p>\n";
+}
 
 }  // namespace
 
@@ -82,25 +113,32 @@ std::string htmlSummary(const std::vector<SummaryLine>& lines, const ScoringKey&
                                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
                                 "<title>SCL-90 sample summary</title>\n<style>") +
                     STYLE + "</style>\n</head>\n<body>\n<main>\n";
-  out += "<h1>Sample summary: " + std::to_string(subjects) + " subject" + (subjects == 1 ? "" : "s") + "</h1>\n";
-  out += "<table class=\"summary\"><thead><tr><th class=\"name\">scale</th><th class=\"name\">name</th><th>n</th>"
+  out += "<div class=\"sheet\">\n" + pageHead(subjects, 1) + "<h1>SCL-90 sample summary</h1>\n<h2>" +
+         std::to_string(subjects) + " subject" + (subjects == 1 ? "" : "s") + "</h2>\n";
+  if (const std::string today = reportDate(); !today.empty()) out += "<p class=\"dates\">Report: " + today + "</p>\n";
+  out += "<table class=\"summary reflow\"><thead><tr><th class=\"name\">scale</th><th class=\"name\">name</th><th>n</th>"
          "<th>mean</th><th>sd</th><th>min</th><th>max</th><th>alpha</th></tr></thead><tbody>";
   for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
     const SummaryLine& l = lines[row];
     out += "<tr><th class=\"name\">" + htmlText(l.scale) + "</th><td class=\"name\">" +
-           htmlText(summaryRowTitle(row, key)) + "</td><td>" + std::to_string(l.n) + "</td>";
-    for (const auto& value : {l.mean, l.sd, l.min, l.max}) out += "<td>" + fixedOrNone(value) + "</td>";
-    out += "<td>" + (hasAlpha(row) ? fixedOrNone(l.alpha) : std::string()) + "</td></tr>";
+           htmlText(summaryRowTitle(row, key)) + "</td><td data-label=\"n\">" + std::to_string(l.n) + "</td>";
+    const char* names[] = {"mean", "sd", "min", "max"};
+    int column = 0;
+    for (const auto& value : {l.mean, l.sd, l.min, l.max})
+      out += std::string("<td data-label=\"") + names[column++] + "\">" + fixedOrNone(value) + "</td>";
+    out += "<td data-label=\"alpha\">" + (hasAlpha(row) ? fixedOrNone(l.alpha) : std::string()) + "</td></tr>";
   }
   out += "</tbody></table>\n<div class=\"histograms\">\n";
   for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
     const SummaryLine& l = lines[row];
+    if (row == FIRST_PAGE_HISTOGRAMS)
+      out += "</div>\n</div>\n<div class=\"sheet\">\n" + pageHead(subjects, 2) + "<div class=\"histograms\">\n";
     const std::string title = l.scale + " " + summaryRowTitle(row, key);
     out += "<figure>" + histogramChart(l, title) + "<figcaption>" + htmlText(title) + ": n " + std::to_string(l.n) +
            (l.mean ? ", mean " + fixedNumber(*l.mean, 2) : std::string()) +
            (l.sd ? ", SD " + fixedNumber(*l.sd, 2) : std::string()) + "; bars: subjects per bin</figcaption></figure>\n";
   }
-  return out + "</div>\n</main>\n</body>\n</html>\n";
+  return out + "</div>\n</div>\n</main>\n</body>\n</html>\n";
 }
 
 std::string summaryRowTitle(int row, const ScoringKey& key) {
@@ -133,7 +171,7 @@ std::string histogramChart(const SummaryLine& line, const std::string& title) {
     const std::string text = std::to_string(count);
     const double room = binWidth - 4;
     const bool pressed = static_cast<double>(text.size()) * COUNT_FONT * DIGIT_WIDTH > room;
-    out += "<text class=\"count\" x=\"" + num(x + binWidth / 2) + "\" y=\"" + num(baseline - height - 4) +
+    out += "<text class=\"count\" x=\"" + num(x + binWidth / 2) + "\" y=\"" + num(baseline - height - 5) +
            "\" text-anchor=\"middle\"" +
            (pressed ? " textLength=\"" + num(room) + "\" lengthAdjust=\"spacingAndGlyphs\"" : std::string()) + ">" +
            text + "</text>";
@@ -148,7 +186,7 @@ std::string histogramChart(const SummaryLine& line, const std::string& title) {
     const std::string edge = num(h.low + step * static_cast<double>(i));
     out += "<line class=\"axis\" x1=\"" + num(x) + "\" y1=\"" + num(baseline) + "\" x2=\"" + num(x) + "\" y2=\"" +
            num(baseline + 4) + "\"/>";
-    out += "<text class=\"edge\" x=\"" + num(x) + "\" y=\"" + num(baseline + 15) + "\" text-anchor=\"middle\">" + edge +
+    out += "<text class=\"edge\" x=\"" + num(x) + "\" y=\"" + num(baseline + 17) + "\" text-anchor=\"middle\">" + edge +
            "</text>";
   }
   const std::string axisName = line.scale == "PST" ? "items answered above 0 (0 to 90)" : "mean (0 to 4)";

@@ -70,6 +70,7 @@ struct Scan {
       subject.keptNumeric.push_back(numeric[column]);
     }
     subject.group = whole && layout->groupColumn ? fields[*layout->groupColumn] : std::string_view();
+    subject.date = whole && layout->dateColumn ? isoDateOf(fields[*layout->dateColumn]) : std::string();
     if (settled) {
       events.subject(subject);
       return;

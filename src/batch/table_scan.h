@@ -31,6 +31,7 @@ struct TableSubject {
   std::vector<std::string> kept;   ///< the fields of the --keep columns, in their order
   std::vector<bool> keptNumeric;   ///< whether each kept column holds numbers by the table's own types
   std::string group;               ///< the field of the --group-by column
+  std::string date;                ///< the field of the date column, when it holds an ISO date
 };
 
 /// Where the rows go.

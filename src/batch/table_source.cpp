@@ -35,6 +35,21 @@ std::string numberList(const std::vector<int>& numbers) {
 
 std::string_view trimmedField(std::string_view field) { return trimmed(field); }
 
+std::string isoDateOf(std::string_view field) {
+  const std::string_view v = trimmed(field);
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (v.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (v[i] < '0' || v[i] > '9') return false;
+    return true;
+  };
+  if (!(digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2))) return {};
+  const int month = (v[5] - '0') * 10 + (v[6] - '0'), day = (v[8] - '0') * 10 + (v[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+  if (v.size() > 10 && v[10] != 'T' && v[10] != ' ') return {};
+  return std::string(v.substr(0, 10));
+}
+
 // A field holds a plain number, read by the program's own number rule.
 std::optional<float> plainNumberValue(std::string_view field) { return core::plainValue(trimmed(field)); }
 
@@ -202,6 +217,9 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     layout.groupColumn = columnNamed(header, choice.groupColumn);
     if (!layout.groupColumn) return fail("no column \"" + terminalText(choice.groupColumn) + "\" for --group-by");
   }
+  // The administration's date, for the report: the column named date, when it is no item's.
+  for (std::size_t column = 0; column < header.size() && !layout.dateColumn; ++column)
+    if (layout.itemOfColumn[column] == 0 && equalsIgnoringCase(trimmed(header[column]), "date")) layout.dateColumn = column;
   reading.layout = layout;
   return reading;
 }

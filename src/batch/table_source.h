@@ -31,6 +31,7 @@ struct TableLayout {
   std::optional<std::size_t> itemRun;  ///< the column of item 1 when items 1 to 90 stand side by side in order
   std::vector<std::size_t> keptColumns;  ///< --keep, in its order
   std::optional<std::size_t> groupColumn;  ///< --group-by
+  std::optional<std::size_t> dateColumn;   ///< the column named "date" (any case): the administration's date
   char separator = ',';  ///< with any other, a decimal comma is read as a point
 };
 
@@ -80,6 +81,10 @@ std::optional<float> plainNumberValue(std::string_view field);
 
 /// The field without blanks and tabs around it.
 std::string_view trimmedField(std::string_view field);
+
+/// The date (YYYY-MM-DD) of a field that holds an ISO date, a time after a T
+/// or a blank allowed, blanks around it aside; empty for any other field.
+std::string isoDateOf(std::string_view field);
 
 /// Reads one data row of a table with the given layout.
 RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing);

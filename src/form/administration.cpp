@@ -37,15 +37,20 @@ std::vector<int> unansweredItems(const Administration& administration) {
   return items;
 }
 
-int resumePage(const Administration& administration) {
-  for (int page = 0; page <= PAGE_COUNT; ++page) {
-    if (!administration.pagesSent[page]) return page;
+Page resumePage(const Administration& administration) {
+  for (int position = 0; position <= ITEM_PAGES; ++position) {
+    if (!administration.pagesSent[position]) return *pageAt(position);
   }
-  return REVIEW_PAGE;
+  return REVIEW;
 }
 
-int firstItemOf(int page) { return (page - 1) * ITEMS_PER_PAGE + 1; }
-int lastItemOf(int page) { return page * ITEMS_PER_PAGE; }
+bool pageSent(const Administration& administration, Page page) {
+  return page.kind != PageKind::Review && administration.pagesSent[positionOf(page)];
+}
+
+void markSent(Administration& administration, Page page) {
+  if (page.kind != PageKind::Review) administration.pagesSent[positionOf(page)] = true;
+}
 
 std::string draftText(const Administration& a) {
   std::string text(DRAFT_HEADER);

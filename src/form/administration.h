@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "core/sheet.h"
+#include "form/page_table.h"
 
 namespace form {
 
-inline constexpr int ITEMS_PER_PAGE = 10;
-/// The item pages; page 0 is the instructions, PAGE_COUNT + 1 the last page before the end.
-inline constexpr int PAGE_COUNT = 9;
-inline constexpr int REVIEW_PAGE = PAGE_COUNT + 1;
 /// The value of an item without an answer, as the response file holds it.
 inline constexpr float UNANSWERED = core::NULL_SCORE;
 
@@ -32,7 +29,7 @@ struct Administration {
   std::int64_t finished = 0;  ///< 0 while open
   std::string deviceId;       ///< the device that opened the link last; empty before the first opening
   std::string deviceKey;      ///< its secret, from which its pages' tokens are made
-  std::array<bool, PAGE_COUNT + 1> pagesSent{};  ///< [0] the instructions, [1..9] the item pages
+  std::array<bool, ITEM_PAGES + 1> pagesSent{};  ///< by the pages' positions: the instructions, the item pages
   std::array<float, 90> answers{};  ///< item 1 at [0]; UNANSWERED until answered
   std::string failure;        ///< why the response file could not be written at the end; empty when it was
 
@@ -47,11 +44,11 @@ std::vector<int> unansweredItems(const Administration& administration);
 
 /// The page at which an opened link goes on: the instructions at first, then
 /// the first item page not yet sent, then the last page.
-int resumePage(const Administration& administration);
+Page resumePage(const Administration& administration);
 
-/// The first and last item of an item page (1 to 9).
-int firstItemOf(int page);
-int lastItemOf(int page);
+/// Whether a page was sent; the review page never counts as sent.
+bool pageSent(const Administration& administration, Page page);
+void markSent(Administration& administration, Page page);
 
 /// The draft's text.
 std::string draftText(const Administration& administration);

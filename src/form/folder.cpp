@@ -1,9 +1,5 @@
 #include "form/folder.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "batch/html_report.h"
 #include "batch/run_error.h"
@@ -11,7 +7,7 @@
 #include "textio/failure.h"
 #include "textio/text_file.h"
 #include "core/sheet.h"
-#include "platform/replace_file.h"
+#include "platform/small_files.h"
 
 namespace form {
 
@@ -20,6 +16,8 @@ namespace {
 constexpr std::string_view DRAFT_PREFIX = ".scl90-form+";
 /// The channel that scl90 saves and loads its response files on.
 constexpr int CHANNEL = 1;
+/// A draft is a few hundred bytes; anything much larger is none.
+constexpr std::size_t MAX_DRAFT_BYTES = 64 * 1024;
 
 std::string failureOf(const textio::FatalFailure& failure) {
   return std::string(textio::failureText(failure.failure));
@@ -47,6 +45,12 @@ CodeCheck Folder::checkCode(std::string_view code) {
     check.refusal = failureOf(failure);
   }
   return check;
+}
+
+std::string Folder::placeOf(std::string_view code) {
+  const textio::NormalizeResult normalized = textio::normalizeFileName(code);
+  if (normalized.failure || normalized.name.drive) return "";
+  return files_.resolve(normalized.name.absolute, normalized.name.components).hostPath;
 }
 
 bool Folder::holdsAnswers(std::string_view code, const std::array<float, 90>& answers) {
@@ -104,42 +108,26 @@ Folder::Profile Folder::profile(std::string_view code) {
 std::string Folder::saveDraft(const Administration& administration) {
   // The atomic replace of every save of the system, straight into the folder: drafts are our
   // own names, and a link in a draft's place is never followed.
-  const std::string name = draftName(administration.id);
-  std::error_code error;
-  if (std::filesystem::is_symlink(name, error)) return batch::fileErrorText(platform::FileError::AccessDenied);
-  platform::PathPlace place;
-  platform::FileError failure = platform::placeOfPath(name, place);
-  platform::FileReplacement draft;
-  if (failure == platform::FileError::None) failure = draft.begin(place.directory, place.name);
-  if (failure == platform::FileError::None) failure = draft.write(draftText(administration));
-  if (failure == platform::FileError::None) failure = draft.commit();
+  const platform::FileError failure = platform::writeSmallFile(draftName(administration.id), draftText(administration), 0666);
   return failure == platform::FileError::None ? "" : batch::fileErrorText(failure);
 }
 
-void Folder::removeDraft(std::string_view id) {
-  std::error_code ignored;
-  std::filesystem::remove(draftName(id), ignored);
-}
+void Folder::removeDraft(std::string_view id) { platform::removeFile(draftName(id)); }
 
 DraftScan Folder::loadDrafts() {
   DraftScan scan;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    const std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  if (platform::directoryNames(".", names) != platform::FileError::None) return scan;
+  for (const std::string& name : names) {
     // A draft's temporary that a kill left behind: "." + the draft's name + a suffix.
     if (name.rfind("." + std::string(DRAFT_PREFIX), 0) == 0) {
-      std::error_code ignored;
-      if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+      if (platform::entryKind(name) == platform::EntryKind::RegularFile) platform::removeFile(name);
       continue;
     }
     // Other names of ours (a staff key file kept beside the drafts) are no drafts.
     if (name.rfind(DRAFT_PREFIX, 0) != 0 || name.size() != DRAFT_PREFIX.size() + 16) continue;
-    std::error_code kind;
     std::string text;
-    if (entry.is_regular_file(kind) && !entry.is_symlink(kind)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (platform::readSmallFile(name, MAX_DRAFT_BYTES, false, text) != platform::FileError::None) text.clear();
     std::optional<Administration> administration = parseDraft(text);
     if (administration && draftName(administration->id) == name) {
       scan.administrations.push_back(*administration);

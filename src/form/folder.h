@@ -2,8 +2,8 @@
 // The folder that the form serves: the patient codes checked and the response
 // files written as the interactive program saves them, the profiles read back
 // through its reader, and the hidden drafts of the administrations.
-// Not safe for concurrent use, but for saveDraft of different administrations:
-// the server holds one lock around the rest.
+// Not safe for concurrent use, but for saveDraft, removeDraft and loadDrafts
+// of different administrations: the service holds the folder's lock around the rest.
 
 #include <string>
 #include <string_view>
@@ -38,6 +38,10 @@ class Folder {
 
   /// Whether a response file can be saved under the code, as the interactive program would.
   CodeCheck checkCode(std::string_view code);
+
+  /// Where the code's response file lands below the folder (CodeCheck::place), without the
+  /// trial open of checkCode; empty for a code that names no place.
+  std::string placeOf(std::string_view code);
 
   /// Writes the 90 answers under the administration's code, whole or not at
   /// all; an existing file only when the staff asked for it to be replaced.

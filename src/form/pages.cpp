@@ -34,6 +34,7 @@ input[type=text]{font:inherit;width:100%;max-width:24rem;min-height:2.75rem;padd
 .tick input{width:1.5rem;height:1.5rem}
 table{border-collapse:collapse;width:100%;margin:0 0 1.5rem}
 th,td{text-align:left;padding:.4rem;border-bottom:1px solid #c8c8c8;vertical-align:top}
+h1,th,td{overflow-wrap:anywhere}
 td form{margin:0}
 td button{min-width:0;min-height:2.75rem}
 a{color:#0b4f9c}
@@ -58,7 +59,7 @@ std::string hidden(std::string_view name, std::string_view value) {
 
 std::string formStart(const PatientView& view) {
   return "<form method=\"post\" action=\"" + batch::htmlText(view.action) + "\">\n" + hidden("token", view.token) +
-         hidden("device", view.administration->deviceId) + hidden("page", std::to_string(view.page));
+         hidden("device", view.administration->deviceId) + hidden("page", pageField(view.page));
 }
 
 std::string button(std::string_view value, std::string_view text, bool secondary = false) {
@@ -89,9 +90,9 @@ std::string instructionsPage(const PatientView& view) {
   return document("Before you start", body);
 }
 
-std::string itemPage(const PatientView& view) {
+std::string itemsPage(const PatientView& view) {
   const ItemWording& wording = *view.wording;
-  const std::string title = "Page " + std::to_string(view.page) + " of " + std::to_string(PAGE_COUNT);
+  const std::string title = "Page " + std::to_string(view.page.index) + " of " + std::to_string(ITEM_PAGES);
   std::string body = "<h1>" + title + "</h1>\n" + notice(view.notice) +
                      "<p class=\"progress\">Items " + std::to_string(firstItemOf(view.page)) + " to " +
                      std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
@@ -124,13 +125,13 @@ std::string reviewPage(const PatientView& view) {
     body += "<p>You have not answered " + std::to_string(missing.size()) + (missing.size() == 1 ? " item" : " items") +
             ". You may go back and answer them, or leave them unanswered.</p>\n<h2>Items without an answer</h2>\n<ul>\n";
     for (int item : missing) body += "<li>Item " + std::to_string(item) + " (page " +
-                                     std::to_string((item - 1) / ITEMS_PER_PAGE + 1) + ")</li>\n";
+                                     std::to_string(pageOfItem(item).index) + ")</li>\n";
     body += "</ul>\n";
   }
   body += formStart(view) + "<div class=\"buttons\">" + button("finish", "Finish");
   int lastPage = 0;
   for (int item : missing) {
-    const int page = (item - 1) / ITEMS_PER_PAGE + 1;
+    const int page = pageOfItem(item).index;
     if (page == lastPage) continue;
     lastPage = page;
     body += button("page" + std::to_string(page), "Go to page " + std::to_string(page), true);
@@ -145,9 +146,12 @@ std::string reviewPage(const PatientView& view) {
 std::string_view styleSheet() { return STYLE; }
 
 std::string patientPage(const PatientView& view) {
-  if (view.page == 0) return instructionsPage(view);
-  if (view.page == REVIEW_PAGE) return reviewPage(view);
-  return itemPage(view);
+  switch (view.page.kind) {
+    case PageKind::Instructions: return instructionsPage(view);
+    case PageKind::Review: return reviewPage(view);
+    case PageKind::Items: break;
+  }
+  return itemsPage(view);
 }
 
 std::string thankYouPage() {

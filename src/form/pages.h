@@ -22,7 +22,7 @@ struct PatientView {
   const ItemWording* wording = nullptr;
   std::string action;  ///< where the form is sent: the patient link
   std::string token;   ///< the page's token
-  int page = 0;        ///< 0 the instructions, 1 to 9 the items, REVIEW_PAGE the last page
+  Page page;           ///< which page of the table
   std::string notice;  ///< a line shown above the form, e.g. that a page was refused
 };
 

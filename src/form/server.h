@@ -1,20 +1,16 @@
 #pragma once
-// The form's HTTP server: routes, the security checks that every request
-// passes, and the administrations' state, held under one lock and saved to the
-// folder before each answer is acknowledged.
+// The form server as a whole: the folder's administrations (the service), the
+// HTTP shell over them and the network layer under it, on one listening socket.
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "form/command_line.h"
 #include "form/item_wording.h"
+#include "form/service.h"
 #include "platform/files.h"
 
 namespace form {
-
-/// Where the log's lines go (standard error in the program): events and codes, never answers.
-using LogLine = std::function<void(const std::string&)>;
 
 class FormServer {
  public:
@@ -35,12 +31,19 @@ class FormServer {
   std::string listeningText() const;
   /// Serves until stop(); returns false when serving failed.
   bool serve();
-  /// Stops serving; the call of serve() returns.
+  /// Stops serving; the call of serve() returns. Safe from any thread, also before serve().
   void stop();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+/// The Host values by which a server on the address is reached, and the base of its links.
+struct HostNames {
+  std::vector<std::string> allowed;  ///< lower case, with the port unless a default one
+  std::string baseUrl;
+};
+HostNames hostNamesOf(const FormOptions& options, int port, const std::vector<std::string>& ownAddresses);
 
 }  // namespace form

@@ -1,10 +1,7 @@
 #pragma once
 // What the form server needs of the host's network beside its HTTP library:
-// the machine's own addresses, and a watch that drops connections held open
-// too long (a client that sends its request a byte at a time).
+// the machine's own addresses, its listening socket, and the stop signals.
 
-#include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,20 +13,22 @@ std::vector<std::string> interfaceAddresses();
 /// Whether a numeric address is a loopback address.
 bool isLoopbackAddress(const std::string& address);
 
-/// Shuts down every TCP connection of this process on a local port once it has
-/// been open longer than a limit. sweep() is called regularly from one thread;
-/// a connection's age counts from the first sweep that saw it.
-class ConnectionWatch {
- public:
-  ConnectionWatch(int port, std::chrono::milliseconds limit) : port_(port), limit_(limit) {}
-  /// Looks at the open connections once; returns how many were shut down.
-  int sweep();
-
- private:
-  int port_;
-  std::chrono::milliseconds limit_;
-  std::map<unsigned long, std::chrono::steady_clock::time_point> seen_;  ///< by socket inode
+/// A socket that listens on an address.
+struct Listening {
+  int fd = -1;             ///< owned by the caller; -1 when it failed
+  int port = 0;            ///< the port bound (the one the system chose for port 0)
+  bool tcp6 = false;       ///< an IPv6 socket
+  int backlog = 0;         ///< the queue of connections not yet accepted: the system's largest
+  std::string error;       ///< why it failed: "address already in use", or the system's reason in words
 };
+
+/// Binds a TCP socket to the host (a numeric address or a name) and port and
+/// listens with the system's largest backlog. Never shares the port with
+/// another listener: a port in use is refused.
+Listening listenOn(const std::string& host, int port);
+
+/// Raises the limit of open descriptors to the most the system allows this process.
+void raiseOpenFileLimit();
 
 /// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and the threads it
 /// starts after, and ignores SIGPIPE, so that one thread can wait for them.

@@ -1,7 +1,8 @@
 #include "platform/connections.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
+#include <netdb.h>
+#include <sys/resource.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -9,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <set>
+
+#include "platform/small_files.h"
 
 namespace platform {
 
@@ -44,46 +47,71 @@ bool isLoopbackAddress(const std::string& address) {
 
 namespace {
 
-// The local port of a connected TCP socket; 0 for any other descriptor, listening sockets included.
-int connectionPort(int fd) {
-  int listening = 0;
-  socklen_t size = sizeof listening;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening != 0) return 0;
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  return 0;
+/// The system's largest backlog of a listening socket.
+int largestBacklog() {
+  std::string text;
+  int value = 0;
+  if (readSmallFile("/proc/sys/net/core/somaxconn", 64, true, text) == FileError::None) {
+    for (const char c : text) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + (c - '0');
+      if (value > 1 << 20) break;
+    }
+  }
+  return value > 0 ? value : SOMAXCONN;
 }
 
 }  // namespace
 
-int ConnectionWatch::sweep() {
-  const auto now = std::chrono::steady_clock::now();
-  DIR* directory = ::opendir("/proc/self/fd");
-  if (directory == nullptr) return 0;
-  int dropped = 0;
-  std::set<unsigned long> present;
-  while (dirent* entry = ::readdir(directory)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(directory)) continue;
-    struct stat status {};
-    if (::fstat(static_cast<int>(fd), &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
-    if (connectionPort(static_cast<int>(fd)) != port_) continue;
-    const unsigned long inode = status.st_ino;
-    present.insert(inode);
-    const auto [place, added] = seen_.emplace(inode, now);
-    if (!added && now - place->second > limit_) {
-      // The descriptor stays its owner's to close: shutting it down ends the owner's wait on it.
-      ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-      ++dropped;
-    }
+Listening listenOn(const std::string& host, int port) {
+  Listening listening;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    listening.error = "no such address";
+    return listening;
   }
-  ::closedir(directory);
-  for (auto it = seen_.begin(); it != seen_.end();) it = present.count(it->first) ? std::next(it) : seen_.erase(it);
-  return dropped;
+  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int one = 1;
+  // SO_REUSEADDR lets a restarted server bind while old connections linger; on this system it
+  // never lets two sockets listen on one port (SO_REUSEPORT would, and is not set).
+  if (fd >= 0) (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
+    const int error = errno;
+    listening.error = error == EADDRINUSE ? "address already in use"
+                      : error == EACCES   ? "permission denied"
+                      : error == EADDRNOTAVAIL ? "not an address of this machine"
+                                               : "cannot bind";
+    if (fd >= 0) ::close(fd);
+    ::freeaddrinfo(found);
+    return listening;
+  }
+  listening.tcp6 = found->ai_family == AF_INET6;
+  ::freeaddrinfo(found);
+  listening.backlog = largestBacklog();
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (::listen(fd, listening.backlog) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    listening.error = errno == EADDRINUSE ? "address already in use" : "cannot listen";
+    ::close(fd);
+    return listening;
+  }
+  listening.port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                     : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  listening.fd = fd;
+  return listening;
+}
+
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 void blockStopSignals() {

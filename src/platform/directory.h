@@ -31,6 +31,10 @@ struct FileIdentity {
   }
 };
 
+/// The local date (YYYY-MM-DD) of the last change of the file the path leads
+/// to; empty when there is none.
+std::string modifiedDate(const std::string& path);
+
 /// The identity of the file the path leads to; empty when there is none.
 std::optional<FileIdentity> identityOf(const std::string& path);
 /// The identity of an open descriptor's file (its folder unknown).

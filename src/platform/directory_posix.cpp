@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -153,6 +154,15 @@ PathKind pathKind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
   return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+std::string modifiedDate(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  struct tm local {};
+  if (::localtime_r(&st.st_mtime, &local) == nullptr) return {};
+  char text[16];
+  return std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 10 ? std::string(text) : std::string();
 }
 
 std::optional<FileIdentity> identityOfDescriptor(int fd) {

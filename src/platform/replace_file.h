@@ -19,6 +19,9 @@ struct ReplaceOptions {
   /// Make the new file without a name (O_TMPFILE) where the file system
   /// supports it; when off (or unsupported) it is made under a hidden name.
   bool useTmpFile = true;
+  /// The permission bits of a file that did not exist (less the umask); a
+  /// replaced file keeps the old one's.
+  mode_t newFileMode = 0666;
 };
 
 /// Where a save of this program holds a lock on its file while it is not yet

@@ -147,7 +147,7 @@ FileError FileReplacement::begin(int directory, std::string_view name) {
   if (options_.useTmpFile) {
     // Without a name until the commit: a kill before it leaves nothing at all. Only its
     // owner can reach it meanwhile, so it may have the bits that the umask gives a new file.
-    fd_ = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, targetExisted_ ? 0600 : 0666);
+    fd_ = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, targetExisted_ ? 0600 : options_.newFileMode);
     if (fd_ >= 0) return FileError::None;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fileErrorFromErrno(errno);
   }
@@ -170,7 +170,7 @@ FileError FileReplacement::nameFile() {
       // A replacement's data is readable by its owner alone until the commit gives it the old
       // file's bits.
       const int fd = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                              targetExisted_ ? 0600 : 0666);
+                              targetExisted_ ? 0600 : options_.newFileMode);
       if (fd >= 0) {
         saveLock(fd);
         // Another save's clean-up may have taken the file away before it was locked.

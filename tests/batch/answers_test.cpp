@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sheets.h"
+
 namespace batch {
 namespace {
 
-core::ScoreSheet sheetOf(float value) {
-  core::ScoreSheet sheet{};
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 TEST(CheckAnswers, RefusesValuesOutsideTheRangeAndNamesTheFirst) {
   struct Case {

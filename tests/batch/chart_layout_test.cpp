@@ -131,5 +131,26 @@ TEST(WrapWords, ByHand) {
     EXPECT_EQ(wrapWords(c.text, c.width, 10, c.maxLines, c.hyphen), c.lines) << '"' << c.text << "\" in " << c.width;
 }
 
+
+TEST(Crosses, AStrokeThroughTheInsideOfABox) {
+  const Box box{10, 10, 20, 20};
+  const std::pair<Segment, bool> cases[] = {
+      {{0, 15, 30, 15}, true},    // straight across
+      {{15, 15, 16, 16}, true},   // wholly inside
+      {{0, 0, 30, 30}, true},     // the diagonal
+      {{0, 10, 30, 10}, false},   // along the top edge: touching only
+      {{20, 0, 20, 30}, false},   // along the right edge
+      {{0, 0, 9, 30}, false},     // beside it
+      {{0, 25, 30, 21}, false},   // below it
+      {{0, 0, 10, 10}, false},    // ends at a corner
+      {{0, 41, 41, 0}, false},    // passes the far corner outside
+      {{0, 39, 39, 0}, true},     // cuts the far corner
+      {{0, 29, 29, 0}, true},     // cuts the corner
+      {{15, 30, 15, 19.9}, true}, // ends just inside
+  };
+  for (const auto& [segment, expected] : cases)
+    EXPECT_EQ(crosses(segment, box), expected) << segment.x1 << "," << segment.y1 << " " << segment.x2 << "," << segment.y2;
+}
+
 }  // namespace
 }  // namespace batch

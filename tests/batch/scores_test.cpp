@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <set>
 
+#include "support/sheets.h"
+
 namespace batch {
 namespace {
 
 using core::NULL_SCORE;
 using core::ScoreSheet;
 
-ScoreSheet sheetOf(float value) {
-  ScoreSheet sheet{};
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 TEST(ScoringKey, HoldsTheNineSubscalesOfTheProgramAndSevenItemsLeftOver) {
   const ScoringKey key = loadScoringKey();

@@ -72,7 +72,7 @@ TEST(HistogramChart, CountsTooWideForTheirBarArePressedToIt) {
   const std::string svg = histogramChart(line, "SOM SOMATIZATION");
   // Eight bins over 292 units: 36.5 each, 32.5 of room for a count; the third from 14 + 2 * 36.5 = 87, its middle 105.25.
   EXPECT_EQ(textElement(svg, "1234567"),
-            "<text class=\"count\" x=\"105.25\" y=\"18\" text-anchor=\"middle\" textLength=\"32.5\" "
+            "<text class=\"count\" x=\"105.25\" y=\"17\" text-anchor=\"middle\" textLength=\"32.5\" "
             "lengthAdjust=\"spacingAndGlyphs\">1234567</text>");
   EXPECT_EQ(textElement(svg, "123").find("textLength"), std::string::npos) << "a short count keeps its size";
   EXPECT_NE(svg.find("data-count=\"0\""), std::string::npos) << "an empty bin is a bar of no height";

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "batch/caseness.h"
+#include "support/sheets.h"
 
 namespace batch {
 namespace {
 
-core::ScoreSheet sheetOf(float value) {
-  core::ScoreSheet sheet{};
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 // The evidence of rows, each a sheet of 2s with the given answers at items 1 and 2.
 CodingEvidence evidenceOf(std::initializer_list<std::pair<float, float>> rows) {

@@ -5,15 +5,12 @@
 #include <sstream>
 
 #include "batch/compare.h"
+#include "support/sheets.h"
 
 namespace batch {
 namespace {
 
-core::ScoreSheet sheetOf(float value) {
-  core::ScoreSheet sheet{};
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 // The cells a line takes on a terminal: one per character (the bars' blocks included).
 std::size_t cellsOf(const std::string& line) {

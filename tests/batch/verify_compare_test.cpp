@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "batch/compare.h"
+#include "batch/charts.h"
 #include "batch/html_report.h"
 #include "batch/verify.h"
+#include "support/sheets.h"
 
 namespace batch {
 namespace {
 
 using core::NULL_SCORE;
 
-core::ScoreSheet sheetOf(float value) {
-  core::ScoreSheet sheet{};
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 TEST(DifferingItems, ComparesAsStored) {
   struct Case {

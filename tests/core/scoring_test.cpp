@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/sheets.h"
+
 namespace core {
 namespace {
 
-ScoreSheet sheetOf(float value) {
-  ScoreSheet sheet{};
-  for (int item = 1; item <= ITEM_COUNT; ++item) sheet[item] = value;
-  return sheet;
-}
+using testing_support::sheetOf;
 
 std::vector<int> answeredItems(const ScaleResult& result) {
   return std::vector<int>(result.answeredItems.begin() + 1, result.answeredItems.begin() + result.nextSlot);

@@ -156,12 +156,16 @@ raw_refusals = [
     ("a body length past the limit, body not sent", start_line + "Content-Length: 999999\r\n\r\n", 413),
     ("two Host lines, the right one first", "GET /form.css HTTP/1.1\r\nHost: %s\r\nHost: evil.example\r\n\r\n" % host, 400),
     ("no Host line", "GET /form.css HTTP/1.1\r\n\r\n", 421),
+    ("two Content-Length lines of one length", start_line + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400),
+    ("two Content-Length lines of two lengths", start_line + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400),
+    ("a NUL inside Host", "GET /form.css HTTP/1.1\r\nHost: %s\x00x\r\n\r\n" % host, 400),
+    ("a head of tiny header lines past 32 KiB", "GET /form.css HTTP/1.1\r\nHost: %s\r\n" % host + "a:b\r\n" * 7000 + "\r\n", 431),
     ("the loopback name of the other family", "GET /form.css HTTP/1.1\r\nHost: [::1]:%d\r\n\r\n" % server.port, 421),
     ("a port written otherwise", "GET /form.css HTTP/1.1\r\nHost: 127.0.0.1:0%d\r\n\r\n" % server.port, 421),
     ("no port", "GET /form.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421),
     ("a request line that is none", "NONSENSE\r\n\r\n", 400),
     ("no such page", "GET /nothing HTTP/1.1\r\nHost: %s\r\n\r\n" % host, 404),
-    ("a header line past the library's limit", "GET /form.css HTTP/1.1\r\nHost: %s\r\nX: %s\r\n\r\n" % (host, "a" * 9000), 400),
+    ("a header line past 8 KiB", "GET /form.css HTTP/1.1\r\nHost: %s\r\nX: %s\r\n\r\n" % (host, "a" * 9000), 431),
 ]
 for name, data, status in raw_refusals:
     started = time.time()

@@ -21,6 +21,21 @@ fail() {
   FAILURES=$((FAILURES + 1))
 }
 
+# A response file as scl90 saves it, on standard output: 90 lines of VALUE (" 2 " and CR LF,
+# "-9999 " and CR LF), the items given holding their own values.
+sheet() { # sheet VALUE [ITEM VALUE]...
+  local values=() i
+  for i in $(seq 1 90); do values[i]=$1; done
+  shift
+  while [ $# -ge 2 ]; do values[$1]=$2; shift 2; done
+  for i in $(seq 1 90); do
+    case ${values[i]} in
+      -*) printf '%s \r\n' "${values[i]}" ;;
+      *) printf ' %s \r\n' "${values[i]}" ;;
+    esac
+  done
+}
+
 # Starts the program in tmux in the work directory, with the stand-in lp first on PATH,
 # on a terminal of 80 by 25 or of the columns and rows given.
 start_program() { # start_program [columns rows]

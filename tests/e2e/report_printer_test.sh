@@ -3,14 +3,14 @@
 source "$(dirname "$0")/lib.sh" "$1"
 cd "$WORK"
 
-sheet() { # HOSTILITY 2 3 # 1 0 4, every other item 1
+typed_sheet() { # the answers typed: HOSTILITY 2 3 # 1 0 4, every other item 1
   local i
   for i in $(seq 1 90); do
     case $i in 11) echo 2;; 24) echo 3;; 63) echo "#";; 67) echo 1;; 74) echo 0;; 81) echo 4;; *) echo 1;; esac
   done
 }
 {
-  printf '\n\n\n\n'; sheet; echo
+  printf '\n\n\n\n'; typed_sheet; echo
   printf 'y\ny\n'; for i in $(seq 1 9); do echo; done
   echo n
 } > input.txt

@@ -37,8 +37,10 @@ assert obj["answers"] == expected, obj["answers"]
 assert obj["scales"]["SOM"]["items"] == 12
 page = ET.parse("out.html").getroot()
 text = lambda e: "".join(e.itertext())
-boxes = [text(p) for p in page.iter("p") if p.get("class") == "critical"]
-assert boxes == ["Critical items endorsed: item 15: 2, item 63: 1"], boxes
+# One list of the endorsed critical items, item 15 in it with what it asks about; no box of its own.
+boxes = [text(p) for p in page.iter("p") if "critical" in (p.get("class") or "").split()]
+assert boxes == ["Critical items endorsed: item 15 (thoughts of ending one's life): 2, item 63: 1"], boxes
+assert not [p for p in page.iter("p") if p.get("class") == "item15-endorsed"], "a box of item 15 beside the list"
 cells = {int(td.get("data-item")): text(td) for td in page.iter("td") if td.get("data-item")}
 assert sorted(cells) == list(range(1, 91)), sorted(cells)
 assert cells[3] == "3: -" and cells[41] == "41: 2.5" and cells[15] == "15: 2", (cells[3], cells[41], cells[15])
@@ -160,7 +162,8 @@ assert [(r["subject"], r["label_1"], r["label_3"], r["mean_1"], r["mean_3"]) for
 table = open("long.table").read()
 assert [l for l in table.splitlines() if l.startswith("SUBJECT")] == ["SUBJECT P2", "SUBJECT P1", "SUBJECT P3", "SUBJECT P4"]
 page = ET.parse("long.html").getroot()
-titles = ["".join(h.itertext()) for h in page.iter("h1")]
+assert ["".join(h.itertext()) for h in page.iter("h1")] == ["SCL-90 progress"] * 4
+titles = ["".join(h.itertext()) for h in page.iter("h2")]
 assert titles == ["Subject %s: progress over %d administrations" % s for s in [("P2", 2), ("P1", 2), ("P3", 3), ("P4", 2)]], titles
 PY
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"

@@ -8,17 +8,6 @@ SCORE="$(dirname "$PROGRAM")/scl90-score"
 NORMS="$HERE/../../docs/example-norms-made-up.csv"
 cd "$WORK"
 
-sheet() { # sheet VALUE [ITEM VALUE]...: 90 lines as scl90 saves them, some items changed
-  local value=$1; shift
-  python3 - "$value" "$@" <<'PY'
-import sys
-values = [sys.argv[1]] * 90
-args = sys.argv[2:]
-for i in range(0, len(args), 2):
-    values[int(args[i]) - 1] = args[i + 1]
-sys.stdout.write("".join(" %s \r\n" % v if not v.startswith("-") else "%s \r\n" % v for v in values))
-PY
-}
 sheet 3 > visit1
 sheet 2 > visit2
 sheet 1 11 -9999 24 -9999 63 -9999 67 -9999 74 -9999 81 -9999 > visit3   # HOS unanswered at the last

@@ -8,9 +8,6 @@ SCORE="$(dirname "$PROGRAM")/scl90-score"
 [ -x "$SCORE" ] || { echo "FAIL: no scl90-score beside $PROGRAM" >&2; exit 1; }
 cd "$WORK"
 
-sheet() { # sheet VALUE: 90 lines as scl90 saves them
-  local i; for i in $(seq 1 90); do printf ' %s \r\n' "$1"; done
-}
 table() { # table ROW...: a wide table's header and the rows given
   python3 - "$@" <<'PY'
 import sys

@@ -90,7 +90,8 @@ const charts = [...document.querySelectorAll("svg.profile, svg.t-profile")].map(
   gaps: [...svg.querySelectorAll(".gap")].map(g => g.dataset.scale),
   segments: (svg.querySelector(".profile-line")?.getAttribute("d") || "").split("M").length - 1,
 }));
-const result = {charts, titles: [...document.querySelectorAll("h1")].map(h => h.textContent),
+const result = {charts, titles: [...document.querySelectorAll("h2")].map(h => h.textContent),
+  instrument: [...document.querySelectorAll("h1")].map(h => h.textContent),
   scripts: document.scripts.length, endorsed: [...document.querySelectorAll(".item15-endorsed")].length};
 const pre = document.createElement("pre");
 pre.id = "result";
@@ -110,6 +111,7 @@ assert m, "no result in the DOM"
 r = json.loads(html.unescape(m.group(1)))
 names = "SOM OC IS DEP ANX HOS PHOB PAR PSY".split()
 assert r["titles"] == ["Subject PROFILE", "Subject GAP", 'Subject <script>alert("x")</script>'], r["titles"]
+assert r["instrument"] == ["SCL-90 profile"] * 3, r["instrument"]
 assert r["scripts"] == 1, "the report itself holds a script"
 assert r["endorsed"] == 2, ("item 15 is marked in the first two subjects only", r["endorsed"])
 charts = r["charts"]

@@ -56,13 +56,15 @@ TEST(Draft, DamagedTextsAreNoDrafts) {
 
 TEST(Pages, AnOpenedLinkGoesOnAtTheFirstPageNotSent) {
   Administration a;
-  EXPECT_EQ(resumePage(a), 0);
-  a.pagesSent[0] = true;
-  EXPECT_EQ(resumePage(a), 1);
+  EXPECT_EQ(resumePage(a), INSTRUCTIONS);
+  markSent(a, INSTRUCTIONS);
+  EXPECT_EQ(resumePage(a), itemPage(1));
   a.pagesSent = {true, true, true, true, false, true, false, false, false, false};
-  EXPECT_EQ(resumePage(a), 4);
+  EXPECT_EQ(resumePage(a), itemPage(4));
+  EXPECT_TRUE(pageSent(a, itemPage(5)));
   a.pagesSent.fill(true);
-  EXPECT_EQ(resumePage(a), REVIEW_PAGE);
+  EXPECT_EQ(resumePage(a), REVIEW);
+  EXPECT_FALSE(pageSent(a, REVIEW));
 }
 
 TEST(Pages, UnansweredItemsAreListedInOrder) {
@@ -71,8 +73,25 @@ TEST(Pages, UnansweredItemsAreListedInOrder) {
   a.answers[89] = UNANSWERED;
   EXPECT_EQ(unansweredItems(a), (std::vector<int>{5, 90}));
   EXPECT_EQ(answeredCount(a), 88);
-  EXPECT_EQ(firstItemOf(9), 81);
-  EXPECT_EQ(lastItemOf(9), 90);
+}
+
+TEST(Pages, TheTableRunsFromTheInstructionsThroughNineItemPagesToTheReview) {
+  EXPECT_EQ(firstItemOf(itemPage(9)), 81);
+  EXPECT_EQ(lastItemOf(itemPage(9)), 90);
+  EXPECT_EQ(pageOfItem(90), itemPage(9));
+  EXPECT_EQ(pageOfItem(11), itemPage(2));
+  EXPECT_EQ(nextPage(INSTRUCTIONS), itemPage(1));
+  EXPECT_EQ(nextPage(itemPage(9)), REVIEW);
+  EXPECT_EQ(nextPage(REVIEW), REVIEW);
+  EXPECT_EQ(previousPage(itemPage(1)), INSTRUCTIONS);
+  EXPECT_EQ(previousPage(INSTRUCTIONS), INSTRUCTIONS);
+  for (int position = 0; position < PAGE_POSITIONS; ++position) {
+    EXPECT_EQ(pageOfField(pageField(*pageAt(position))), pageAt(position)) << position;
+  }
+  for (const char* text : {"", "-1", "11", "01", " 1", "1 "}) EXPECT_FALSE(pageOfField(text)) << text;
+  EXPECT_EQ(moveOfField("page3")->target, itemPage(3));
+  EXPECT_EQ(moveOfField("finish")->kind, Move::Finish);
+  for (const char* text : {"page0", "page10", "Next", ""}) EXPECT_FALSE(moveOfField(text)) << text;
 }
 
 }  // namespace

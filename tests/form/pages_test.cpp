@@ -29,7 +29,7 @@ struct PagesTest : ::testing::Test {
 };
 
 TEST_F(PagesTest, AnItemPageHasTenGroupsOfFiveLabelledChoices) {
-  view.page = 3;
+  view.page = itemPage(3);
   a.answers[22] = 4;  // item 23
   const std::string page = patientPage(view);
   EXPECT_EQ(count(page, "<fieldset"), 10);
@@ -54,11 +54,11 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
   wording.items[0] = "Made-up <b>item</b> & \"one\"";
   wording.answers[1] = "<i>rarely</i>";
   wording.instructions = {"Read <this>."};
-  view.page = 1;
+  view.page = itemPage(1);
   const std::string page = patientPage(view);
   EXPECT_NE(page.find("1. Made-up &lt;b&gt;item&lt;/b&gt; &amp; &quot;one&quot;"), std::string::npos);
   EXPECT_NE(page.find("<span>&lt;i&gt;rarely&lt;/i&gt;</span>"), std::string::npos);
-  view.page = 0;
+  view.page = INSTRUCTIONS;
   EXPECT_NE(patientPage(view).find("<p>Read &lt;this&gt;.</p>"), std::string::npos);
   // The site's texts carry their language; the pages' own words stay English.
   wording.language = "de";
@@ -69,7 +69,7 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
 TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
   a.answers.fill(1);
   a.answers[4] = a.answers[8] = a.answers[89] = UNANSWERED;
-  view.page = REVIEW_PAGE;
+  view.page = REVIEW;
   const std::string page = patientPage(view);
   EXPECT_NE(page.find("You have not answered 3 items."), std::string::npos);
   EXPECT_NE(page.find("<li>Item 90 (page 9)</li>"), std::string::npos);

@@ -1,0 +1,326 @@
+#include "form/http_shell.h"
+
+#include <algorithm>
+
+#include "form/pages.h"
+#include "form/qr_code.h"
+#include "form/secrets.h"
+
+namespace form {
+
+namespace {
+
+constexpr const char* STAFF_COOKIE = "scl90_staff";
+constexpr std::int64_t STAFF_SESSION_SECONDS = 12 * 3600;
+constexpr const char* PAGE_POLICY =
+    "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; object-src 'none'";
+constexpr const char* HTML = "text/html; charset=utf-8";
+
+std::int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+/// An answer with the headers that every answer carries.
+Response answer(int status, std::string body, const char* type = HTML) {
+  Response response;
+  response.status = status;
+  response.contentType = type;
+  response.body = std::move(body);
+  response.headers = {{"Cache-Control", "no-store"},
+                      {"Content-Security-Policy", PAGE_POLICY},
+                      {"X-Frame-Options", "DENY"},
+                      {"Referrer-Policy", "no-referrer"},
+                      {"X-Content-Type-Options", "nosniff"}};
+  return response;
+}
+
+Response message(int status, std::string_view title, std::string_view text) {
+  return answer(status, messagePage(title, text));
+}
+
+Response redirect(const std::string& location) {
+  Response response = answer(303, "", HTML);
+  response.setHeader("Location", location);
+  return response;
+}
+
+/// Every <style> element's contents, as the policy's hashes allow them.
+std::string stylePolicy(const std::string& html) {
+  std::string sources;
+  std::size_t at = 0;
+  while ((at = html.find("<style", at)) != std::string::npos) {
+    const std::size_t open = html.find('>', at);
+    const std::size_t close = html.find("</style>", open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    sources += " 'sha256-" + sha256Base64(std::string_view(html).substr(open + 1, close - open - 1)) + "'";
+    at = close;
+  }
+  return "default-src 'none'; style-src" + (sources.empty() ? std::string(" 'none'") : sources) +
+         "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
+/// The rest of a path after a prefix, when it is 1 to max characters of the allowed ones.
+std::optional<std::string> tail(const std::string& path, std::string_view prefix, std::string_view allowed,
+                                std::size_t exact, std::size_t max) {
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::string rest = path.substr(prefix.size());
+  if (rest.size() > max || (exact != 0 && rest.size() != exact)) return std::nullopt;
+  if (rest.find_first_not_of(allowed) != std::string::npos) return std::nullopt;
+  return rest;
+}
+
+constexpr std::string_view HEX = "0123456789abcdef";
+constexpr std::string_view TICKET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+}  // namespace
+
+std::string printable(const std::string& line) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      text += "\\x";
+      text += DIGITS[byte >> 4];
+      text += DIGITS[byte & 0xf];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+HttpShell::HttpShell(AdministrationService& service, const ItemWording& wording, ShellSettings settings, LogLine log)
+    : service_(service), wording_(wording), settings_(std::move(settings)), log_(std::move(log)) {}
+
+Response HttpShell::refusal(HeadProblem problem, const std::string& remote) const {
+  Response response;
+  switch (problem) {
+    case HeadProblem::TooManyLines:
+      log_("request refused: too many header lines, from " + remote);
+      response = message(431, "Refused", "The request has too many header lines.");
+      break;
+    case HeadProblem::LineTooLong:
+    case HeadProblem::HeadTooLarge:
+      log_("request refused: a header too large, from " + remote);
+      response = message(431, "Refused", "The request's header is too large.");
+      break;
+    case HeadProblem::BodyTooLarge: response = message(413, "Refused", "The request is too large."); break;
+    case HeadProblem::Malformed: response = message(400, "Refused", "The request cannot be served."); break;
+  }
+  response.close = true;
+  return response;
+}
+
+std::optional<Response> HttpShell::refuseHead(const Request& head) const {
+  // A browser gives the length of what it sends: a body without one could grow past any bound.
+  if (head.headerCount("Transfer-Encoding") > 0) {
+    log_("request refused: a body without a length, from " + head.remote);
+    Response response = message(411, "Refused", "The request must give its length.");
+    response.close = true;
+    return response;
+  }
+  if (head.headerCount("Content-Length") > 1) {
+    log_("request refused: more than one Content-Length line, from " + head.remote);
+    Response response = message(400, "Refused", "The request gives its length more than once.");
+    response.close = true;
+    return response;
+  }
+  if (head.headerCount("Host") > 1) {
+    log_("request refused: more than one Host line, from " + head.remote);
+    return message(400, "Refused", "The request names more than one host.");
+  }
+  const std::string host = head.header("Host");
+  if (std::find(settings_.allowedHosts.begin(), settings_.allowedHosts.end(), lowerCase(host)) ==
+      settings_.allowedHosts.end()) {
+    log_("request refused: Host '" + host + "' is not this server's, from " + head.remote);
+    return message(421, "Refused", "This server is not reached by that name.");
+  }
+  return std::nullopt;
+}
+
+Response HttpShell::handle(const Request& request) {
+  const std::string path = request.path();
+  const bool get = request.method == "GET", post = request.method == "POST";
+  if (get && path == "/form.css") return answer(200, std::string(styleSheet()), "text/css; charset=utf-8");
+  if (get && path == "/staff") return staffHome(request);
+  if (post && path == "/staff/start") return staffStart(request);
+  if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
+  if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);
+  if (auto id = tail(path, "/staff/write/", HEX, 16, 16); post && id) return staffWriteAgain(request, *id);
+  if (auto id = tail(path, "/staff/profile/", HEX, 16, 16); get && id) return staffProfile(request, *id);
+  if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && get) return patientOpen(request, *ticket);
+  if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && post) return patientSend(request, *ticket);
+  return message(404, "Refused", "There is no such page.");
+}
+
+int HttpShell::guessDelay(const Request& request, const std::string& what) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto time = std::chrono::steady_clock::now();
+  std::erase_if(guesses_, [time](const auto& entry) { return time - entry.second.last > std::chrono::minutes(10); });
+  Guesses& g = guesses_[request.remote];
+  g.last = time;
+  ++g.count;
+  log_(what + " from " + request.remote + " (" + std::to_string(g.count) + " in a row)");
+  return std::min(250 * g.count, 3000);
+}
+
+// ---- staff ----
+
+std::optional<HttpShell::StaffSession> HttpShell::sessionOf(const Request& request) {
+  const std::string cookie = request.cookie(STAFF_COOKIE);
+  if (cookie.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = sessions_.find(sha256Hex(cookie));
+  if (it == sessions_.end() || now() - it->second.started > STAFF_SESSION_SECONDS) return std::nullopt;
+  return it->second;
+}
+
+Response HttpShell::refuseStaff(const Request& request) const {
+  log_("staff page refused without a staff session, from " + request.remote);
+  return message(403, "Staff only", "Open the staff link that scl90-form printed when it started.");
+}
+
+std::optional<Response> HttpShell::refuseChange(const Request& request, const std::string& action,
+                                                StaffSession& session) {
+  const std::optional<StaffSession> found = sessionOf(request);
+  if (!found) return refuseStaff(request);
+  const auto fields = request.fields();
+  const auto token = fields.find("token");
+  if (token == fields.end() || !sameSecret(token->second, hmacHex(found->csrfKey, "staff-page"))) {
+    log_(action + " refused: no valid page token, from " + request.remote);
+    return message(403, "Page expired", "This page has expired. Open the staff page again.");
+  }
+  session = *found;
+  return std::nullopt;
+}
+
+Response HttpShell::dashboard(const StaffSession& session, int status, const std::string& notice,
+                              const std::string& code) {
+  StaffView view;
+  view.token = hmacHex(session.csrfKey, "staff-page");
+  view.notice = notice;
+  view.code = code;
+  for (const AdministrationSummary& a : service_.list()) {
+    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.linkKnown, a.failure};
+    (a.finished == 0 ? view.open : view.finished).push_back(row);
+  }
+  return answer(status, staffPage(view));
+}
+
+Response HttpShell::staffHome(const Request& request) {
+  if (request.hasQueryField("key")) {
+    if (!sameSecret(request.fields()["key"], settings_.staffKey)) {
+      Response response = message(403, "Staff only", "This staff link is not valid.");
+      response.delayMilliseconds = guessDelay(request, "wrong staff key");
+      return response;
+    }
+    const std::string cookie = randomHex(16);
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      const std::int64_t time = now();
+      std::erase_if(sessions_, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
+      sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time};
+    }
+    log_("staff signed in from " + request.remote);
+    Response response = redirect("/staff");
+    response.setHeader("Set-Cookie", std::string(STAFF_COOKIE) + "=" + cookie + "; Path=/staff; HttpOnly; SameSite=Strict" +
+                                         (settings_.tls ? "; Secure" : ""));
+    return response;
+  }
+  const std::optional<StaffSession> session = sessionOf(request);
+  if (!session) return refuseStaff(request);
+  return dashboard(*session, 200, "");
+}
+
+Response HttpShell::staffStart(const Request& request) {
+  StaffSession session;
+  if (auto refused = refuseChange(request, "start", session)) return *refused;
+  auto fields = request.fields();
+  const std::string code = fields["code"];
+  const StartResult started = service_.start(code, fields["replace"] == "1");
+  if (!started.refusal.empty()) return dashboard(session, started.failed ? 500 : 422, started.refusal, code);
+  return redirect("/staff/link/" + started.id);
+}
+
+Response HttpShell::staffLink(const Request& request, const std::string& id) {
+  if (!sessionOf(request)) return refuseStaff(request);
+  const std::optional<std::string> ticket = service_.ticketOf(id);
+  if (!ticket) return message(404, "No link", "There is no open administration with a link to show.");
+  const std::string link = settings_.baseUrl + "/p/" + *ticket;
+  return answer(200, linkPage(service_.codeOf(id), link, qrCodeSvg(link, "QR code of the patient link")));
+}
+
+Response HttpShell::staffEnd(const Request& request, const std::string& id) {
+  StaffSession session;
+  if (auto refused = refuseChange(request, "end", session)) return *refused;
+  const EndResult ended = service_.end(id);
+  if (!ended.found) return dashboard(session, 404, "That administration is not open.");
+  return dashboard(session, 200, ended.failure.empty() ? ended.code + ": ended, the response file is written."
+                                                       : ended.code + ": ended, but not saved: " + ended.failure);
+}
+
+Response HttpShell::staffWriteAgain(const Request& request, const std::string& id) {
+  StaffSession session;
+  if (auto refused = refuseChange(request, "write again", session)) return *refused;
+  const EndResult written = service_.writeAgain(id);
+  if (!written.found) return dashboard(session, 404, "That administration has no answers waiting to be written.");
+  return dashboard(session, 200, written.failure.empty() ? written.code + ": the response file is written."
+                                                         : written.code + ": not saved again: " + written.failure);
+}
+
+Response HttpShell::staffProfile(const Request& request, const std::string& id) {
+  if (!sessionOf(request)) return refuseStaff(request);
+  Folder::Profile profile = service_.profile(id);
+  if (profile.html.empty() && profile.failure.empty()) {
+    return message(404, "No profile", "That administration has no response file.");
+  }
+  if (!profile.failure.empty()) return message(500, "No profile", service_.codeOf(id) + ": " + profile.failure);
+  const std::string policy = stylePolicy(profile.html);
+  Response response = answer(200, std::move(profile.html));
+  response.setHeader("Content-Security-Policy", policy);
+  return response;
+}
+
+// ---- patient ----
+
+Response HttpShell::patientOpen(const Request& request, const std::string& ticket) {
+  return patientAnswer(request, ticket, service_.open(ticket, request.remote));
+}
+
+Response HttpShell::patientSend(const Request& request, const std::string& ticket) {
+  return patientAnswer(request, ticket, service_.submit(ticket, request.fields(), request.remote));
+}
+
+Response HttpShell::patientAnswer(const Request& request, const std::string& ticket, const PatientAnswer& result) {
+  const bool get = request.method == "GET";
+  switch (result.kind) {
+    case PatientAnswer::Unknown: {
+      Response response = message(404, "Link not valid", "This link is not valid. Please ask the staff.");
+      response.delayMilliseconds = guessDelay(request, "unknown patient link");
+      return response;
+    }
+    case PatientAnswer::Closed: return answer(get ? 200 : 409, thankYouPage());
+    case PatientAnswer::ThankYou: return answer(200, thankYouPage());
+    case PatientAnswer::Expired: return message(410, "Link expired", "This link has expired. Please ask the staff.");
+    case PatientAnswer::OtherDevice:
+      return message(409, "Opened on another device", "This page was not saved: this form was opened on another device.");
+    case PatientAnswer::StalePage:
+      return message(403, "Page expired", "This page was not saved. Open the link again to go on.");
+    case PatientAnswer::BadAnswer:
+      return message(400, "Not saved", "This page holds an answer that is not one of the choices.");
+    case PatientAnswer::Unavailable:
+      return message(503, "Not available", "The form cannot be opened just now. Please tell the staff.");
+    case PatientAnswer::Show: break;
+  }
+  PatientView view;
+  view.administration = &result.administration;
+  view.wording = &wording_;
+  view.action = "/p/" + ticket;
+  view.page = result.page;
+  view.token = AdministrationService::pageToken(result.administration, result.page);
+  view.notice = result.notice;
+  return answer(result.notSaved ? 503 : 200, patientPage(view));
+}
+
+}  // namespace form

@@ -1,0 +1,350 @@
+#include "form/service.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "form/secrets.h"
+
+namespace form {
+
+struct AdministrationService::Entry {
+  std::mutex turn;     ///< one request of the administration at a time
+  Administration a;    ///< read under the service's lock; written under it and the turn
+  std::string place;   ///< where its response file lands, for telling two codes of one file apart
+};
+
+namespace {
+
+bool blank(std::string_view code) { return code.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+AdministrationService::AdministrationService(Folder& folder, ServiceSettings settings, LogLine log)
+    : folder_(folder), settings_(std::move(settings)), log_(std::move(log)) {}
+
+AdministrationService::~AdministrationService() = default;
+
+std::int64_t AdministrationService::now() const {
+  if (settings_.clock) return settings_.clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string AdministrationService::pageToken(const Administration& a, Page page) {
+  return hmacHex(a.deviceKey, a.deviceId + ":" + pageField(page));
+}
+
+LoadReport AdministrationService::load() {
+  LoadReport report;
+  const DraftScan scan = folder_.loadDrafts();
+  std::lock_guard<std::mutex> folderGuard(folderLock_);
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const Administration& a : scan.administrations) {
+    auto entry = std::make_shared<Entry>();
+    entry->a = a;
+    if (a.finished == 0) entry->place = folder_.placeOf(a.code);
+    byId_[a.id] = entry;
+    byTicket_[a.ticketHash] = a.id;
+    (a.finished == 0 ? report.open : report.finished) += 1;
+  }
+  report.unreadable = scan.unreadable;
+  return report;
+}
+
+std::string AdministrationService::refusalOfStart(std::string_view code, bool replace, std::string& place) {
+  const std::string given(code);
+  const CodeCheck check = folder_.checkCode(code);
+  if (!check.refusal.empty()) return given + ": " + check.refusal;
+  if (check.exists && !replace) {
+    return given + ": a response file of this code exists. Tick \"replace the existing file\" to replace it.";
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& [id, other] : byId_) {
+    if (other->a.finished == 0 && other->place == check.place) return given + ": an administration of this code is open already.";
+  }
+  place = check.place;
+  return "";
+}
+
+StartResult AdministrationService::start(std::string_view code, bool replace) {
+  StartResult result;
+  if (blank(code)) {
+    result.refusal = "Type a patient code.";
+    return result;
+  }
+  const std::string given(code);
+  // One start at a time: the check that no open administration writes the same file holds
+  // until this one is among them.
+  std::lock_guard<std::mutex> folderGuard(folderLock_);
+  std::string place;
+  result.refusal = refusalOfStart(code, replace, place);
+  if (!result.refusal.empty()) {
+    log_("start refused for code " + given + ": " + result.refusal.substr(given.size() + 2));
+    return result;
+  }
+  auto entry = std::make_shared<Entry>();
+  Administration& a = entry->a;
+  a.id = randomHex(8);
+  a.code = given;
+  a.replace = replace;
+  const std::string ticket = randomHex(16);
+  a.ticketHash = sha256Hex(ticket);
+  a.started = now();
+  a.expires = a.started + static_cast<std::int64_t>(settings_.ticketHours * 3600);
+  entry->place = place;
+  if (const std::string error = folder_.saveDraft(a); !error.empty()) {
+    log_("start of code " + given + " failed: draft not saved: " + error);
+    result.refusal = given + ": the draft could not be saved: " + error;
+    result.failed = true;
+    return result;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    byId_[a.id] = entry;
+    byTicket_[a.ticketHash] = a.id;
+    tickets_[a.id] = ticket;
+  }
+  log_("started code " + given + (replace ? " (replacing its file)" : ""));
+  result.id = a.id;
+  result.ticket = ticket;
+  return result;
+}
+
+std::shared_ptr<AdministrationService::Entry> AdministrationService::entryOfTicket(std::string_view ticket) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto id = byTicket_.find(sha256Hex(ticket));
+  if (id == byTicket_.end()) return nullptr;
+  auto entry = byId_.find(id->second);
+  return entry == byId_.end() ? nullptr : entry->second;
+}
+
+std::shared_ptr<AdministrationService::Entry> AdministrationService::entryOfId(std::string_view id) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto entry = byId_.find(id);
+  return entry == byId_.end() ? nullptr : entry->second;
+}
+
+Administration AdministrationService::current(const Entry& entry) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return entry.a;
+}
+
+void AdministrationService::publish(Entry& entry, const Administration& next) {
+  std::lock_guard<std::mutex> guard(lock_);
+  entry.a = next;
+  if (next.finished != 0) tickets_.erase(next.id);
+}
+
+std::optional<PatientAnswer> AdministrationService::refusedLink(const Administration& a, std::string_view from) {
+  PatientAnswer answer;
+  answer.administration = a;
+  if (a.finished != 0) {
+    answer.kind = PatientAnswer::Closed;
+    return answer;
+  }
+  if (a.expires < now()) {
+    log_("expired link of code " + a.code + " used, from " + std::string(from));
+    answer.kind = PatientAnswer::Expired;
+    return answer;
+  }
+  return std::nullopt;
+}
+
+PatientAnswer AdministrationService::open(std::string_view ticket, std::string_view from) {
+  const std::shared_ptr<Entry> entry = entryOfTicket(ticket);
+  if (!entry) return PatientAnswer{};
+  std::lock_guard<std::mutex> turn(entry->turn);
+  const Administration a = current(*entry);
+  if (auto refused = refusedLink(a, from)) return *refused;
+  Administration next = a;
+  next.deviceId = randomHex(8);
+  next.deviceKey = randomHex(16);
+  PatientAnswer answer;
+  if (const std::string error = folder_.saveDraft(next); !error.empty()) {
+    log_("opening of code " + a.code + " failed: draft not saved: " + error);
+    answer.kind = PatientAnswer::Unavailable;
+    return answer;
+  }
+  publish(*entry, next);
+  log_(std::string(a.deviceId.empty() ? "opened" : "taken over on another device") + ": code " + a.code + ", from " +
+       std::string(from));
+  answer.kind = PatientAnswer::Show;
+  answer.administration = next;
+  answer.page = resumePage(next);
+  return answer;
+}
+
+std::optional<PatientAnswer> AdministrationService::readAnswers(const std::map<std::string, std::string>& form,
+                                                                Page page, Administration& next) {
+  if (page.kind != PageKind::Items) return std::nullopt;
+  for (int item = firstItemOf(page); item <= lastItemOf(page); ++item) {
+    const auto value = form.find("item" + std::to_string(item));
+    if (value == form.end()) {
+      next.answers[item - 1] = UNANSWERED;
+    } else if (value->second.size() == 1 && value->second[0] >= '0' && value->second[0] <= '4') {
+      next.answers[item - 1] = static_cast<float>(value->second[0] - '0');
+    } else {
+      PatientAnswer answer;
+      answer.kind = PatientAnswer::BadAnswer;
+      return answer;
+    }
+  }
+  return std::nullopt;
+}
+
+PatientAnswer AdministrationService::submit(std::string_view ticket, const std::map<std::string, std::string>& form,
+                                            std::string_view from) {
+  const std::shared_ptr<Entry> entry = entryOfTicket(ticket);
+  if (!entry) return PatientAnswer{};
+  std::lock_guard<std::mutex> turn(entry->turn);
+  const Administration a = current(*entry);
+  if (auto refused = refusedLink(a, from)) return *refused;
+  auto field = [&form](const char* name) {
+    const auto it = form.find(name);
+    return it == form.end() ? std::string() : it->second;
+  };
+  PatientAnswer answer;
+  answer.administration = a;
+  if (a.deviceId.empty() || field("device") != a.deviceId) {
+    log_("page of code " + a.code + " refused: the form was opened on another device, from " + std::string(from));
+    answer.kind = PatientAnswer::OtherDevice;
+    return answer;
+  }
+  const std::optional<Page> page = pageOfField(field("page"));
+  if (!page || !sameSecret(field("token"), pageToken(a, *page))) {
+    log_("page of code " + a.code + " refused: no valid page token, from " + std::string(from));
+    answer.kind = PatientAnswer::StalePage;
+    return answer;
+  }
+  Administration next = a;
+  if (auto bad = readAnswers(form, *page, next)) return *bad;
+  markSent(next, *page);
+  // A value that no page sends goes on, as Next does.
+  const Move move = moveOfField(field("go")).value_or(Move{Move::Next, {}});
+  Page target = nextPage(*page);
+  if (move.kind == Move::Back) target = previousPage(*page);
+  if (move.kind == Move::GoTo) target = move.target;
+  const bool finishing = move.kind == Move::Finish && *page == REVIEW;
+  if (move.kind == Move::Finish && !finishing) target = *page;
+
+  // Durable before acknowledged: the next page is shown only once this one is on disk.
+  if (const std::string error = folder_.saveDraft(next); !error.empty()) {
+    log_("page " + pageField(*page) + " of code " + a.code + " not saved: " + error);
+    answer.kind = PatientAnswer::Show;
+    answer.page = *page;
+    answer.notSaved = true;
+    answer.notice = "Your answers on this page could not be saved. Please try again, or tell the staff.";
+    return answer;
+  }
+  if (page->kind == PageKind::Items) log_("page " + pageField(*page) + " saved: code " + a.code);
+  if (finishing) return finishAndAnswer(*entry, next);
+  publish(*entry, next);
+  answer.kind = PatientAnswer::Show;
+  answer.administration = next;
+  answer.page = target;
+  return answer;
+}
+
+PatientAnswer AdministrationService::finishAndAnswer(Entry& entry, Administration next) {
+  finish(entry, next);
+  PatientAnswer answer;
+  answer.kind = PatientAnswer::ThankYou;
+  answer.administration = next;
+  return answer;
+}
+
+std::string AdministrationService::finish(Entry& entry, Administration& a) {
+  // The response file is written under the folder's lock alone (and this administration's turn,
+  // which the caller holds): the other administrations' pages go on meanwhile.
+  {
+    std::lock_guard<std::mutex> folderGuard(folderLock_);
+    a.failure = folder_.writeResponse(a);
+  }
+  if (a.finished == 0) a.finished = now();
+  if (a.failure.empty()) {
+    log_("finished code " + a.code + ": response file written, " + std::to_string(answeredCount(a)) + " items answered");
+  } else {
+    log_("finished code " + a.code + ": response file NOT written: " + a.failure + " (answers kept in the draft)");
+  }
+  if (const std::string error = folder_.saveDraft(a); !error.empty()) log_("draft of code " + a.code + " not saved: " + error);
+  publish(entry, a);
+  return a.failure;
+}
+
+EndResult AdministrationService::end(std::string_view id) {
+  EndResult result;
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  if (!entry) return result;
+  // A page of the patient's that is being saved goes first.
+  std::lock_guard<std::mutex> turn(entry->turn);
+  Administration a = current(*entry);
+  if (a.finished != 0) return result;
+  result.found = true;
+  result.code = a.code;
+  log_("code " + a.code + " ended by the staff");
+  result.failure = finish(*entry, a);
+  return result;
+}
+
+EndResult AdministrationService::writeAgain(std::string_view id) {
+  EndResult result;
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  if (!entry) return result;
+  std::lock_guard<std::mutex> turn(entry->turn);
+  Administration a = current(*entry);
+  if (a.finished == 0 || a.failure.empty()) return result;
+  result.found = true;
+  result.code = a.code;
+  log_("code " + a.code + ": writing its response file again");
+  result.failure = finish(*entry, a);
+  return result;
+}
+
+std::vector<AdministrationSummary> AdministrationService::list() {
+  std::vector<std::string> expired;
+  std::vector<AdministrationSummary> rows;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::int64_t time = now();
+    for (auto it = byId_.begin(); it != byId_.end();) {
+      const Administration& a = it->second->a;
+      if (a.finished != 0 && a.failure.empty() && a.expires < time) {
+        expired.push_back(a.id);
+        byTicket_.erase(a.ticketHash);
+        tickets_.erase(a.id);
+        it = byId_.erase(it);
+        continue;
+      }
+      rows.push_back(AdministrationSummary{a.id, a.code, answeredCount(a), a.started, a.finished, a.expires < time,
+                                           tickets_.count(a.id) != 0, a.failure});
+      ++it;
+    }
+  }
+  for (const std::string& id : expired) folder_.removeDraft(id);
+  std::sort(rows.begin(), rows.end(), [](const AdministrationSummary& x, const AdministrationSummary& y) {
+    return x.finished != y.finished ? x.finished > y.finished : x.started > y.started;
+  });
+  return rows;
+}
+
+std::optional<std::string> AdministrationService::ticketOf(std::string_view id) {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto ticket = tickets_.find(id);
+  if (ticket == tickets_.end()) return std::nullopt;
+  return ticket->second;
+}
+
+std::string AdministrationService::codeOf(std::string_view id) {
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  return entry ? current(*entry).code : "";
+}
+
+Folder::Profile AdministrationService::profile(std::string_view id) {
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  if (!entry) return {};
+  const Administration a = current(*entry);
+  if (a.finished == 0 || !a.failure.empty()) return {};
+  std::lock_guard<std::mutex> folderGuard(folderLock_);
+  return folder_.profile(a.code);
+}
+
+}  // namespace form

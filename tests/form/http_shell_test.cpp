@@ -1,0 +1,180 @@
+#include "form/http_shell.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files_posix.h"
+#include "support/temp_dir.h"
+
+namespace form {
+namespace {
+
+using testing_support::TempDir;
+
+constexpr const char* KEY = "0123456789abcdef0123456789abcdef";
+
+class ShellTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  platform::PosixFileSystem files;
+  Folder folder{files};
+  AdministrationService service{folder, ServiceSettings{}, [](const std::string&) {}};
+  ItemWording wording = numbersOnlyWording();
+  std::vector<std::string> log;
+  HttpShell shell{service, wording, ShellSettings{false, {"127.0.0.1:8090", "localhost:8090"}, "http://127.0.0.1:8090", KEY},
+                  [this](const std::string& line) { log.push_back(line); }};
+
+  static Request get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    Request request{"GET", target, std::move(headers), "", "127.0.0.7"};
+    request.headers.emplace_back("Host", "127.0.0.1:8090");
+    return request;
+  }
+  static Request post(const std::string& target, const std::string& body, const std::string& cookie = "") {
+    Request request = get(target, {{"Content-Type", "application/x-www-form-urlencoded"}});
+    request.method = "POST";
+    request.body = body;
+    if (!cookie.empty()) request.headers.emplace_back("Cookie", cookie);
+    return request;
+  }
+  /// A staff session: its cookie, and the token of its pages.
+  std::pair<std::string, std::string> signIn() {
+    const Response signedIn = shell.handle(get(std::string("/staff?key=") + KEY));
+    const std::string setCookie = signedIn.header("Set-Cookie");
+    const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+    const Response page = shell.handle(get("/staff", {{"Cookie", cookie}}));
+    const std::size_t at = page.body.find("name=\"token\" value=\"") + 20;
+    return {cookie, page.body.substr(at, page.body.find('"', at) - at)};
+  }
+};
+
+void expectSecurityHeaders(const Response& response, const std::string& name) {
+  EXPECT_EQ(response.header("Cache-Control"), "no-store") << name;
+  EXPECT_EQ(response.header("X-Frame-Options"), "DENY") << name;
+  EXPECT_EQ(response.header("Referrer-Policy"), "no-referrer") << name;
+  EXPECT_EQ(response.header("X-Content-Type-Options"), "nosniff") << name;
+  EXPECT_NE(response.header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << name;
+}
+
+TEST_F(ShellTest, HeadsAreRefusedBeforeTheirBodiesAreRead) {
+  Request chunked = post("/staff/start", "");
+  chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+  Request twoHosts = get("/form.css", {{"Host", "evil.example"}});
+  Request twoLengths = post("/staff/start", "abc");
+  twoLengths.headers.emplace_back("Content-Length", "3");
+  twoLengths.headers.emplace_back("content-length", "3");
+  Request foreign = get("/form.css");
+  foreign.headers.back().second = "evil.example:8090";
+  Request noHost{"GET", "/form.css", {}, "", "127.0.0.7"};
+  Request otherCase = get("/form.css");
+  otherCase.headers.back().second = "LOCALHOST:8090";
+  const std::tuple<const char*, Request, int> cases[] = {
+      {"a body without a length", chunked, 411},
+      {"two Host lines", twoHosts, 400},
+      {"two Content-Length lines", twoLengths, 400},
+      {"a foreign Host", foreign, 421},
+      {"no Host", noHost, 421},
+  };
+  for (const auto& [name, request, status] : cases) {
+    const std::optional<Response> refused = shell.refuseHead(request);
+    ASSERT_TRUE(refused) << name;
+    EXPECT_EQ(refused->status, status) << name;
+    expectSecurityHeaders(*refused, name);
+  }
+  EXPECT_FALSE(shell.refuseHead(get("/form.css")));
+  EXPECT_FALSE(shell.refuseHead(otherCase));
+}
+
+TEST_F(ShellTest, TheNetworksRefusalsCarryTheHeadersAndEndTheConnection) {
+  const std::pair<HeadProblem, int> cases[] = {{HeadProblem::TooManyLines, 431},
+                                               {HeadProblem::LineTooLong, 431},
+                                               {HeadProblem::HeadTooLarge, 431},
+                                               {HeadProblem::BodyTooLarge, 413},
+                                               {HeadProblem::Malformed, 400}};
+  for (const auto& [problem, status] : cases) {
+    const Response response = shell.refusal(problem, "127.0.0.7");
+    EXPECT_EQ(response.status, status);
+    EXPECT_TRUE(response.close);
+    expectSecurityHeaders(response, std::to_string(status));
+  }
+  EXPECT_NE(shell.refusal(HeadProblem::TooManyLines, "x").body.find("too many header lines"), std::string::npos);
+}
+
+TEST_F(ShellTest, EveryAnswerCarriesTheSecurityHeaders) {
+  const std::tuple<const char*, Request, int> cases[] = {
+      {"the style sheet", get("/form.css"), 200},
+      {"no such page", get("/nothing"), 404},
+      {"a GET of a POST route", get("/staff/start"), 404},
+      {"the staff page without a session", get("/staff"), 403},
+      {"a start without a session", post("/staff/start", "code=X"), 403},
+      {"an unknown ticket", get("/p/" + std::string(32, 'a')), 404},
+      {"a ticket with other characters", get("/p/a-b"), 404},
+      {"a profile without a session", get("/staff/profile/0123456789abcdef"), 403},
+  };
+  for (const auto& [name, request, status] : cases) {
+    const Response response = shell.handle(request);
+    EXPECT_EQ(response.status, status) << name;
+    expectSecurityHeaders(response, name);
+  }
+}
+
+TEST_F(ShellTest, WrongGuessesAreAnsweredLaterAndLaterPerAddress) {
+  std::vector<int> delays;
+  for (int i = 0; i < 14; ++i) delays.push_back(shell.handle(get("/p/" + std::string(32, 'b'))).delayMilliseconds);
+  EXPECT_EQ(delays[0], 250);
+  EXPECT_EQ(delays[1], 500);
+  EXPECT_EQ(delays[13], 3000);
+  Request elsewhere = get("/staff?key=" + std::string(32, '0'));
+  elsewhere.remote = "127.0.0.8";
+  const Response wrongKey = shell.handle(elsewhere);
+  EXPECT_EQ(wrongKey.status, 403);
+  EXPECT_EQ(wrongKey.delayMilliseconds, 250);
+  EXPECT_EQ(shell.handle(get("/form.css")).delayMilliseconds, 0);
+}
+
+TEST_F(ShellTest, TheStaffSignInStartAndLinkNeedTheSessionAndItsToken) {
+  const Response signedIn = shell.handle(get(std::string("/staff?key=") + KEY));
+  EXPECT_EQ(signedIn.status, 303);
+  EXPECT_EQ(signedIn.header("Location"), "/staff");
+  const std::string cookie = signedIn.header("Set-Cookie");
+  EXPECT_NE(cookie.find("; Path=/staff; HttpOnly; SameSite=Strict"), std::string::npos);
+  EXPECT_EQ(cookie.find("Secure"), std::string::npos);
+
+  const auto [session, token] = signIn();
+  EXPECT_EQ(shell.handle(post("/staff/start", "code=CASE1", session)).status, 403);
+  EXPECT_EQ(shell.handle(post("/staff/start", "code=CASE1&token=" + std::string(64, '0'), session)).status, 403);
+  EXPECT_EQ(shell.handle(post("/staff/start", "code=+&token=" + token, session)).status, 422);
+  const Response started = shell.handle(post("/staff/start", "code=CASE1&token=" + token, session));
+  ASSERT_EQ(started.status, 303);
+  const std::string location = started.header("Location");
+  EXPECT_EQ(location.rfind("/staff/link/", 0), 0u);
+  EXPECT_EQ(shell.handle(get(location)).status, 403);
+  const Response link = shell.handle(get(location, {{"Cookie", session}}));
+  EXPECT_EQ(link.status, 200);
+  const std::string prefix = "href=\"http://127.0.0.1:8090";
+  const std::size_t at = link.body.find(prefix + "/p/");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t from = at + prefix.size();
+  const std::string path = link.body.substr(from, link.body.find('"', from) - from);
+  const Response opened = shell.handle(get(path));
+  EXPECT_EQ(opened.status, 200);
+  EXPECT_NE(opened.body.find("Before you start"), std::string::npos);
+}
+
+TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {
+  Request request{"POST", "/p/%41b?key=1%2B1&key=2", {{"content-type", "application/x-www-form-urlencoded; charset=utf-8"},
+                                                     {"Cookie", "a=1; scl90_staff=xyz; b=2"}},
+                  "code=A+B%20C&bad=%zz&key=3&empty=", "x"};
+  EXPECT_EQ(request.path(), "/p/Ab");
+  const std::map<std::string, std::string> fields = request.fields();
+  EXPECT_EQ(fields.at("key"), "1+1");  // the first of a name counts
+  EXPECT_EQ(fields.at("code"), "A B C");
+  EXPECT_EQ(fields.at("bad"), "%zz");
+  EXPECT_EQ(fields.at("empty"), "");
+  EXPECT_TRUE(request.hasQueryField("key"));
+  EXPECT_FALSE(request.hasQueryField("code"));
+  EXPECT_EQ(request.cookie("scl90_staff"), "xyz");
+  EXPECT_EQ(request.cookie("scl90"), "");
+  EXPECT_EQ(request.headerCount("CONTENT-TYPE"), 1);
+}
+
+}  // namespace
+}  // namespace form
