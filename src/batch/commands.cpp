@@ -215,12 +215,28 @@ int compareLongTable(RunContext& context) {
   return EXIT_ALL_SCORED;
 }
 
+// Reads a response file operand of compare or verify; one that is a table or
+// something else by its content is refused (reported), with what to use.
+std::optional<Subject> responseOperand(const std::string& path, RunContext& context, const char* tableUse) {
+  const Input input = resolveInput(Source{false, path, false});
+  if (input.kind == InputKind::Table) {
+    context.diagnostics.fail({sourceName(path), 0, std::string("a table, not a response file; ") + tableUse});
+    return std::nullopt;
+  }
+  if (input.kind == InputKind::Refused) {
+    context.diagnostics.fail({sourceName(path), 0, input.refusal});
+    return std::nullopt;
+  }
+  return readResponseSubject(path, context.files, context.diagnostics);
+}
+
 int runCompare(RunContext& context) {
   for (const Source& source : context.options.sources)
     if (source.table) return compareLongTable(context);
   std::vector<SubjectScores> administrations;
   for (const Source& source : context.options.sources) {
-    std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
+    std::optional<Subject> subject =
+        responseOperand(source.path, context, "a long table of visits is compared by compare --table=FILE --order=COLUMN");
     if (!subject) continue;
     reportWarnings(*subject, context.diagnostics);
     if (std::optional<SubjectScores> scores = scoreChecked(*subject, context)) administrations.push_back(*scores);
@@ -257,7 +273,8 @@ int runVerify(RunContext& context) {
   if (context.options.sources.front().table) return runVerifyTables(context);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : context.options.sources) {
-    if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
+    if (std::optional<Subject> subject =
+            responseOperand(source.path, context, "two tables are verified by verify --csv A --csv B (or --table)")) {
       reportWarnings(*subject, context.diagnostics);
       entries.push_back(subject->sheet);
     }

@@ -105,6 +105,18 @@ grep -q '^ONELINE,ONELINE,90,12,12,1,' got.csv && grep -q '^DAMAGED,DAMAGED,90,1
   fail "response files: [$(cut -c1-40 got.csv)]"
 grep -qF 'DAMAGED: warning: item 1: "3X" is not a plain number' err.txt || fail "the damaged item: $(cat err.txt)"
 
+# compare and verify take response files: a table or another file among them is refused, with what to use.
+while IFS='|' read -r args status said; do
+  # shellcheck disable=SC2086
+  "$SCORE" $args > /dev/null 2> err.txt; got=$?
+  [ "$got" = "$status" ] || fail "$args: status $got, not $status"
+  grep -qF "$said" err.txt || fail "$args: said [$(cat err.txt)]"
+done <<'CASES'
+compare study.csv CASE1|1|study.csv: a table, not a response file; a long table of visits is compared by compare --table=FILE --order=COLUMN
+verify CASE1 study.csv|2|study.csv: a table, not a response file; two tables are verified by verify --csv A --csv B (or --table)
+verify report.pdf CASE1|2|report.pdf: looks like a PDF document
+CASES
+
 # A directory: its response files judged together, each table by itself, others refused.
 mkdir visits
 sheet 1 > visits/A; sheet 3 > visits/B; cp study.csv visits/C.csv; cp words.csv visits/D.csv
