@@ -96,6 +96,11 @@ int run(int argc, char** argv) {
     writeError(options.folder + ": cannot serve this folder (it is not a directory that may be entered)");
     return program::EXIT_FAILED;
   }
+  // One server per folder: a second one would take up the first one's drafts.
+  if (!platform::lockWorkingDirectory()) {
+    writeError(options.folder + ": another scl90-form serves this folder already");
+    return program::EXIT_FAILED;
+  }
 
   // The stop signals are waited for here; no other thread takes them.
   platform::blockStopSignals();

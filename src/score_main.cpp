@@ -41,7 +41,7 @@ int outputFailed(const batch::OutputFault& fault, const std::string& target, boo
 
 int writeWhole(const std::string& text) {
   const batch::OutputFault fault = writeStandardOutput(text);
-  return fault.any() ? outputFailed(fault, "standard output", false) : 0;
+  return fault.any() ? outputFailed(fault, "standard output", false) : program::EXIT_OK;
 }
 
 int usageError(const std::string& message) { return program::usageError(PROGRAM, message); }

@@ -25,14 +25,14 @@ bool readInteger(std::string_view text, std::int64_t& value) {
 
 int answeredCount(const Administration& administration) {
   int count = 0;
-  for (float value : administration.answers) count += value != UNANSWERED ? 1 : 0;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) count += administration.sheet[item] != UNANSWERED ? 1 : 0;
   return count;
 }
 
 std::vector<int> unansweredItems(const Administration& administration) {
   std::vector<int> items;
-  for (int i = 0; i < 90; ++i) {
-    if (administration.answers[i] == UNANSWERED) items.push_back(i + 1);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    if (administration.sheet[item] == UNANSWERED) items.push_back(item);
   }
   return items;
 }
@@ -60,12 +60,17 @@ std::string draftText(const Administration& a) {
   text += "\nticket " + a.ticketHash;
   text += "\nstarted " + std::to_string(a.started);
   text += "\nexpires " + std::to_string(a.expires);
+  if (a.active != 0) text += "\nactive " + std::to_string(a.active);
   text += "\nfinished " + std::to_string(a.finished);
+  if (a.endedByStaff) text += "\nended staff";
   if (!a.deviceId.empty()) text += "\ndevice " + a.deviceId + " " + a.deviceKey;
   text += "\npages ";
   for (bool sent : a.pagesSent) text += sent ? '1' : '0';
   text += "\nanswers";
-  for (float value : a.answers) text += value == UNANSWERED ? " -" : " " + std::to_string(static_cast<int>(value));
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    const float value = a.sheet[item];
+    text += value == UNANSWERED ? " -" : " " + std::to_string(static_cast<int>(value));
+  }
   if (!a.failure.empty()) text += "\nfailure " + a.failure;
   text += "\nend\n";
   return text;
@@ -109,8 +114,12 @@ std::optional<Administration> parseDraft(std::string_view text) {
       if (!readInteger(value, a.started)) return std::nullopt;
     } else if (key == "expires") {
       if (!readInteger(value, a.expires)) return std::nullopt;
+    } else if (key == "active") {
+      if (!readInteger(value, a.active)) return std::nullopt;
     } else if (key == "finished") {
       if (!readInteger(value, a.finished)) return std::nullopt;
+    } else if (key == "ended") {
+      a.endedByStaff = value == "staff";
     } else if (key == "device") {
       const std::size_t split = value.find(' ');
       if (split == std::string_view::npos || !isHex(value.substr(0, split)) || !isHex(value.substr(split + 1))) {
@@ -126,7 +135,8 @@ std::optional<Administration> parseDraft(std::string_view text) {
       }
     } else if (key == "answers") {
       std::string_view rest = value;
-      for (float& answer : a.answers) {
+      for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+        float& answer = a.sheet[item];
         const std::size_t next = rest.find(' ');
         const std::string_view word = rest.substr(0, next);
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);

@@ -26,14 +26,18 @@ struct Administration {
   std::string ticketHash;  ///< SHA-256 of the patient link's ticket; the ticket itself is never stored
   std::int64_t started = 0;   ///< seconds since the epoch
   std::int64_t expires = 0;   ///< the ticket's end
+  std::int64_t active = 0;    ///< when its link was last opened or a page sent (0: at its start)
   std::int64_t finished = 0;  ///< 0 while open
+  bool endedByStaff = false;  ///< the staff pressed End (the patient did not finish)
   std::string deviceId;       ///< the device that opened the link last; empty before the first opening
   std::string deviceKey;      ///< its secret, from which its pages' tokens are made
   std::array<bool, ITEM_PAGES + 1> pagesSent{};  ///< by the pages' positions: the instructions, the item pages
-  std::array<float, 90> answers{};  ///< item 1 at [0]; UNANSWERED until answered
+  core::ScoreSheet sheet{};   ///< the answers in items 1 to ITEM_COUNT; UNANSWERED until answered
   std::string failure;        ///< why the response file could not be written at the end; empty when it was
 
-  Administration() { answers.fill(UNANSWERED); }
+  Administration() {
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = UNANSWERED;
+  }
 };
 
 /// How many items have an answer.

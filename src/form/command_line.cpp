@@ -10,7 +10,7 @@ namespace form {
 
 namespace {
 
-enum Option { LISTEN = 256, ITEMS, TLS_CERT, TLS_KEY, STAFF_KEY_FILE, TICKET_HOURS, HOST, CONNECTION_SECONDS, HELP, VERSION };
+enum Option { LISTEN = 256, ITEMS, TLS_CERT, TLS_KEY, STAFF_KEY_FILE, TICKET_HOURS, IDLE_MINUTES, HOST, CONNECTION_SECONDS, HELP, VERSION };
 
 constexpr program::LongOption OPTIONS[] = {
     {"listen", true, LISTEN},
@@ -19,6 +19,7 @@ constexpr program::LongOption OPTIONS[] = {
     {"tls-key", true, TLS_KEY},
     {"staff-key-file", true, STAFF_KEY_FILE},
     {"ticket-hours", true, TICKET_HOURS},
+    {"idle-minutes", true, IDLE_MINUTES},
     {"host", true, HOST},
     {"connection-seconds", true, CONNECTION_SECONDS},
     {"help", false, HELP},
@@ -60,6 +61,12 @@ std::string takeOption(FormOptions& o, int code, std::string_view argument) {
       const std::optional<double> hours = program::optionNumber(value);
       if (!hours || *hours <= 0 || *hours > 24 * 365) return "--ticket-hours: '" + value + "' is not a number of hours above 0";
       o.ticketHours = *hours;
+      break;
+    }
+    case IDLE_MINUTES: {
+      const std::optional<double> minutes = program::optionNumber(value);
+      if (!minutes || *minutes <= 0 || *minutes > 24 * 60 * 365) return "--idle-minutes: '" + value + "' is not a number of minutes above 0";
+      o.idleMinutes = *minutes;
       break;
     }
     case CONNECTION_SECONDS: {
@@ -114,6 +121,9 @@ std::string formHelpText() {
          "  --staff-key-file=FILE   keep the staff key in FILE (made when missing) instead\n"
          "                          of a new key at each start\n"
          "  --ticket-hours=H        how long a patient link stays valid (default 12)\n"
+         "  --idle-minutes=M        an unfinished form left alone longer is no longer\n"
+         "                          opened by its link (default 30); the staff hand it\n"
+         "                          out again\n"
          "  --connection-seconds=S  drop a connection open longer than S seconds\n"
          "                          (default 60; a connection serves 5 requests)\n"
          "      --help              show this help and exit\n"

@@ -15,6 +15,7 @@ struct FormOptions {
   std::string tlsCert, tlsKey;
   std::string staffKeyFile;
   double ticketHours = 12;
+  double idleMinutes = 30;         ///< an unfinished administration left alone longer is not opened by its link
   int connectionSeconds = 60;      ///< a connection open longer is dropped
   std::string folder = ".";
   bool help = false, version = false;

@@ -5,6 +5,7 @@
 #include "batch/run_error.h"
 #include "batch/scores.h"
 #include "textio/failure.h"
+#include "textio/response_file.h"
 #include "textio/text_file.h"
 #include "core/sheet.h"
 #include "platform/small_files.h"
@@ -14,8 +15,6 @@ namespace form {
 namespace {
 
 constexpr std::string_view DRAFT_PREFIX = ".scl90-form+";
-/// The channel that scl90 saves and loads its response files on.
-constexpr int CHANNEL = 1;
 /// A draft is a few hundred bytes; anything much larger is none.
 constexpr std::size_t MAX_DRAFT_BYTES = 64 * 1024;
 
@@ -39,7 +38,7 @@ CodeCheck Folder::checkCode(std::string_view code) {
     }
     // The open that a save makes: it meets every refusal of the name, the path and the file,
     // and leaves nothing behind when it is abandoned.
-    files.openForOutput(code, CHANNEL);
+    files.openForOutput(code, textio::RESPONSE_CHANNEL);
     files.abandonAll();
   } catch (const textio::FatalFailure& failure) {
     check.refusal = failureOf(failure);
@@ -53,17 +52,17 @@ std::string Folder::placeOf(std::string_view code) {
   return files_.resolve(normalized.name.absolute, normalized.name.components).hostPath;
 }
 
-bool Folder::holdsAnswers(std::string_view code, const std::array<float, 90>& answers) {
+bool Folder::holdsAnswers(std::string_view code, const core::ScoreSheet& sheet) {
   textio::TextFiles files(files_);
-  bool same = true;
+  core::ScoreSheet saved{};
   try {
-    files.openForInput(code, CHANNEL);
-    for (const float answer : answers) same = same && files.readNumberItem(CHANNEL) == answer;
-    files.closeAll();
+    textio::readResponseFile(files, code, saved);
   } catch (const textio::FatalFailure&) {
     return false;
   }
-  return same;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item)
+    if (saved[item] != sheet[item]) return false;
+  return true;
 }
 
 std::string Folder::writeResponse(const Administration& administration) {
@@ -71,13 +70,11 @@ std::string Folder::writeResponse(const Administration& administration) {
   if (!check.refusal.empty()) return check.refusal;
   if (check.exists && !administration.replace) {
     // Written by this administration already when the server stopped before its draft said so.
-    return holdsAnswers(administration.code, administration.answers) ? "" : "a response file of this code exists now";
+    return holdsAnswers(administration.code, administration.sheet) ? "" : "a response file of this code exists now";
   }
   textio::TextFiles files(files_);
   try {
-    files.openForOutput(administration.code, CHANNEL);
-    for (float value : administration.answers) files.writeNumberLine(CHANNEL, value);
-    files.closeAll();
+    textio::writeResponseFile(files, administration.code, administration.sheet);
   } catch (const textio::FatalFailure& failure) {
     return failureOf(failure);
   }
@@ -89,9 +86,7 @@ Folder::Profile Folder::profile(std::string_view code) {
   core::ScoreSheet sheet{};
   textio::TextFiles files(files_);
   try {
-    files.openForInput(code, CHANNEL);
-    for (int item = 1; item <= core::ITEM_COUNT; ++item) sheet[item] = files.readNumberItem(CHANNEL);
-    files.closeAll();
+    textio::readResponseFile(files, code, sheet);
   } catch (const textio::FatalFailure& failure) {
     profile.failure = failureOf(failure);
     return profile;

@@ -67,7 +67,7 @@ class Folder {
 
  private:
   /// Whether the response file of the code holds these answers.
-  bool holdsAnswers(std::string_view code, const std::array<float, 90>& answers);
+  bool holdsAnswers(std::string_view code, const core::ScoreSheet& sheet);
 
   platform::FileSystem& files_;
 };

@@ -77,14 +77,38 @@ constexpr std::string_view TICKET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefg
 std::string printable(const std::string& line) {
   static constexpr char DIGITS[] = "0123456789abcdef";
   std::string text;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      text += "\\x";
-      text += DIGITS[byte >> 4];
-      text += DIGITS[byte & 0xf];
+  auto escape = [&text](unsigned char byte) {
+    text += "\\x";
+    text += DIGITS[byte >> 4];
+    text += DIGITS[byte & 0xf];
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x80) {
+      // C0, DEL, and the backslash itself, so that an escape in the log is always ours.
+      if (byte < 0x20 || byte == 0x7f || byte == '\\') escape(byte);
+      else text += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    const std::string_view sequence = std::string_view(line).substr(i, length);
+    const bool whole = sequence.size() == length && length > 1 && isUtf8(sequence);
+    // C1 controls, the line and paragraph separators, and the bidirectional controls.
+    const bool control = whole && ((length == 2 && byte == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0) ||
+                                   sequence == "\u2028" || sequence == "\u2029" || sequence == "\u061c" ||
+                                   sequence == "\u200e" || sequence == "\u200f" ||
+                                   (sequence >= "\u202a" && sequence <= "\u202e") ||
+                                   (sequence >= "\u2066" && sequence <= "\u2069"));
+    if (whole && !control) {
+      text += sequence;
+      i += length;
+    } else if (whole) {
+      for (const char c : sequence) escape(static_cast<unsigned char>(c));
+      i += length;
     } else {
-      text += c;
+      escape(byte);  // a byte that is no UTF-8
+      ++i;
     }
   }
   return text;
@@ -148,6 +172,7 @@ Response HttpShell::handle(const Request& request) {
   if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);
   if (auto id = tail(path, "/staff/write/", HEX, 16, 16); post && id) return staffWriteAgain(request, *id);
+  if (auto id = tail(path, "/staff/again/", HEX, 16, 16); post && id) return staffHandOutAgain(request, *id);
   if (auto id = tail(path, "/staff/profile/", HEX, 16, 16); get && id) return staffProfile(request, *id);
   if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && get) return patientOpen(request, *ticket);
   if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && post) return patientSend(request, *ticket);
@@ -202,7 +227,7 @@ Response HttpShell::dashboard(const StaffSession& session, int status, const std
   view.notice = notice;
   view.code = code;
   for (const AdministrationSummary& a : service_.list()) {
-    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.linkKnown, a.failure};
+    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure};
     (a.finished == 0 ? view.open : view.finished).push_back(row);
   }
   return answer(status, staffPage(view));
@@ -260,6 +285,16 @@ Response HttpShell::staffEnd(const Request& request, const std::string& id) {
                                                        : ended.code + ": ended, but not saved: " + ended.failure);
 }
 
+Response HttpShell::staffHandOutAgain(const Request& request, const std::string& id) {
+  StaffSession session;
+  if (auto refused = refuseChange(request, "hand out again", session)) return *refused;
+  const StartResult again = service_.handOutAgain(id);
+  if (again.id.empty()) {
+    return dashboard(session, again.failed ? 500 : 404, again.failed ? again.refusal : "That administration is not open.");
+  }
+  return redirect("/staff/link/" + again.id);
+}
+
 Response HttpShell::staffWriteAgain(const Request& request, const std::string& id) {
   StaffSession session;
   if (auto refused = refuseChange(request, "write again", session)) return *refused;
@@ -301,8 +336,13 @@ Response HttpShell::patientAnswer(const Request& request, const std::string& tic
       return response;
     }
     case PatientAnswer::Closed: return answer(get ? 200 : 409, thankYouPage());
+    case PatientAnswer::EndedByStaff:
+      return message(409, "Ended by the staff",
+                     "The staff ended this form, so this page was not saved. Please hand the tablet back to the staff.");
     case PatientAnswer::ThankYou: return answer(200, thankYouPage());
     case PatientAnswer::Expired: return message(410, "Link expired", "This link has expired. Please ask the staff.");
+    case PatientAnswer::Idle:
+      return message(410, "Link closed", "This form was left alone too long and is closed. Please ask the staff.");
     case PatientAnswer::OtherDevice:
       return message(409, "Opened on another device", "This page was not saved: this form was opened on another device.");
     case PatientAnswer::StalePage:

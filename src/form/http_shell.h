@@ -64,6 +64,7 @@ class HttpShell {
   Response staffLink(const Request& request, const std::string& id);
   Response staffEnd(const Request& request, const std::string& id);
   Response staffWriteAgain(const Request& request, const std::string& id);
+  Response staffHandOutAgain(const Request& request, const std::string& id);
   Response staffProfile(const Request& request, const std::string& id);
   Response patientOpen(const Request& request, const std::string& ticket);
   Response patientSend(const Request& request, const std::string& ticket);
@@ -86,7 +87,8 @@ class HttpShell {
   std::map<std::string, Guesses> guesses_;        ///< by client address
 };
 
-/// The log's form of a line: every control character (C0, DEL) as \xNN.
+/// The log's form of a line: C0 and C1 controls, DEL, the line and paragraph separators, the
+/// bidirectional controls, the backslash and bytes that are no UTF-8 written as \xNN (each byte).
 std::string printable(const std::string& line);
 
 }  // namespace form

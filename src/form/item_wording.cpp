@@ -89,8 +89,11 @@ WordingRead parseItemWording(std::string_view text) {
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
     line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-    for (char c : line) {
-      if (static_cast<unsigned char>(c) < 32 && c != '\t') return fail("a control character");
+    // C0 (but the tab), DEL and C1 (U+0080 to U+009F, in UTF-8 0xC2 0x80 to 0xC2 0x9F).
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+      if ((c < 32 && c != '\t') || c == 0x7F || c1) return fail("a control character");
     }
     Section next = Section::None;
     if (line == "[instructions]") next = Section::Instructions;
@@ -116,7 +119,7 @@ WordingRead parseItemWording(std::string_view text) {
         wording.answers[answers++] = std::string(line);
         break;
       case Section::Items:
-        if (items == FORM_ITEMS) return fail("more than 90 items");
+        if (items == core::ITEM_COUNT) return fail("more than " + std::to_string(core::ITEM_COUNT) + " items");
         wording.items[items++] = std::string(line);
         break;
     }
@@ -124,7 +127,7 @@ WordingRead parseItemWording(std::string_view text) {
   // What is missing at the end has no line.
   if (wording.instructions.empty()) read.error = "no [instructions] paragraph";
   else if (answers != ANSWER_CHOICES) read.error = std::to_string(answers) + " answer words, not 5";
-  else if (items != FORM_ITEMS) read.error = std::to_string(items) + " items, not 90";
+  else if (items != core::ITEM_COUNT) read.error = std::to_string(items) + " items, not " + std::to_string(core::ITEM_COUNT);
   return read;
 }
 

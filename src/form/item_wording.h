@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sheet.h"
+
 namespace form {
 
-inline constexpr int FORM_ITEMS = 90;
 inline constexpr int ANSWER_CHOICES = 5;
 
 /// The texts of the pages.
@@ -26,7 +27,7 @@ struct ItemWording {
   bool numbersOnly = true;                            ///< no file: the pages show item numbers only
   std::vector<std::string> instructions;              ///< paragraphs
   std::array<std::string, ANSWER_CHOICES> answers;    ///< the words for 0 to 4
-  std::array<std::string, FORM_ITEMS> items;          ///< item 1 at [0]
+  std::array<std::string, core::ITEM_COUNT> items;    ///< the words of item 1 at [0]
   std::string language;  ///< the texts' language tag; empty when the file names none (the pages' own, English)
 };
 

@@ -98,7 +98,7 @@ std::string itemsPage(const PatientView& view) {
                      std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
                      formStart(view);
   for (int item = firstItemOf(view.page); item <= lastItemOf(view.page); ++item) {
-    const float value = view.administration->answers[item - 1];
+    const float value = view.administration->sheet[item];
     const std::string name = "item" + std::to_string(item);
     body += "<fieldset class=\"item\">\n<legend>";
     body += wording.numbersOnly ? "Item " + std::to_string(item)
@@ -191,8 +191,15 @@ std::string staffPage(const StaffView& view) {
             "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
     for (const StaffRow& row : view.open) {
       body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90" +
-              (row.expired ? " (link expired)" : "") + "</td><td>" + clockText(row.started) + "</td><td>";
-      body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
+              (row.expired ? " (link expired)" : row.idle ? " (left alone: its link no longer opens it)" : "") +
+              "</td><td>" + clockText(row.started) + "</td><td>";
+      if (row.expired || row.idle) {
+        body += "<form method=\"post\" action=\"/staff/again/" + row.id + "\">" + hidden("token", view.token) +
+                "<button type=\"submit\" aria-label=\"Hand out the administration of " + batch::htmlText(row.code) +
+                " again\">Hand out again</button></form>";
+      } else {
+        body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
+      }
       body += "</td><td><form method=\"post\" action=\"/staff/end/" + row.id + "\">" + hidden("token", view.token) +
               "<button type=\"submit\" aria-label=\"End the administration of " + batch::htmlText(row.code) +
               "\">End</button></form></td></tr>\n";

@@ -43,6 +43,7 @@ struct StaffRow {
   std::int64_t started = 0;
   std::int64_t finished = 0;
   bool expired = false;
+  bool idle = false;        ///< left alone too long: its link no longer opens it
   bool linkKnown = false;   ///< the link can be shown again (this run made it)
   std::string failure;      ///< why its response file could not be written
 };

@@ -80,7 +80,7 @@ struct FormServer::State {
   State(const FormOptions& o, ItemWording w, std::string key, platform::FileSystem& files, LogLine l)
       : options(o), wording(std::move(w)), staffKey(std::move(key)),
         log([to = std::move(l)](const std::string& line) { to(printable(line)); }), folder(files),
-        service(folder, ServiceSettings{o.ticketHours, {}}, log) {}
+        service(folder, ServiceSettings{o.ticketHours, o.idleMinutes, {}}, log) {}
 };
 
 FormServer::FormServer(const FormOptions& options, ItemWording wording, std::string staffKey,

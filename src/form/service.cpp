@@ -29,6 +29,11 @@ std::int64_t AdministrationService::now() const {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+bool AdministrationService::idle(const Administration& a, std::int64_t time) const {
+  const std::int64_t since = a.active != 0 ? a.active : a.started;
+  return a.finished == 0 && static_cast<double>(time - since) > settings_.idleMinutes * 60;
+}
+
 std::string AdministrationService::pageToken(const Administration& a, Page page) {
   return hmacHex(a.deviceKey, a.deviceId + ":" + pageField(page));
 }
@@ -134,16 +139,27 @@ void AdministrationService::publish(Entry& entry, const Administration& next) {
   if (next.finished != 0) tickets_.erase(next.id);
 }
 
-std::optional<PatientAnswer> AdministrationService::refusedLink(const Administration& a, std::string_view from) {
+std::optional<PatientAnswer> AdministrationService::refusedLink(const Administration& a, std::string_view from,
+                                                                bool page) {
   PatientAnswer answer;
   answer.administration = a;
   if (a.finished != 0) {
-    answer.kind = PatientAnswer::Closed;
+    answer.kind = page && a.endedByStaff ? PatientAnswer::EndedByStaff : PatientAnswer::Closed;
+    if (answer.kind == PatientAnswer::EndedByStaff) {
+      log_("page of code " + a.code + " not saved: the staff ended it, from " + std::string(from));
+    }
     return answer;
   }
   if (a.expires < now()) {
     log_("expired link of code " + a.code + " used, from " + std::string(from));
     answer.kind = PatientAnswer::Expired;
+    return answer;
+  }
+  // A link left alone too long is not opened again: the next patient on a shared tablet cannot
+  // take up an earlier one's form from the history. The page on its device may still be sent.
+  if (!page && idle(a, now())) {
+    log_("idle link of code " + a.code + " opened, refused, from " + std::string(from));
+    answer.kind = PatientAnswer::Idle;
     return answer;
   }
   return std::nullopt;
@@ -154,10 +170,11 @@ PatientAnswer AdministrationService::open(std::string_view ticket, std::string_v
   if (!entry) return PatientAnswer{};
   std::lock_guard<std::mutex> turn(entry->turn);
   const Administration a = current(*entry);
-  if (auto refused = refusedLink(a, from)) return *refused;
+  if (auto refused = refusedLink(a, from, false)) return *refused;
   Administration next = a;
   next.deviceId = randomHex(8);
   next.deviceKey = randomHex(16);
+  next.active = now();
   PatientAnswer answer;
   if (const std::string error = folder_.saveDraft(next); !error.empty()) {
     log_("opening of code " + a.code + " failed: draft not saved: " + error);
@@ -179,9 +196,9 @@ std::optional<PatientAnswer> AdministrationService::readAnswers(const std::map<s
   for (int item = firstItemOf(page); item <= lastItemOf(page); ++item) {
     const auto value = form.find("item" + std::to_string(item));
     if (value == form.end()) {
-      next.answers[item - 1] = UNANSWERED;
+      next.sheet[item] = UNANSWERED;
     } else if (value->second.size() == 1 && value->second[0] >= '0' && value->second[0] <= '4') {
-      next.answers[item - 1] = static_cast<float>(value->second[0] - '0');
+      next.sheet[item] = static_cast<float>(value->second[0] - '0');
     } else {
       PatientAnswer answer;
       answer.kind = PatientAnswer::BadAnswer;
@@ -197,7 +214,7 @@ PatientAnswer AdministrationService::submit(std::string_view ticket, const std::
   if (!entry) return PatientAnswer{};
   std::lock_guard<std::mutex> turn(entry->turn);
   const Administration a = current(*entry);
-  if (auto refused = refusedLink(a, from)) return *refused;
+  if (auto refused = refusedLink(a, from, true)) return *refused;
   auto field = [&form](const char* name) {
     const auto it = form.find(name);
     return it == form.end() ? std::string() : it->second;
@@ -216,6 +233,7 @@ PatientAnswer AdministrationService::submit(std::string_view ticket, const std::
     return answer;
   }
   Administration next = a;
+  next.active = now();
   if (auto bad = readAnswers(form, *page, next)) return *bad;
   markSent(next, *page);
   // A value that no page sends goes on, as Next does.
@@ -280,8 +298,41 @@ EndResult AdministrationService::end(std::string_view id) {
   if (a.finished != 0) return result;
   result.found = true;
   result.code = a.code;
+  a.endedByStaff = true;
   log_("code " + a.code + " ended by the staff");
   result.failure = finish(*entry, a);
+  return result;
+}
+
+StartResult AdministrationService::handOutAgain(std::string_view id) {
+  StartResult result;
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  if (!entry) return result;
+  std::lock_guard<std::mutex> turn(entry->turn);
+  Administration next = current(*entry);
+  const std::string oldTicket = next.ticketHash;
+  if (next.finished != 0) return result;
+  const std::string ticket = randomHex(16);
+  next.ticketHash = sha256Hex(ticket);
+  next.deviceId.clear();
+  next.deviceKey.clear();
+  next.active = now();
+  next.expires = next.active + static_cast<std::int64_t>(settings_.ticketHours * 3600);
+  if (const std::string error = folder_.saveDraft(next); !error.empty()) {
+    result.refusal = next.code + ": the draft could not be saved: " + error;
+    result.failed = true;
+    return result;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    entry->a = next;
+    byTicket_.erase(oldTicket);
+    byTicket_[next.ticketHash] = next.id;
+    tickets_[next.id] = ticket;
+  }
+  log_("code " + next.code + " handed out again with a new link");
+  result.id = next.id;
+  result.ticket = ticket;
   return result;
 }
 
@@ -315,7 +366,7 @@ std::vector<AdministrationSummary> AdministrationService::list() {
         continue;
       }
       rows.push_back(AdministrationSummary{a.id, a.code, answeredCount(a), a.started, a.finished, a.expires < time,
-                                           tickets_.count(a.id) != 0, a.failure});
+                                           idle(a, time), tickets_.count(a.id) != 0, a.failure});
       ++it;
     }
   }

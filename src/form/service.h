@@ -27,6 +27,8 @@ using LogLine = std::function<void(const std::string&)>;
 
 struct ServiceSettings {
   double ticketHours = 12;
+  /// An unfinished administration left alone longer is no longer opened by its link.
+  double idleMinutes = 30;
   /// Seconds since the epoch; the system's clock when empty.
   std::function<std::int64_t()> clock;
 };
@@ -53,7 +55,9 @@ struct PatientAnswer {
     ThankYou,     ///< this request ended the administration
     Unknown,      ///< no administration has this ticket
     Closed,       ///< it has ended before
+    EndedByStaff, ///< a page sent after the staff ended it (not saved)
     Expired,      ///< its ticket has expired
+    Idle,         ///< left alone longer than the idle time: its link no longer opens it
     OtherDevice,  ///< another device opened the link since this page was shown
     StalePage,    ///< the page's token is missing or not this page's
     BadAnswer,    ///< an answer that is not one of the choices
@@ -71,6 +75,7 @@ struct AdministrationSummary {
   int answered = 0;
   std::int64_t started = 0, finished = 0;
   bool expired = false;
+  bool idle = false;       ///< open, but left alone longer than the idle time
   bool linkKnown = false;  ///< this run made its link, so it can be shown again
   std::string failure;     ///< why its response file was not written
 };
@@ -104,6 +109,10 @@ class AdministrationService {
   /// The staff end an open administration: its response file is written with the answers given.
   EndResult end(std::string_view id);
 
+  /// Gives an open administration a new patient ticket (the old link opens nothing from now on),
+  /// for one whose link expired or was left alone too long; its answers stay.
+  StartResult handOutAgain(std::string_view id);
+
   /// Writes the response file of a finished administration that could not be written.
   EndResult writeAgain(std::string_view id);
 
@@ -127,11 +136,13 @@ class AdministrationService {
  private:
   struct Entry;
   std::int64_t now() const;
+  bool idle(const Administration& a, std::int64_t time) const;
   std::shared_ptr<Entry> entryOfTicket(std::string_view ticket);
   std::shared_ptr<Entry> entryOfId(std::string_view id);
   Administration current(const Entry& entry);
   void publish(Entry& entry, const Administration& next);
-  std::optional<PatientAnswer> refusedLink(const Administration& a, std::string_view from);
+  /// The answer to a link that is closed or expired; page: the request sends a page.
+  std::optional<PatientAnswer> refusedLink(const Administration& a, std::string_view from, bool page);
   std::optional<PatientAnswer> readAnswers(const std::map<std::string, std::string>& form, Page page,
                                            Administration& next);
   PatientAnswer finishAndAnswer(Entry& entry, Administration next);

@@ -34,6 +34,10 @@ FileError directoryNames(const std::string& directory, std::vector<std::string>&
 /// Makes the directory the working directory; false when it is none that may be entered.
 bool enterDirectory(const std::string& path);
 
+/// Takes an exclusive lock on the working directory for the rest of the process's life, so
+/// that a second server of the same folder can tell; false when another process holds it.
+bool lockWorkingDirectory();
+
 /// Removes a file's name (never a directory's); false when it could not be removed.
 bool removeFile(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,16 @@ FileError directoryNames(const std::string& directory, std::vector<std::string>&
 }
 
 bool enterDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+bool lockWorkingDirectory() {
+  // The descriptor stays open (and the lock held) until the process ends.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing to lock: the folder's own checks meet whatever is wrong
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  const bool busy = errno == EWOULDBLOCK;
+  ::close(fd);
+  return !busy;
+}
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 

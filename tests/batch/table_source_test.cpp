@@ -126,6 +126,30 @@ TEST(ReadTableLayout, TheCommandLineChoosesPrefixSubjectAndKeptColumns) {
   for (const auto& [refused, error] : refusals) EXPECT_EQ(readTableLayout(once, refused).error, error);
 }
 
+TEST(ReadTableLayout, TheColumnNamedDateGivesTheAdministrationsDate) {
+  const std::pair<std::vector<std::string>, std::optional<std::size_t>> cases[] = {
+      {withItems(words({"id", "Date"}), "q"), 1},
+      {withItems(words({"id", "visit", " DATE "}), "q"), 2},
+      {withItems(words({"id", "visit_date"}), "q"), std::nullopt},  // only a column named date
+      {withItems(words({"id"}), "q"), std::nullopt},
+  };
+  for (const auto& [header, column] : cases) {
+    const LayoutReading reading = readTableLayout(header);
+    ASSERT_TRUE(reading.layout) << reading.error;
+    EXPECT_EQ(reading.layout->dateColumn, column) << header[1];
+  }
+}
+
+TEST(IsoDateOf, TheDateOfAnIsoDateAndNothingElse) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-01-05", "2026-01-05"},   {" 2026-01-05 ", "2026-01-05"}, {"2026-01-05T08:30", "2026-01-05"},
+      {"2026-01-05 08:30:00", "2026-01-05"}, {"2026-13-05", ""},      {"2026-01-32", ""},
+      {"05.01.2026", ""},             {"2026-1-5", ""},               {"2026-01-05x", ""},
+      {"", ""},                        {"week 6", ""},
+  };
+  for (const auto& [field, date] : cases) EXPECT_EQ(isoDateOf(field), date) << '"' << field << '"';
+}
+
 TEST(ReadTableLayout, NamesTheMissingAndTheDoubledItems) {
   Fields missing = headerOf("id", "q");
   missing.erase(missing.begin() + 17);  // q17

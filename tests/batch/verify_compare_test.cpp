@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "batch/compare.h"
 #include "batch/charts.h"
 #include "batch/html_report.h"
+#include "batch/text.h"
 #include "batch/verify.h"
 #include "support/sheets.h"
 
@@ -105,6 +109,68 @@ TEST(HtmlReport, AMissingMeanIsAGapNeverZero) {
   for (std::size_t at = chart.find("class=\"mark\""); at != std::string::npos; at = chart.find("class=\"mark\"", at + 1))
     ++marks;
   EXPECT_EQ(marks, 8u);
+}
+
+
+// The marks' places of a T chart: each mark's T and the middle of its square,
+// and the frame's top and bottom.
+struct TChart {
+  std::vector<std::pair<double, double>> marks;  // T, y
+  double top = 0, bottom = 0;
+};
+
+TChart readTChart(const std::string& svg) {
+  TChart chart;
+  const std::regex mark(
+      R"re(<rect class="mark" data-scale="[A-Z]+" data-value="([0-9.e+-]+)" x="[0-9.e+-]+" y="([0-9.e+-]+)" width="([0-9.]+)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), mark); it != std::sregex_iterator(); ++it)
+    chart.marks.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]) + std::stod((*it)[3]) / 2);
+  std::smatch frame;
+  if (std::regex_search(svg, frame, std::regex(R"re(<rect class="frame" x="[0-9.]+" y="([0-9.]+)" width="[0-9.]+" height="([0-9.]+)")re"))) {
+    chart.top = std::stod(frame[1]);
+    chart.bottom = chart.top + std::stod(frame[2]);
+  }
+  return chart;
+}
+
+TEST(HtmlReport, TheTAxisReachesTheLargestTAndTheCaseThresholdIsDrawnAndNamed) {
+  const ScoringKey key = loadScoringKey();
+  struct Case {
+    std::vector<float> t;
+    float caseT;
+  };
+  const Case cases[] = {
+      {{92, 118.8f, 111, 157.1f, 60, 61, 62, 63, 64}, 63},  // far above 80: none flat on the edge
+      {{50, 55, 45, 52, 48, 51, 49, 50, 50}, 63},            // within 20 to 80
+      {{5, -12.5f, 30, 40, 50, 60, 70, 75, 79}, 90},         // below 20, and a threshold above 80
+      {{1e6f, 50, 50, 50, 50, 50, 50, 50, 50}, 63},          // far out: whole steps all the same
+  };
+  for (const Case& c : cases) {
+    SubjectScores scores = scoreSubject(sheetOf(2), key, ScoringRules{});
+    for (int i = 0; i < core::SUBSCALE_COUNT; ++i) scores.scales[i].t = c.t[i];
+    const std::string svg = tScoreChart(scores, key, c.caseT);
+    const TChart chart = readTChart(svg);
+    ASSERT_EQ(chart.marks.size(), 9u) << svg;
+    ASSERT_LT(chart.top, chart.bottom);
+    // Every mark inside the frame, at a height that follows its T on one linear scale.
+    const auto [low, high] = std::minmax_element(chart.marks.begin(), chart.marks.end());
+    const double perT = (low->second - high->second) / (high->first - low->first);
+    for (const auto& [t, y] : chart.marks) {
+      EXPECT_GE(y, chart.top - 1e-6) << t;
+      EXPECT_LE(y, chart.bottom + 1e-6) << t;
+      EXPECT_NEAR(y, low->second - (t - low->first) * perT, 0.05) << "T " << t << " off the scale of the others";
+    }
+    const std::string threshold = shortestNumber(c.caseT);
+    EXPECT_NE(svg.find("<line class=\"case-line\" data-value=\"" + threshold + "\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">case threshold: T " + threshold + "</text>"), std::string::npos) << svg;
+    const std::smatch line = [&] {
+      std::smatch m;
+      std::regex_search(svg, m, std::regex("<line class=\"case-line\"[^>]* y1=\"([0-9.]+)\""));
+      return m;
+    }();
+    ASSERT_FALSE(line.empty());
+    EXPECT_NEAR(std::stod(line[1]), low->second - (c.caseT - low->first) * perT, 0.05) << "the case line at its T";
+  }
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ check(second.staff_path == first.staff_path and len(first.staff_path.split("key=
       "the kept key changed: %s %s" % (first.staff_path, second.staff_path))
 check(second.stop(signal.SIGHUP) == 0 and "stopping on SIGHUP" in second.stderr(), "SIGHUP: not a clean end")
 
+# One server per port and per folder: a second one is refused, and the first goes on serving.
+other_folder = os.path.join(work, "other")
+os.mkdir(other_folder)
+third_folder = os.path.join(work, "third")
+os.mkdir(third_folder)
+first = Server(form, folder)
+for args, want in (
+        (["--listen=127.0.0.1:%d" % first.port, other_folder],
+         "scl90-form: cannot listen on 127.0.0.1:%d: address already in use\n" % first.port),
+        (["--listen=127.0.0.1:0", folder], "scl90-form: %s: another scl90-form serves this folder already\n" % folder)):
+    status, out, err = run(*args)
+    check((status, out, err) == (1, "", want), "%s: %d %r %r" % (args, status, out, err))
+connection = http.client.HTTPConnection(first.host, first.port, timeout=10)
+connection.request("GET", "/form.css", headers={"Host": "%s:%d" % (first.host, first.port)})
+check(connection.getresponse().status == 200, "the first server stopped serving beside the refused ones")
+connection.close()
+first.stop()
+# Once the first has ended, its folder and port are free again.
+again = Server(form, folder, "--listen=127.0.0.1:%d" % first.port)
+check(again.port == first.port, "the port was not free again: %d" % again.port)
+again.stop()
+
 # HTTPS with a certificate of its own; the cookie is Secure.
 cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
 subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",

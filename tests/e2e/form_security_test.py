@@ -10,6 +10,7 @@ import signal
 import socket
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from form_lib import Client, FormParser, Server, answer_fields, check, finish, send, staff, start
@@ -180,6 +181,8 @@ check(snapshot() == before, "a refused raw request changed the folder")
 for code in ("x\r\nfinished code FORGED1: response file written", "\x1b[2Jx", "a\x00b"):
     desk.post("/staff/start", {"code": code, "token": token})
 Client(server, host_header="\x1b]0;x\x07.example").get("/form.css")
+# Separators, C1 and bidirectional controls and a backslash that would forge an escape.
+raw_request(("GET /form.css HTTP/1.1\r\nHost: a\u2028finished code FORGED2\u202e\u0085\\x41.example\r\n\r\n").encode())
 
 # The first device's page after a second one opened the link.
 Client(server).get(open_path)
@@ -219,12 +222,50 @@ time.sleep(2.2)
 status, headers, body = Client(short).get(path)
 check(status == 410 and "expired" in body, "expired link: %d" % status)
 check_headers("expired link", headers)
-log = server.stderr() + short.stderr()
 short.stop(signal.SIGINT)
+
+# A link left alone longer than --idle-minutes opens nothing; the staff hand it out again.
+# A page sent after the staff ended the form says so, and is not saved.
+idle = Server(os.path.join(build, "scl90-form"), folder, "--idle-minutes=0.02")
+desk = staff(idle)
+_, path, _ = start(desk, "IDLE1")
+first_tablet = Client(idle)
+_, _, shown = first_tablet.get(path)
+time.sleep(2.5)
+status, headers, body = Client(idle).get(path)
+check(status == 410 and "left alone too long" in body, "idle link: %d" % status)
+check_headers("idle link", headers)
+status, shown = send(first_tablet, path, shown, {})
+check(status == 200, "the page on the first tablet after the idle time: %d" % status)
+time.sleep(2.5)
+_, _, desk_page = desk.get("/staff")
+again = re.findall(r'<tr><td>IDLE1</td>[^\n]*action="(/staff/again/[0-9a-f]{16})"', desk_page)
+check(len(again) == 1 and "left alone" in desk_page, "no way to hand out IDLE1 again")
+status, answer_headers, _ = desk.post(again[0], {"token": FormParser(desk_page).hidden["token"]})
+check(status == 303, "hand out again: %d" % status)
+_, _, link_page = desk.get(answer_headers.get("location", "/staff"))
+new_path = urllib.parse.urlsplit(FormParser(link_page).link or "").path
+check(new_path and new_path != path, "no new link: %r" % new_path)
+status, _, page = Client(idle).get(new_path)
+check(status == 200 and FormParser(page).hidden.get("page") == "1", "the new link: %d" % status)
+check(Client(idle).get(path)[0] == 404, "the old link still opens")
+_, _, desk_page = desk.get("/staff")
+end_path = re.findall(r'<tr><td>IDLE1</td>[^\n]*action="(/staff/end/[0-9a-f]{16})"', desk_page)[0]
+desk.post(end_path, {"token": FormParser(desk_page).hidden["token"]})
+tablet_after = Client(idle)
+status, body = send(tablet_after, new_path, page, answer_fields(1, {i: 2 for i in range(1, 11)}))
+check(status == 409 and "The staff ended this form, so this page was not saved." in body,
+      "a page after the staff's end: %d %s" % (status, body[:200]))
+check(open(os.path.join(folder, "IDLE1"), "rb").read() == b"-9999 \r\n" * 90, "the page after the end was saved")
+log = server.stderr() + short.stderr() + idle.stderr()
+idle.stop(signal.SIGINT)
 for event in ("wrong staff key from 127.0.0.1", "unknown patient link from 127.0.0.1", "Host 'evil.example",
               "opened on another device", "dropped", "expired link of code LATE1"):
     check(event in log, "the log does not name: %s" % event)
 check(not re.search(r"item\d+|=\d", log), "the log shows answers")
 check(not re.search(r"^finished code FORGED1", log, re.M), "a code's line break made a line of the log")
-check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f]", log), "the log holds control characters of a request")
+check(not re.search(r"[\x00-\x09\x0b-\x1f\x7f\x80-\x9f\u2028\u2029\u202a-\u202e]", log),
+      "the log holds control characters of a request")
+check("a\\xe2\\x80\\xa8finished code FORGED2" in log and "\\x5cx41.example" in log,
+      "the Host with separators was not escaped in the log")
 finish()

@@ -67,6 +67,11 @@ with open("visits.csv", "w", newline="") as f:
         for i, date in enumerate(dates):
             f.write("%s,%s,%s\r\n" % (patient, date, ",".join("%g" % v for v in answers(course[i], min(course[i])))))
 
+with open("dated.csv", "w", newline="") as f:
+    f.write("id,Date," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
+    f.write("T5,2026-03-04T10:15,%s\r\n" % ",".join("%g" % v for v in answers(course[1], 1)))
+    f.write("T6,04.03.2026,%s\r\n" % ",".join("%g" % v for v in answers(course[2], 1)))
+
 # name: (arguments, the patients with their pages in order, [(a text, another that must stand on its page)]).
 cases = {
     "profile": (["P002"], [("P002", 1)], [("n of k", "ADDITIONAL ITEMS")]),
@@ -74,6 +79,7 @@ cases = {
     "profile with norms, critical items and answers": (
         ["P002", "--critical=15,63,9", "--with-items"] + MADE_UP, [("P002", 2)],
         [("n of k", "ADDITIONAL ITEMS"), ("The answers by subscale", "89:")]),
+    "table rows with a date column": (["--csv", "dated.csv"], [("T5", 1), ("T6", 1)], [("n of k", "ADDITIONAL ITEMS")]),
     "two subjects": (["P002", "Q7"] + MADE_UP, [("P002", 1), ("Q7", 1)], [("n of k", "ADDITIONAL ITEMS")]),
     "progress of two": (["compare"] + visits[:2] + MADE_UP, [("P002", 2)],
                         [("The scores at each administration", "PSDI")]),
@@ -87,7 +93,7 @@ cases = {
                                  [("R1", 2), ("R2", 2)], [("The scores at each administration", "PSDI")]),
 }
 # The administrations' dates each patient's first page gives: the files' times, the table's dates.
-administered = {"P002": "2026-01-05", "Q7": "2026-01-06", "R1": "2026-02-01 to 2026-05-20",
+administered = {"P002": "2026-01-05", "Q7": "2026-01-06", "T5": "2026-03-04", "T6": "date not known", "R1": "2026-02-01 to 2026-05-20",
                 "R2": "2026-03-01 to 2026-04-12"}
 administered_course = {"progress of two": "2026-01-05 to 2026-01-19", "progress of three, labelled": "2026-01-05 to 2026-02-16",
                        "progress of five": "2026-01-05 to 2026-06-29"}

@@ -16,8 +16,8 @@ Administration sample() {
   a.deviceId = "00ff00ff00ff00ff";
   a.deviceKey = std::string(32, 'b');
   a.pagesSent = {true, true, true, false, false, false, false, false, false, false};
-  for (int i = 0; i < 30; ++i) a.answers[i] = static_cast<float>(i % 5);
-  a.answers[4] = UNANSWERED;
+  for (int item = 1; item <= 30; ++item) a.sheet[item] = static_cast<float>((item - 1) % 5);
+  a.sheet[5] = UNANSWERED;
   return a;
 }
 
@@ -30,7 +30,12 @@ TEST(Draft, ATextReadsBackAsTheSameAdministration) {
   EXPECT_EQ(back->expires, a.expires);
   EXPECT_EQ(back->deviceKey, a.deviceKey);
   EXPECT_EQ(back->pagesSent, a.pagesSent);
-  EXPECT_EQ(back->answers, a.answers);
+  EXPECT_FALSE(back->endedByStaff);
+  Administration ended = a;
+  ended.finished = a.started + 60;
+  ended.endedByStaff = true;
+  EXPECT_TRUE(parseDraft(draftText(ended))->endedByStaff);
+  EXPECT_EQ(back->sheet, a.sheet);
   EXPECT_EQ(draftText(*back), draftText(a));
 }
 
@@ -69,8 +74,8 @@ TEST(Pages, AnOpenedLinkGoesOnAtTheFirstPageNotSent) {
 
 TEST(Pages, UnansweredItemsAreListedInOrder) {
   Administration a = sample();
-  for (int i = 30; i < 90; ++i) a.answers[i] = 0;
-  a.answers[89] = UNANSWERED;
+  for (int item = 31; item <= 90; ++item) a.sheet[item] = 0;
+  a.sheet[90] = UNANSWERED;
   EXPECT_EQ(unansweredItems(a), (std::vector<int>{5, 90}));
   EXPECT_EQ(answeredCount(a), 88);
 }

@@ -64,8 +64,8 @@ TEST_F(FolderTest, TheResponseFileReplacesAnOldOneOnlyWhenAsked) {
   Administration a;
   a.id = "00000000000000aa";
   a.code = "case7";
-  a.answers[0] = 3;
-  a.answers[89] = 0;
+  a.sheet[1] = 3;
+  a.sheet[90] = 0;
   EXPECT_EQ(folder.writeResponse(a), "a response file of this code exists now");
   EXPECT_EQ(readFile("CASE7"), "old");
   a.replace = true;
@@ -85,13 +85,13 @@ TEST_F(FolderTest, DraftsComeBackAndKilledTemporariesGo) {
   a.id = "00000000000000ab";
   a.code = "X";
   a.ticketHash = std::string(64, 'c');
-  a.answers[10] = 2;
+  a.sheet[11] = 2;
   ASSERT_EQ(folder.saveDraft(a), "");
   writeFile("." + draftName("00000000000000ab") + ".Ab12Cd", "half");  // a save killed midway
   writeFile(draftName("00000000000000ac"), "scl90-form draft 1\nid 00");  // cut short
   const DraftScan scan = folder.loadDrafts();
   ASSERT_EQ(scan.administrations.size(), 1u);
-  EXPECT_EQ(scan.administrations[0].answers[10], 2);
+  EXPECT_EQ(scan.administrations[0].sheet[11], 2);
   EXPECT_EQ(scan.unreadable, (std::vector<std::string>{draftName("00000000000000ac")}));
   EXPECT_EQ(listDirectory(), (std::vector<std::string>{draftName("00000000000000ab"), draftName("00000000000000ac")}));
   // No patient code can name a draft: its name holds a character that codes may not.

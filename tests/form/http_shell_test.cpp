@@ -178,3 +178,24 @@ TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {
 
 }  // namespace
 }  // namespace form
+
+namespace form {
+namespace {
+
+TEST(LogLine, ControlsSeparatorsBidiControlsAndBackslashesAreEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain CASE7 from 127.0.0.1", "plain CASE7 from 127.0.0.1"},
+      {"a\r\nb", "a\\x0d\\x0ab"},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+      {"C1 \xC2\x9B" "31m NEL \xC2\x85", "C1 \\xc2\\x9b31m NEL \\xc2\\x85"},
+      {"line\xE2\x80\xA8" "para\xE2\x80\xA9", "line\\xe2\\x80\\xa8para\\xe2\\x80\\xa9"},
+      {"\xE2\x80\xAE" "evil \xE2\x81\xA6 \xE2\x80\x8F \xD8\x9C", "\\xe2\\x80\\xae" "evil \\xe2\\x81\\xa6 \\xe2\\x80\\x8f \\xd8\\x9c"},
+      {"a\\x0ab", "a\\x5cx0ab"},
+      {"no UTF-8 \xff\xC3", "no UTF-8 \\xff\\xc3"},
+      {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x99\x82", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x99\x82"},
+  };
+  for (const auto& [line, logged] : cases) EXPECT_EQ(printable(line), logged) << line;
+}
+
+}  // namespace
+}  // namespace form

@@ -32,6 +32,9 @@ TEST(ItemWording, BadFilesNameTheirFault) {
       {"a bad language tag", wordingFile() + "[language]\nde_DE\n", "line 104: 'de_DE' is not a language tag such as de or pt-BR"},
       {"two language tags", wordingFile() + "[language]\nde\nfr\n", "line 105: more than one language tag"},
       {"a control character", "[instructions]\nA\x1b[31m\n", "line 2: a control character"},
+      {"DEL", "[instructions]\nA\x7f\n", "line 2: a control character"},
+      {"a C1 control (CSI)", "[instructions]\nA\xC2\x9B" "31m\n", "line 2: a control character"},
+      {"NEL", "[instructions]\n# x\nA\xC2\x85\n", "line 3: a control character"},
       {"no instructions", "[answers]\na\nb\nc\nd\ne\n" + wordingFile().substr(wordingFile().find("[items]")), "no [instructions] paragraph"},
   };
   for (const Case& c : cases) EXPECT_EQ(parseItemWording(c.text).error, c.error) << c.name;

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "support/sheets.h"
+
 namespace form {
 namespace {
 
@@ -30,7 +32,7 @@ struct PagesTest : ::testing::Test {
 
 TEST_F(PagesTest, AnItemPageHasTenGroupsOfFiveLabelledChoices) {
   view.page = itemPage(3);
-  a.answers[22] = 4;  // item 23
+  a.sheet[23] = 4;
   const std::string page = patientPage(view);
   EXPECT_EQ(count(page, "<fieldset"), 10);
   EXPECT_EQ(count(page, "type=\"radio\""), 50);
@@ -67,8 +69,8 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
 }
 
 TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
-  a.answers.fill(1);
-  a.answers[4] = a.answers[8] = a.answers[89] = UNANSWERED;
+  a.sheet = testing_support::sheetOf(1);
+  a.sheet[5] = a.sheet[9] = a.sheet[90] = UNANSWERED;
   view.page = REVIEW;
   const std::string page = patientPage(view);
   EXPECT_NE(page.find("You have not answered 3 items."), std::string::npos);
@@ -76,7 +78,7 @@ TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
   EXPECT_EQ(count(page, "value=\"page1\""), 1);  // items 5 and 9 share page 1
   EXPECT_EQ(count(page, "value=\"page9\""), 1);
   EXPECT_LT(page.find("value=\"finish\""), page.find("value=\"page1\""));
-  a.answers.fill(0);
+  a.sheet = testing_support::sheetOf(0);
   EXPECT_NE(patientPage(view).find("You have answered every item."), std::string::npos);
 }
 
@@ -94,13 +96,18 @@ TEST(StaffPages, CodesAreShownAsText) {
   view.token = "tk";
   view.code = "\"><script>x</script>";
   view.notice = "<b>refused</b>";
-  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, true, ""});
+  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, false, true, ""});
+  view.open.push_back({"00000000000000bb", "C<D", 3, 0, 0, false, true, true, ""});
   const std::string page = staffPage(view);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""), std::string::npos);
   EXPECT_NE(page.find("<td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
   EXPECT_NE(page.find("<label for=\"replace\">replace the existing file</label>"), std::string::npos);
+  // One left alone too long is handed out again, not shown by its old link.
+  EXPECT_NE(page.find("<form method=\"post\" action=\"/staff/again/00000000000000bb\">"), std::string::npos);
+  EXPECT_EQ(page.find("/staff/link/00000000000000bb"), std::string::npos);
+  EXPECT_NE(page.find("/staff/link/00000000000000aa"), std::string::npos);
   EXPECT_NE(linkPage("A&B", "http://h/p/x\"y", "<svg/>").find("<a id=\"patient-link\" href=\"http://h/p/x&quot;y\">"),
             std::string::npos);
 }

@@ -72,7 +72,7 @@ class ServiceTest : public ::testing::Test {
   std::int64_t clock = 1766650000;
   std::vector<std::string> log;
   std::mutex logLock;
-  AdministrationService service{folder, ServiceSettings{12, [this] { return clock; }}, [this](const std::string& line) {
+  AdministrationService service{folder, ServiceSettings{12, 30, [this] { return clock; }}, [this](const std::string& line) {
                                   std::lock_guard<std::mutex> guard(logLock);
                                   log.push_back(line);
                                 }};
@@ -192,13 +192,13 @@ TEST_F(ServiceTest, BackAndGoToKeepTheAnswersAndFinishCountsOnlyOnTheReviewPage)
   ASSERT_EQ(shown.page, itemPage(2));
   shown = service.submit(started.ticket, formOf(shown, {{11, 1}}, "back"), "x");
   EXPECT_EQ(shown.page, itemPage(1));
-  EXPECT_EQ(shown.administration.answers[0], 4.0f);
-  EXPECT_EQ(shown.administration.answers[1], 0.0f);
-  EXPECT_EQ(shown.administration.answers[10], 1.0f);
+  EXPECT_EQ(shown.administration.sheet[1], 4.0f);
+  EXPECT_EQ(shown.administration.sheet[2], 0.0f);
+  EXPECT_EQ(shown.administration.sheet[11], 1.0f);
   shown = service.submit(started.ticket, formOf(shown, {{1, 4}}, "finish"), "x");
   EXPECT_EQ(shown.kind, PatientAnswer::Show);
   EXPECT_EQ(shown.page, itemPage(1));
-  EXPECT_EQ(shown.administration.answers[1], UNANSWERED);  // left out when sent again
+  EXPECT_EQ(shown.administration.sheet[2], UNANSWERED);  // left out when sent again
   shown = service.submit(started.ticket, formOf(shown, {}, "page7"), "x");
   EXPECT_EQ(shown.page, itemPage(7));
   // A reopened link goes on at the first page not sent.
@@ -216,6 +216,9 @@ TEST_F(ServiceTest, TheStaffEndWritesTheAnswersGivenAndAFailedWriteCanBeMadeAgai
   EXPECT_EQ(service.list()[0].failure, ended.failure);
   EXPECT_FALSE(service.end(started.id).found);
   EXPECT_EQ(service.open(started.ticket, "x").kind, PatientAnswer::Closed);
+  // The page on the tablet, sent after the end, is not saved, and the patient is told why.
+  EXPECT_EQ(service.submit(started.ticket, formOf(shown, {{11, 3}}), "x").kind, PatientAnswer::EndedByStaff);
+  EXPECT_EQ(service.list()[0].answered, 2);
 
   ASSERT_EQ(::unlink("CASE10"), 0);
   const EndResult again = service.writeAgain(started.id);
@@ -245,14 +248,14 @@ TEST_F(ServiceTest, AnotherServiceOfTheFolderGoesOnFromTheDrafts) {
   service.submit(open.ticket, formOf(shown, {{5, 1}}), "x");
   service.end(service.start("DONE2", false).id);
 
-  AdministrationService next(folder, ServiceSettings{12, [this] { return clock; }}, [](const std::string&) {});
+  AdministrationService next(folder, ServiceSettings{12, 30, [this] { return clock; }}, [](const std::string&) {});
   const LoadReport report = next.load();
   EXPECT_EQ(report.open, 1);
   EXPECT_EQ(report.finished, 1);
   const PatientAnswer resumed = next.open(open.ticket, "x");
   ASSERT_EQ(resumed.kind, PatientAnswer::Show);
   EXPECT_EQ(resumed.page, itemPage(2));
-  EXPECT_EQ(resumed.administration.answers[4], 1.0f);
+  EXPECT_EQ(resumed.administration.sheet[5], 1.0f);
   EXPECT_FALSE(next.ticketOf(open.id));  // the ticket itself is never stored
   EXPECT_EQ(next.start("open2", false).refusal, "open2: an administration of this code is open already.");
 }
@@ -275,6 +278,46 @@ TEST_F(ServiceTest, PagesOfOthersAreSavedWhileAResponseFileIsBeingWritten) {
   EXPECT_TRUE(page.get());
   EXPECT_TRUE(end.get().failure.empty());
   EXPECT_EQ(readFile("SLOW"), fileOf(0, 0));
+}
+
+}  // namespace
+}  // namespace form
+
+namespace form {
+namespace {
+
+TEST_F(ServiceTest, ALinkLeftAloneIsNotOpenedAgainAndTheStaffHandItOutAnew) {
+  const StartResult started = service.start("IDLE1", false);
+  PatientAnswer shown = service.submit(started.ticket, formOf(service.open(started.ticket, "x"), {}), "x");
+  shown = service.submit(started.ticket, formOf(shown, {{1, 3}}), "x");
+  clock += 29 * 60;
+  EXPECT_FALSE(service.list()[0].idle);
+  clock += 2 * 60;
+  EXPECT_TRUE(service.list()[0].idle);
+  // The next patient cannot take it up from the link; the page on the first device still goes.
+  EXPECT_EQ(service.open(started.ticket, "y").kind, PatientAnswer::Idle);
+  shown = service.submit(started.ticket, formOf(shown, {{11, 2}}), "x");
+  EXPECT_EQ(shown.page, itemPage(3));
+  clock += 31 * 60;
+  EXPECT_EQ(service.open(started.ticket, "y").kind, PatientAnswer::Idle);
+
+  const StartResult again = service.handOutAgain(started.id);
+  ASSERT_EQ(again.id, started.id);
+  EXPECT_NE(again.ticket, started.ticket);
+  EXPECT_EQ(service.ticketOf(started.id), again.ticket);
+  EXPECT_EQ(service.open(started.ticket, "y").kind, PatientAnswer::Unknown);
+  const PatientAnswer resumed = service.open(again.ticket, "y");
+  ASSERT_EQ(resumed.kind, PatientAnswer::Show);
+  EXPECT_EQ(resumed.page, itemPage(3));
+  EXPECT_EQ(resumed.administration.sheet[1], 3.0f);
+  EXPECT_FALSE(service.list()[0].idle);
+  // The draft keeps the new ticket: another run opens the new link, not the old one.
+  AdministrationService next(folder, ServiceSettings{12, 30, [this] { return clock; }}, [](const std::string&) {});
+  next.load();
+  EXPECT_EQ(next.open(started.ticket, "z").kind, PatientAnswer::Unknown);
+  EXPECT_EQ(next.open(again.ticket, "z").kind, PatientAnswer::Show);
+  service.end(started.id);
+  EXPECT_TRUE(service.handOutAgain(started.id).id.empty());
 }
 
 }  // namespace
