@@ -207,10 +207,14 @@ long recordNumber(const char* record, std::size_t first, std::size_t last) {
 
 // The offset of the first record from start on that begins with text, or -1.
 long long findRecord(const ReadAt& readAt, long long size, long long start, std::string_view text) {
-  char record[XPORT_RECORD];
-  for (long long at = start; at + static_cast<long long>(XPORT_RECORD) <= size; at += XPORT_RECORD) {
-    if (!readAt(at, record, XPORT_RECORD)) return -1;
-    if (recordBegins(record, text)) return at;
+  constexpr std::size_t RECORDS = 819;  // a block of some 64 KiB
+  std::string block(RECORDS * XPORT_RECORD, '\0');
+  for (long long at = start; at + static_cast<long long>(XPORT_RECORD) <= size;) {
+    const auto records = static_cast<std::size_t>(
+        std::min<long long>(RECORDS, (size - at) / static_cast<long long>(XPORT_RECORD)));
+    if (!readAt(at, block.data(), records * XPORT_RECORD)) return -1;
+    for (std::size_t i = 0; i < records; ++i, at += XPORT_RECORD)
+      if (recordBegins(block.data() + i * XPORT_RECORD, text)) return at;
   }
   return -1;
 }
@@ -246,10 +250,13 @@ std::string xportCutShort(const ReadAt& readAt, long long size) {
       findRecord(readAt, size, (afterNames + 79) / 80 * 80, std::string(HEADER) + "OBS");
   if (observations < 0 || width <= 0) return {};
   const long long data = observations + static_cast<long long>(XPORT_RECORD);
+  // What follows the last whole row: nothing, or the blanks of the last record.
   const long long tail = (size - data) % width;
-  std::string rest(static_cast<std::size_t>(tail), ' ');
-  if (tail == 0 || (readAt(size - tail, rest.data(), rest.size()) && rest.find_first_not_of(' ') == std::string::npos))
-    return {};
+  if (tail == 0) return {};
+  if (tail < static_cast<long long>(XPORT_RECORD)) {
+    std::string rest(static_cast<std::size_t>(tail), ' ');
+    if (readAt(size - tail, rest.data(), rest.size()) && rest.find_first_not_of(' ') == std::string::npos) return {};
+  }
   // A file of several members has the next one's headers after the first one's rows.
   if (findRecord(readAt, size, data, std::string(HEADER) + "MEMB") >= 0) return {};
   return cut + "it ends within a row, after " + std::to_string((size - data) / width) +
