@@ -226,9 +226,9 @@ long long findRecord(const ReadAt& readAt, long long size, long long start, std:
 // record's end cannot be told from a whole file.) A file whose headers cannot
 // be followed is left to ReadStat, which refuses it.
 std::string xportCutShort(const ReadAt& readAt, long long size) {
-  const std::string cut = "not a whole SAS transport file: ";
+  const std::string cut = "not a readable data file: a SAS transport file cut short (";
   if (size % static_cast<long long>(XPORT_RECORD) != 0)
-    return cut + "its length is no whole number of 80-byte records; nothing of it is scored";
+    return cut + "its length is no whole number of 80-byte records); nothing of it is scored";
   constexpr std::string_view HEADER = "HEADER RECORD*******";
   char record[XPORT_RECORD];
   const long long member = findRecord(readAt, size, 0, std::string(HEADER) + "MEMB");
@@ -260,7 +260,7 @@ std::string xportCutShort(const ReadAt& readAt, long long size) {
   // A file of several members has the next one's headers after the first one's rows.
   if (findRecord(readAt, size, data, std::string(HEADER) + "MEMB") >= 0) return {};
   return cut + "it ends within a row, after " + std::to_string((size - data) / width) +
-         " whole rows; nothing of it is scored";
+         " whole rows); nothing of it is scored";
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ PY
         [ "$status/$rows" = 0/30 ] || fail "xpt $version whole: status $status, $rows rows: $(cat err.txt)"
       else
         [ "$status/$rows" = 1/0 ] || fail "xpt $version cut at $length of $size: status $status, $rows rows"
-        grep -q "^scl90-score: part.xpt: not a whole SAS transport file: .*; nothing of it is scored$" err.txt ||
+        grep -q "^scl90-score: part.xpt: not a readable data file: a SAS transport file cut short (.*); nothing of it is scored$" err.txt ||
           fail "xpt $version cut at $length: said [$(cat err.txt)]"
       fi
     done
