@@ -20,7 +20,7 @@ struct TableFile {
   TableKind kind = TableKind::Text;
   std::optional<char> delimiter;  ///< --delimiter; empty: taken from the header line
   int (*stopSignal)() = nullptr;  ///< checked before each read of a statistical file or workbook (null: none)
-  std::string sheet;  ///< --sheet: a workbook's sheet; empty: the first that names the item columns
+  std::string sheet = {};  ///< --sheet: a workbook's sheet; empty: the first that names the item columns
 };
 
 /// The table of --csv (always text) or --table (by the extension).

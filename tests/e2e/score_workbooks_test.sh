@@ -164,6 +164,52 @@ script -qec "'$SCORE' --table study.xlsx --format=xlsx" /dev/null > tty.out 2>&1
 grep -qF "scl90-score: a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output" tty.out \
   || fail "xlsx to a terminal: $(cat tty.out)"
 
+# compare on a long workbook: visits in date cells shown as dd.mm.yyyy are ordered by date.
+/usr/bin/python3 - <<'PY' || fail "writing the visits"
+import datetime, openpyxl, random
+random.seed(3)
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["patient", "visit"] + ["q%d" % i for i in range(1, 91)])
+for day in (datetime.date(2026, 3, 14), datetime.date(2026, 1, 2), datetime.date(2026, 2, 9)):
+    ws.append(["A", day] + [random.randint(0, 4) for _ in range(90)])
+for row in range(2, 5):
+    ws.cell(row=row, column=2).number_format = "dd.mm.yyyy"
+wb.save("visits.xlsx")
+PY
+"$SCORE" compare --table=visits.xlsx --id=patient --order=visit --format=csv > visits.csv 2> err.txt || fail "compare: $(cat err.txt)"
+grep -q '^A,SOM,2026-01-02,2026-02-09,2026-03-14,' visits.csv || fail "visits by date: $(head -2 visits.csv)"
+
+# A stop while a large workbook is read, or written: 143 at once, no output file, and
+# nothing left of the scratch folder.
+/usr/bin/python3 - <<'PY' || fail "writing the large workbook"
+import zipfile
+src = zipfile.ZipFile("study.xlsx")
+with zipfile.ZipFile("large.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
+    for info in src.infolist():
+        if not info.filename.endswith("sheet2.xml"):
+            z.writestr(info.filename, src.read(info.filename))
+    with z.open("xl/worksheets/sheet2.xml", "w") as sheet:
+        sheet.write(b"<worksheet><sheetData><row r='1'><c t='inlineStr'><is><t>id</t></is></c>" +
+                    b"".join(b"<c t='inlineStr'><is><t>q%d</t></is></c>" % i for i in range(1, 91)) + b"</row>")
+        for r in range(2, 60002):
+            sheet.write(b"<row r='%d'><c><v>%d</v></c>%s</row>" % (r, r, b"".join(b"<c><v>%d</v></c>" % ((r + i) % 5) for i in range(90))))
+        sheet.write(b"</sheetData></worksheet>")
+PY
+mkdir -p scratch
+for output in - large-scores.xlsx; do
+  TMPDIR="$WORK/scratch" "$SCORE" --table large.xlsx -o "$output" > /dev/null 2>&1 &
+  pid=$!
+  sleep 0.5
+  kill -TERM "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2> /dev/null && { fail "-o $output: still running 5 s after SIGTERM"; kill -KILL "$pid"; }
+  wait "$pid"; status=$?
+  [ "$status" = 143 ] || fail "-o $output: status $status after SIGTERM"
+done
+[ ! -e large-scores.xlsx ] || fail "a stopped run left its workbook"
+[ -z "$(ls -A scratch)" ] || fail "a stopped run left its scratch folder: $(ls -A scratch)"
+
 # Damaged workbooks: each refused with a message naming the file, status 1, no crash.
 /usr/bin/python3 - <<'PY' || fail "writing the damaged workbooks"
 import zipfile
