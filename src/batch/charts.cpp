@@ -300,7 +300,7 @@ void valueLabels(Canvas& canvas, const std::vector<std::optional<Point>>& points
       candidates.push_back(textBlock("value", "", FONT, atX, atY, anchor, {point->value}, 1e9, 0));
     };
     // Near the mark first, then a little further off.
-    for (const double d : {6.0, 11.0, 17.0}) {
+    for (const double d : {6.0, 11.0, 17.0, 24.0, 32.0}) {
       const double above = y - d, below = y + d + TEXT_ASCENT * FONT;
       add(x + d - 1, above, Anchor::Start);
       add(x - d + 1, above, Anchor::End);

@@ -281,7 +281,7 @@ Inputs, scored in the order given:
   --table=FILE     any table by its extension: .csv .tsv .txt as --csv, .sav
                    .zsav .por (SPSS), .dta (Stata), .sas7bdat .xpt (SAS),
                    .xlsx .xlsm (Excel: the first sheet that names the item
-                   columns in its first row, or --sheet=NAME)
+                   columns in one of its first rows, or --sheet=NAME)
 A table (or directory) with answers of 5 and none of 0 is refused as a whole
 without --from-1-5, and one with 0s and no 5 with it.
 

@@ -29,6 +29,8 @@ constexpr std::size_t SHARED_STRINGS_LIMIT = 256u << 20;
 // The columns of a sheet (A to XFD) and its rows.
 constexpr std::size_t COLUMN_LIMIT = 16384;
 constexpr long ROW_LIMIT = 1048576;
+// The rows with a value in which the header is looked for.
+constexpr int HEADER_ROWS = 10;
 
 // An element's or attribute's name without its namespace prefix.
 std::string_view localName(const char* name) {
@@ -333,8 +335,9 @@ struct SheetPart : XmlPart {
   const std::vector<DateForm>& forms;
   bool date1904 = false;
   bool probing = false;    // the sheet is read only when its header holds the items
-  bool notChosen = false;  // probed and passed over
   bool headerDone = false;
+  std::vector<std::string> firstRow;  // the first row with a value, while no row names the items
+  int rowsLooked = 0;
   std::size_t width = 0;
   std::vector<std::string> cells;
   std::vector<std::size_t> filled;
@@ -439,24 +442,32 @@ struct SheetPart : XmlPart {
 
   void finishRow() {
     if (filled.empty()) return;  // a row without a value
-    if (!headerDone) {
-      headerDone = true;
-      std::size_t last = 0;
-      for (std::size_t c : filled) last = std::max(last, c);
-      width = last + 1;
-      cells.resize(width);
-      if (probing && !rows.holdsItems(cells)) {
-        notChosen = true;
-        return halt();
-      }
-      if (!rows.header(cells)) return halt();
-    } else {
+    if (headerDone) {
       fields.clear();
       for (std::size_t c = 0; c < width; ++c) fields.add(cells[c]);
       if (!rows.row(rowNumber, fields.view())) return halt();
+      for (std::size_t c : filled) cells[c].clear();
+      filled.clear();
+      return;
     }
+    // The header: the first of the first rows with a value that names the
+    // items (a title above it is passed over).
+    std::size_t last = 0;
+    for (std::size_t c : filled) last = std::max(last, c);
+    std::vector<std::string> names(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(last + 1));
     for (std::size_t c : filled) cells[c].clear();
     filled.clear();
+    if (rows.holdsItems(names)) return takeHeader(names);
+    if (firstRow.empty()) firstRow = std::move(names);
+    if (++rowsLooked < HEADER_ROWS) return;
+    if (probing) return halt();  // passed over: another sheet may hold the items
+    takeHeader(firstRow);  // its layout says what is wrong
+  }
+  void takeHeader(const std::vector<std::string>& names) {
+    headerDone = true;
+    width = names.size();
+    cells.assign(width, std::string());
+    if (!rows.header(names)) halt();
   }
 };
 
@@ -536,11 +547,13 @@ std::string readArchive(const Archive& archive, const std::string& sheetName, co
     // A single sheet, or the one named, is read whatever its header: the layout's error says what is wrong.
     sheet.probing = !named && sheets.size() > 1;
     if (std::string error = streamPart(archive, paths[i], sheet); !error.empty()) return damaged(error);
-    if (sheet.notChosen || (sheet.probing && !sheet.headerDone)) continue;
-    if (!sheet.headerDone) return "the sheet \"" + terminalText(sheets[i].name) + "\" is empty: no header row";
+    if (sheet.probing && !sheet.headerDone) continue;
+    if (sheet.headerDone) return {};
+    if (sheet.firstRow.empty()) return "the sheet \"" + terminalText(sheets[i].name) + "\" is empty: no header row";
+    rows.header(sheet.firstRow);  // a short sheet without the items: its layout says what is wrong
     return {};
   }
-  return "no sheet of the workbook names the item columns in its first row (its sheets: " + sheetList(sheets) +
+  return "no sheet of the workbook names the item columns in its first rows (its sheets: " + sheetList(sheets) +
          "); choose one with --sheet=NAME";
 }
 

@@ -16,14 +16,16 @@ namespace batch {
 
 /// What the reader hands on; a callback that returns false stops the reading.
 struct WorkbookRows {
-  /// Whether a sheet's header row (its first row with a value) names the
-  /// item columns: without a sheet name, the first sheet that does is read.
+  /// Whether a row names the item columns: the header of a sheet is the first
+  /// of its first 10 rows with a value that does (a title above it is passed
+  /// over), else its first row with a value; without a sheet name, the first
+  /// sheet whose first rows hold such a header is read.
   std::function<bool(const std::vector<std::string>& names)> holdsItems;
   /// The header row of the sheet read, up to its last cell with a value.
   std::function<bool(const std::vector<std::string>& names)> header;
-  /// One data row with its row number in the sheet (as the spreadsheet shows
-  /// it), one field per column of the header; rows without a value are passed
-  /// over. Numbers are in their shortest exact decimal form without an
+  /// One data row after the header with its row number in the sheet (as the
+  /// spreadsheet shows it), one field per column of the header; rows without
+  /// a value are passed over. Numbers are in their shortest exact decimal form without an
   /// exponent, dates (by their cell's number format) ISO 8601, booleans TRUE
   /// or FALSE, error cells their error (#N/A), empty cells empty.
   std::function<bool(long row, const RowFields& fields)> row;

@@ -180,9 +180,28 @@ TEST(WorkbookReader, TheSheetThatHoldsTheItemsOrTheOneNamed) {
   EXPECT_EQ(readBack(bytes, "Empty").error, "the sheet \"Empty\" is empty: no header row");
   EXPECT_EQ(readBack(bytes, "Nope").error, "no sheet \"Nope\" in the workbook (its sheets: \"Info\", \"Empty\", \"Data\")");
   EXPECT_EQ(readBack(workbook({{"Info", info}, {"More", info}})).error,
-            "no sheet of the workbook names the item columns in its first row (its sheets: \"Info\", \"More\"); "
+            "no sheet of the workbook names the item columns in its first rows (its sheets: \"Info\", \"More\"); "
             "choose one with --sheet=NAME");
   EXPECT_EQ(readBack(workbook({{"Only", info}})).header, (Row{"about"}));  // one sheet: read, its layout tells
+}
+
+TEST(WorkbookReader, TheHeaderBelowATitle) {
+  const auto text = [](const std::string& t) { return "<c t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+  std::string titled = "<row r=\"1\">" + text("Study of 2026 (made up)") + "</row><row r=\"3\">" + text("exported") +
+                       "</row><row r=\"4\">" + text("id") + text("q1") + "</row><row r=\"5\">" + text("S1") +
+                       "<c><v>3</v></c></row>";
+  const ReadBack back = readBack(workbook({{"Notes", "<row r=\"1\">" + text("x") + "</row>"}, {"Data", titled}}));
+  EXPECT_EQ(back.header, (Row{"id", "q1"}));
+  EXPECT_EQ(back.rows, (std::vector<std::pair<long, Row>>{{5, {"S1", "3"}}}));
+  // Past the first ten rows with a value, no header is looked for: the first row is the header.
+  std::string late;
+  for (int r = 1; r <= 10; ++r) late += "<row r=\"" + std::to_string(r) + "\">" + text("title " + std::to_string(r)) + "</row>";
+  late += "<row r=\"11\">" + text("q1") + "</row><row r=\"12\"><c><v>1</v></c></row>";
+  const ReadBack first = readBack(workbook({{"Data", late}}));
+  EXPECT_EQ(first.header, (Row{"title 1"}));
+  EXPECT_EQ(readBack(workbook({{"Notes", "<row r=\"1\">" + text("x") + "</row>"}, {"Data", late}})).error,
+            "no sheet of the workbook names the item columns in its first rows (its sheets: \"Notes\", \"Data\"); "
+            "choose one with --sheet=NAME");
 }
 
 TEST(WorkbookReader, DamagedWorkbooksRefusedWithTheirFault) {

@@ -36,6 +36,11 @@ with open("study.csv", "w", newline="") as f:
     w.writerow(header)
     for row in rows:
         w.writerow([row[0], row[1].isoformat()] + ["" if v is None else v for v in row[2:]])
+# A title above the header.
+data.insert_rows(1)
+data["A1"] = "Made-up study, exported 2026-01-05"
+wb.save("titled.xlsx")
+data.delete_rows(1)
 # An error cell in an item column and in a kept column.
 data.cell(row=5, column=20).value = "#DIV/0!"
 data.cell(row=6, column=3).value = "#N/A"
@@ -57,6 +62,8 @@ PY
 "$SCORE" --table study.csv --keep=visit,age,sex -o from-csv.csv || fail "the CSV"
 same_scores from-xlsx.csv from-csv.csv || fail "a workbook and its CSV score alike"
 head -2 from-xlsx.csv | tail -1 | grep -q '^P01,2026-01-01,21,F,study.xlsx:2,90,' || fail "the kept date as ISO and the row's source: $(head -2 from-xlsx.csv)"
+"$SCORE" --table titled.xlsx --keep=visit,age,sex -o titled.csv 2> err.txt || fail "a title above the header: $(cat err.txt)"
+same_scores titled.csv from-csv.csv && grep -q '^P01,2026-01-01,21,F,titled.xlsx:3,' titled.csv || fail "the header below a title"
 "$SCORE" --table study.xlsx --sheet=data -o named.csv && cmp -s named.csv <("$SCORE" --table study.xlsx) || fail "--sheet in any case"
 
 # The sheet, named or not there; --sheet without a table.
