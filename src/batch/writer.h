@@ -31,6 +31,8 @@ class ScoreWriter {
   virtual void begin() = 0;
   /// One subject's scores; after an error the writer takes no more.
   virtual std::string subject(const SubjectScores& scores) = 0;
+  /// The warning of the subject last written (a text cut to fit the format); empty for none.
+  virtual std::string subjectWarning() const { return {}; }
   /// The text after the last subject.
   virtual std::string end() = 0;
   /// How many control characters of text fields the format replaced so far.
