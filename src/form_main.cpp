@@ -115,7 +115,7 @@ int run(int argc, char** argv) {
     writeError("warning: listening on " + server.listeningText() +
                " without TLS: the answers cross the network in the clear (give --tls-cert and --tls-key)");
   }
-  platform::writeAll(1, "listening on " + server.listeningText() + "\nstaff: " + server.staffUrl() + "\n");
+  platform::writeAll(1, "listening on " + server.listeningText() + "\nstaff: " + server.newSignInLink() + "\n");
 
   bool served = true;
   std::atomic<bool> done{false};
@@ -124,7 +124,11 @@ int run(int argc, char** argv) {
     done = true;
   });
   std::thread waiting([&] {
-    const int signal = platform::waitForStopSignal();
+    int signal = platform::waitForStopSignal();
+    // SIGUSR1 asks for a new sign-in link: each link signs in once.
+    for (; signal == SIGUSR1; signal = platform::waitForStopSignal()) {
+      platform::writeAll(1, "staff: " + server.newSignInLink() + "\n");
+    }
     writeError(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                "; unfinished administrations are kept in their drafts");
     // A stop asked for before the server has begun to listen would be lost: ask until it ends.

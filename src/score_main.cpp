@@ -124,6 +124,10 @@ int run(int argc, char** argv) {
   settings.criticalItems = options.criticalItems;
   settings.withItems = options.withItems;
   settings.keptNames = options.columns.keep;
+  // A kept column named like a computed one is renamed: the computed name never changes.
+  if (const std::string renamed = batch::keptRenameWarning(batch::nameKeptColumns(settings));
+      !renamed.empty() && options.command == batch::Command::Score)
+    diagnostics.warn("--keep", renamed);
   settings.caseT = options.caseT;
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
   batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};

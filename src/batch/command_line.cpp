@@ -316,10 +316,13 @@ one's life).
 Inputs, scored in the order given:
   FILE             a response file: its first 90 number items, read as LOAD
                    reads them; -9999 is unanswered; the subject is the file's
-                   name without its folder
+                   name without its folder; by its content, a table whose
+                   header names item columns is read as --csv, an SPSS,
+                   Stata, SAS or Excel file as --table, others are refused
   DIR              the directory's regular files, sorted by name, hidden ones
-                   left out; a link that leads out of the directory is not
-                   followed (a warning names it) unless --follow-links
+                   left out (a warning counts them; name one to score it); a
+                   link that leads out of the directory is not followed (a
+                   warning names it) unless --follow-links
   -                one response file on standard input (subject "-")
   --csv=TABLE      a text table with a header row: CSV (RFC 4180), or
                    semicolons or tabs (the header's separator), UTF-8 or UTF-16
@@ -361,10 +364,12 @@ Options:
       --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
-                       a scale (ADD and the GSI too) with a smaller share
-                       of answered items gets no mean (0 to 100; default 0:
-                       no mean only when no item is answered; a number is
-                       decimal digits and a point, nothing else)
+                       a scale (ADD too) with a smaller share of answered
+                       items gets no total and no mean, a subject with a
+                       smaller share of the 90 no GSI, PST and PSDI; the
+                       answered counts stay (0 to 100; default 0: no mean
+                       only when no item is answered; a number is decimal
+                       digits and a point, nothing else)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is

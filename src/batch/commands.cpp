@@ -76,6 +76,8 @@ int runScore(RunContext& context) {
                  if (const std::string error = context.writer.subject(scores); !error.empty())
                    context.diagnostics.fail({sourceName(scores.source), 0, error});
                  else ++*context.subjectsWritten;
+                 if (const std::string warning = context.writer.subjectWarning(); !warning.empty())
+                   context.diagnostics.warn(sourceName(scores.source), warning);
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);
@@ -175,6 +177,7 @@ int compareLongTable(RunContext& context) {
     if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
     it->administrations.emplace_back(order, std::move(*scores));
   });
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
@@ -188,6 +191,16 @@ int compareLongTable(RunContext& context) {
     }
     std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
                      [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    // Two visits of one order would be compared in the order of their rows: that subject is refused.
+    const auto same = std::adjacent_find(subject.administrations.begin(), subject.administrations.end(),
+                                         [](const auto& a, const auto& b) { return !orderedBefore(a.first, b.first); });
+    if (same != subject.administrations.end()) {
+      context.diagnostics.fail({sourceName(same[1].second.source), 0,
+                                "subject " + excerpt(subject.name) + ": the order value \"" + terminalText(same[1].first) +
+                                    "\" is that of " + terminalText(same[0].second.source) +
+                                    " too; the order of its administrations is not known, not compared"});
+      continue;
+    }
     std::vector<SubjectScores> scores;
     std::vector<std::string> labels;
     for (auto& [order, administration] : subject.administrations) {
@@ -197,8 +210,24 @@ int compareLongTable(RunContext& context) {
     all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
     all.back().subject = subject.name;
   }
+  context.subjectsWritten = all.size();
   context.writer.progress(all);
   return EXIT_ALL_SCORED;
+}
+
+// Reads a response file operand of compare or verify; one that is a table or
+// something else by its content is refused (reported), with what to use.
+std::optional<Subject> responseOperand(const std::string& path, RunContext& context, const char* tableUse) {
+  const Input input = resolveInput(Source{false, path, false});
+  if (input.kind == InputKind::Table) {
+    context.diagnostics.fail({sourceName(path), 0, std::string("a table, not a response file; ") + tableUse});
+    return std::nullopt;
+  }
+  if (input.kind == InputKind::Refused) {
+    context.diagnostics.fail({sourceName(path), 0, input.refusal});
+    return std::nullopt;
+  }
+  return readResponseSubject(path, context.files, context.diagnostics);
 }
 
 int runCompare(RunContext& context) {
@@ -206,17 +235,20 @@ int runCompare(RunContext& context) {
     if (source.table) return compareLongTable(context);
   std::vector<SubjectScores> administrations;
   for (const Source& source : context.options.sources) {
-    std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
+    std::optional<Subject> subject =
+        responseOperand(source.path, context, "a long table of visits is compared by compare --table=FILE --order=COLUMN");
     if (!subject) continue;
     reportWarnings(*subject, context.diagnostics);
     if (std::optional<SubjectScores> scores = scoreChecked(*subject, context)) administrations.push_back(*scores);
   }
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
   context.writer.progress(
       {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
+  context.subjectsWritten = 1;
   return EXIT_ALL_SCORED;
 }
 
@@ -241,7 +273,8 @@ int runVerify(RunContext& context) {
   if (context.options.sources.front().table) return runVerifyTables(context);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : context.options.sources) {
-    if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
+    if (std::optional<Subject> subject =
+            responseOperand(source.path, context, "two tables are verified by verify --csv A --csv B (or --table)")) {
       reportWarnings(*subject, context.diagnostics);
       entries.push_back(subject->sheet);
     }
@@ -333,7 +366,7 @@ constexpr CommandEntry COMMANDS[] = {
      "                   report per subject (--id), its rows ordered by the order\n"
      "                   column (numbers and ISO dates by value, other text as\n"
      "                   text) and labelled by its values\n",
-     false, false, checkCompare, runCompare},
+     false, true, checkCompare, runCompare},
     {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"
      "                   differ; exit 0 when they agree on all 90, 1 when they\n"

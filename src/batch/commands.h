@@ -27,7 +27,7 @@ struct RunContext {
   ScoreWriter& writer;
   BufferedOutput& output;
   Diagnostics& diagnostics;
-  /// The subjects a scoring command wrote (score, summary, norms); empty for
+  /// The subjects a command wrote (score, summary, norms, compare); empty for
   /// the others. A run that wrote none leaves the file of -o as it was.
   std::optional<std::size_t> subjectsWritten{};
 };

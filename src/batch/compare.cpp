@@ -284,7 +284,7 @@ Progress compareAdministrations(const std::vector<SubjectScores>& administration
       std::optional<float> mean;
       if (row < SCALE_COUNT) mean = a.scales[row].mean;
       else if (row == PROGRESS_GSI) mean = a.gsi;
-      else if (row == PROGRESS_PST) mean = static_cast<float>(a.pst);
+      else if (row == PROGRESS_PST) mean = a.pst ? std::optional<float>(static_cast<float>(*a.pst)) : std::nullopt;
       else mean = a.psdi;
       scale.means.push_back(mean);
       scale.t.push_back(mean && tNorm ? finiteTScore(*mean, *tNorm) : std::nullopt);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/chart_layout.h"
 #include "batch/charts.h"
 #include "batch/compare.h"
 #include "batch/text.h"
@@ -115,8 +116,9 @@ std::string scoreTable(const SubjectScores& s, const ScoringKey& key, const Form
     const ScaleScore& scale = s.scales[i];
     out += "<tr><th class=\"name\">" + std::string(SCALE_SHORT_NAMES[i]) + "</th><td class=\"name\">" +
            htmlText(key.names[i]) + "</td><td>" + std::to_string(scale.answered) + " of " +
-           std::to_string(scale.items) + "</td><td>" + shortestNumber(scale.total) + "</td><td>" +
-           (scale.mean ? fixedNumber(*scale.mean, 2) : "no answers") + "</td>";
+           std::to_string(scale.items) + "</td><td>" + (scale.total ? shortestNumber(*scale.total) : "n/a") +
+           "</td><td>" + (scale.mean ? fixedNumber(*scale.mean, 2) : scale.answered > 0 ? "too few answered" : "no answers") +
+           "</td>";
     if (settings.withT) out += "<td>" + (scale.t ? fixedNumber(*scale.t, 1) : std::string("n/a")) + "</td>";
     out += "</tr>";
   }
@@ -229,7 +231,7 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
   out += "</div>\n<div class=\"keep\">" + scoreTable(s, key, settings) + "\n";
   out += "<p class=\"indices\">GSI " + optionalFixed(s.gsi, 2);
   if (settings.withT) out += " (T " + optionalFixed(s.gsiT, 1) + ")";
-  out += " &#160; PST " + std::to_string(s.pst) + " &#160; PSDI " + optionalFixed(s.psdi, 2) + " &#160; answered " +
+  out += " &#160; PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + " &#160; PSDI " + optionalFixed(s.psdi, 2) + " &#160; answered " +
          std::to_string(s.answered) + " of 90</p>\n";
   if (!s.item15 || *s.item15 == 0)
     out += std::string("<p class=\"item15\">Item 15 (thoughts of ending one's life): ") +
@@ -249,10 +251,18 @@ namespace {
 
 // The progress table: the means (with norms their T below each), the change, and what it comes to.
 std::string progressTable(const Progress& p, const FormatSettings& settings) {
+  // The columns are headed by the labels, or by the administrations' numbers
+  // (as in the list above the charts) when a label is long: a heading of many
+  // lines would push the table off its page. A card on a phone names its values by the labels.
   std::vector<std::string> headers;
-  for (const std::string& label : p.labels) headers.push_back(htmlText(label));
+  bool numbered = false;
+  for (const std::string& label : p.labels) {
+    headers.push_back(htmlText(label));
+    numbered = numbered || textWidth(label, 1) > 7;  // wider than "2026-01-05"
+  }
   std::string out = "<table class=\"scores progress reflow\"><thead><tr><th class=\"name\">scale</th>";
-  for (const std::string& header : headers) out += "<th class=\"label\">" + header + "</th>";
+  for (std::size_t a = 0; a < headers.size(); ++a)
+    out += "<th class=\"label\">" + (numbered ? std::to_string(a + 1) : headers[a]) + "</th>";
   out += "<th>change</th><th class=\"name\">direction</th>";
   if (settings.withT) out += "<th>RCI</th>";
   if (settings.withCutoff) out += "<th>c</th>";
@@ -305,7 +315,9 @@ std::string progressSubject(const Progress& p) {
 std::string progressSection(const Progress& p, const FormatSettings& settings) {
   const int k = static_cast<int>(p.labels.size());
   const std::string who = progressSubject(p);
-  std::string out = "<section class=\"progress\">\n<div class=\"sheet\">\n" + pageHead("progress", who, 1, 2);
+  // Two printed pages up to five administrations; with more, the table takes a third.
+  const int pages = k > 5 ? 3 : 2;
+  std::string out = "<section class=\"progress\">\n<div class=\"sheet\">\n" + pageHead("progress", who, 1, pages);
   out += "<h1>SCL-90 progress</h1>\n<h2>";
   out += who + ": progress over " + std::to_string(k) + " administrations</h2>\n";
   // The administrations' dates: their labels when these are dates, else their files' dates.
@@ -332,10 +344,11 @@ std::string progressSection(const Progress& p, const FormatSettings& settings) {
          "administration (numbered as in the list above), all on the 0 to 4 answer scale; the heading of each panel " +
          "gives the first and the last mean; the administrations stand " +
          (placedByDate(p) ? "by their dates." : "evenly, in order.") + "</figcaption></figure>\n</div>\n";
-  out += "<div class=\"sheet\">\n" + pageHead("progress", who, 2, 2);
+  out += "<div class=\"sheet\">\n" + pageHead("progress", who, 2, pages);
   out += "<figure class=\"overlay\">" + overlayChart(p) +
          "<figcaption>The profiles of the administrations, overlaid, each with its GSI" +
          std::string(settings.withCutoff ? " and each subscale's cut-off c" : "") + ".</figcaption></figure>\n";
+  if (pages == 3) out += "</div>\n<div class=\"sheet\">\n" + pageHead("progress", who, 3, pages);
   out += "<div class=\"keep\"><h3>The scores at each administration</h3>\n" + progressTable(p, settings) + "</div>\n";
   return out + "</div>\n</section>\n";
 }

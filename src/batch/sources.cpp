@@ -1,5 +1,6 @@
 #include "batch/sources.h"
 
+#include "batch/content_kind.h"
 #include "batch/csv_reader.h"
 #include "batch/read_ahead.h"
 #include "batch/response_reader.h"
@@ -53,11 +54,37 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+namespace {
+
+// An input of a file's kind by its first bytes.
+Input inputOfContent(const std::string& path, const ContentLook& look) {
+  switch (look.kind) {
+    case ContentLook::Kind::Table: return {InputKind::Table, path, false, look.tableKind, {}};
+    case ContentLook::Kind::Refused: return {InputKind::Refused, path, false, {}, look.refusal};
+    case ContentLook::Kind::ResponseFile: break;
+  }
+  return {InputKind::ResponseFile, path, false, {}, {}};
+}
+
+}  // namespace
+
 Input resolveInput(const Source& source) {
-  if (source.table) return {InputKind::Table, source.path, source.byExtension};
-  if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path};
-  if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path};
-  return {InputKind::ResponseFile, source.path};
+  if (source.table) return {InputKind::Table, source.path, source.byExtension, {}, {}};
+  if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path, false, {}, {}};
+  if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path, false, {}, {}};
+  // Only a regular file is looked at: the first bytes of a pipe would be gone. A file that
+  // cannot be opened is a response file, whose reading names the failure.
+  platform::EntryOpened opened = platform::openFileForReading(source.path, nullptr);
+  if (!opened.file.isOpen()) return {InputKind::ResponseFile, source.path, false, {}, {}};
+  std::string first(CONTENT_LOOK_BYTES, '\0');
+  std::size_t have = 0;
+  while (have < first.size()) {
+    const platform::BlockRead block = opened.file.read(first.data() + have, first.size() - have);
+    if (block.error != platform::FileError::None || block.count == 0) break;
+    have += block.count;
+  }
+  first.resize(have);
+  return inputOfContent(source.path, lookAtContent(first));
 }
 
 void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
@@ -84,7 +111,12 @@ struct HeldFile {
   std::string path;
   SheetReading reading;
   bool leadsOutside = false;  // a link out of the directory, not followed
+  Input byContent{};  // a table or a refused file by its first bytes; a response file else
+  bool responseFile() const { return byContent.kind == InputKind::ResponseFile; }
 };
+
+void readTableSubjects(const Input& input, const StreamSettings& settings, RunFiles files, Diagnostics& diagnostics,
+                       const std::function<bool()>& stop, const SubjectHandler& each);
 
 // Reads a directory's subjects: each file read ahead in a second thread, and
 // read here, with the program's reader, from the bytes read ahead.
@@ -102,6 +134,15 @@ struct DirectoryReading {
     if (stop()) return;
     if (file.leadsOutside) {
       diagnostics.warn(file.path, "a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
+    // A table of the directory is read as a table, judged on its own.
+    if (file.byContent.kind == InputKind::Table) {
+      readTableSubjects(file.byContent, settings, files, diagnostics, stop, each);
+      return;
+    }
+    if (file.byContent.kind == InputKind::Refused) {
+      diagnostics.fail({file.path, 0, file.byContent.refusal});
       return;
     }
     subject.name = file.name;
@@ -124,7 +165,9 @@ struct DirectoryReading {
       std::optional<FileAhead> file = ahead.next();
       if (!file) break;
       HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
-      if (!held.leadsOutside) {
+      if (!held.leadsOutside && file->openError == platform::FileError::None)
+        held.byContent = inputOfContent(held.path, lookAtContent(file->bytes));
+      if (!held.leadsOutside && held.responseFile()) {
         ReadAheadFiles served(*file);
         held.reading = readResponseFile(served, held.path);
       }
@@ -137,9 +180,30 @@ struct DirectoryReading {
     if (error != platform::FileError::None) diagnostics.fail({path, 0, fileErrorText(error)});
   }
 
+  // The hidden files left out (a response file whose code begins with "."),
+  // told in one warning that says how to score them; a killed save's
+  // temporary and a draft of scl90-form are no response files.
+  void warnOfHidden() {
+    std::size_t count = 0;
+    std::string first;
+    platform::forEachHiddenRegularFile(path, [&](std::string_view name) {
+      if (name.ends_with(".scl90.tmp") || name.starts_with(".scl90-form+")) return;
+      if (count++ == 0 || name < first) first = name;
+    }, files.stopSignal);
+    if (count == 0 || stop()) return;
+    diagnostics.warn(path, std::to_string(count) + (count == 1 ? " file whose name begins" : " files whose names begin") +
+                               " with \".\" left out (" + terminalText(first) + (count > 1 ? ", ..." : "") +
+                               "); to score one, name it: scl90-score " + terminalText(joinPath(path, first)));
+  }
+
   // A directory is judged as a whole, as a table is: its files are held until
   // its coding is settled, and read a second time past the hold's limit.
   void run() {
+    runFiles();
+    warnOfHidden();
+  }
+
+  void runFiles() {
     CodingEvidence evidence;
     std::vector<HeldFile> held;
     bool settled = false, overflowed = false;
@@ -148,7 +212,8 @@ struct DirectoryReading {
         pass(file);
         return true;
       }
-      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!file.leadsOutside && file.responseFile() && file.reading.error.empty())
+        evidence.add(file.reading.sheet, file.path);
       if (!overflowed) {
         if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
         else overflowed = true, held.clear();
@@ -164,6 +229,13 @@ struct DirectoryReading {
     if (settled) return;
     if (const std::optional<std::string> refusal = codingRefusal(evidence, settings.coding)) {
       diagnostics.fail({path, 0, *refusal});
+      // Its tables are judged on their own.
+      const auto ofItsOwn = [&](HeldFile& file) {
+        if (!file.leadsOutside && !file.responseFile()) pass(file);
+        return true;
+      };
+      if (!overflowed) std::for_each(held.begin(), held.end(), ofItsOwn);
+      else read(ofItsOwn);
       return;
     }
     if (!overflowed) {
@@ -182,7 +254,8 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
   if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
-  TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
+  TableFile tableFile = input.byContent ? TableFile{input.path, *input.byContent, settings.delimiter, nullptr, settings.sheet}
+                                        : tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
   tableFile.stopSignal = files.stopSignal;
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
@@ -222,6 +295,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
         DirectoryReading{input.path, settings, files, diagnostics, stop, each, {}}.run();
         break;
       case InputKind::Table: readTableSubjects(input, settings, files, diagnostics, stop, each); break;
+      case InputKind::Refused: diagnostics.fail({input.path, 0, input.refusal}); break;
       case InputKind::ResponseFile:
       case InputKind::StandardInput:
         if (std::optional<Subject> subject = readResponseSubject(input.path, files, diagnostics)) each(*subject);

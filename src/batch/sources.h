@@ -15,6 +15,7 @@
 #include "batch/norm_groups.h"
 #include "batch/norms.h"
 #include "batch/run_error.h"
+#include "batch/stat_file.h"
 #include "core/sheet.h"
 #include "platform/files.h"
 
@@ -45,6 +46,7 @@ enum class InputKind {
   Directory,      ///< the response files of a directory
   StandardInput,  ///< one response file on standard input
   Table,          ///< a table (--csv, --table), on standard input for "-"
+  Refused,        ///< a file that is neither: refusal says what it looks like and what to use
 };
 
 /// One source with its kind.
@@ -52,9 +54,12 @@ struct Input {
   InputKind kind = InputKind::ResponseFile;
   std::string path;
   bool byExtension = false;  ///< a table's kind by its extension (--table)
+  std::optional<TableKind> byContent;  ///< an operand that is a table by its first bytes: its kind
+  std::string refusal;                 ///< Refused: why
 };
 
-/// The kind of a source: a directory is looked at on the host once, here.
+/// The kind of a source, looked at on the host once, here: a directory by its
+/// path, an operand that is a regular file by its first bytes (lookAtContent).
 Input resolveInput(const Source& source);
 
 /// One subject as read, before the range check.

@@ -116,6 +116,7 @@ class StatWriter final : public TextWriter {
     if (error_.empty()) return error_ = stat_.add(scores);
     return {};  // reported once
   }
+  std::string subjectWarning() const override { return error_.empty() ? stat_.warning() : std::string(); }
   std::string end() override {
     return stat_.finish([&](std::string_view bytes) {
       output_.write(bytes);

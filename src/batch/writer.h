@@ -26,6 +26,8 @@ class ScoreWriter {
   virtual void begin() = 0;
   /// One subject's scores; after an error the writer takes no more.
   virtual std::string subject(const SubjectScores& scores) = 0;
+  /// The warning of the subject last written (a text cut to fit the format); empty for none.
+  virtual std::string subjectWarning() const { return {}; }
   /// The text after the last subject.
   virtual std::string end() = 0;
   /// Whole comparisons of administrations: of one subject's files, or of each subject of a long table.

@@ -8,6 +8,7 @@
 #include "textio/response_file.h"
 #include "textio/text_file.h"
 #include "core/sheet.h"
+#include "platform/directory.h"
 #include "platform/small_files.h"
 
 namespace form {
@@ -95,6 +96,7 @@ Folder::Profile Folder::profile(std::string_view code) {
   batch::SubjectScores scores = batch::scoreSubject(sheet, key, batch::ScoringRules{});
   scores.subject = std::string(code);
   scores.source = std::string(code);
+  scores.date = platform::modifiedDate(placeOf(code));  // the day the patient finished
   const batch::FormatSettings settings;
   profile.html = batch::htmlBegin(key, settings) + batch::htmlSubject(scores, key, settings) + batch::htmlEnd(settings);
   return profile;

@@ -2,62 +2,15 @@
 
 #include <algorithm>
 
+#include "form/http_answers.h"
 #include "form/pages.h"
-#include "form/qr_code.h"
 #include "form/secrets.h"
 
 namespace form {
 
+using namespace answers;
+
 namespace {
-
-constexpr const char* STAFF_COOKIE = "scl90_staff";
-constexpr std::int64_t STAFF_SESSION_SECONDS = 12 * 3600;
-constexpr const char* PAGE_POLICY =
-    "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'; object-src 'none'";
-constexpr const char* HTML = "text/html; charset=utf-8";
-
-std::int64_t now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-/// An answer with the headers that every answer carries.
-Response answer(int status, std::string body, const char* type = HTML) {
-  Response response;
-  response.status = status;
-  response.contentType = type;
-  response.body = std::move(body);
-  response.headers = {{"Cache-Control", "no-store"},
-                      {"Content-Security-Policy", PAGE_POLICY},
-                      {"X-Frame-Options", "DENY"},
-                      {"Referrer-Policy", "no-referrer"},
-                      {"X-Content-Type-Options", "nosniff"}};
-  return response;
-}
-
-Response message(int status, std::string_view title, std::string_view text) {
-  return answer(status, messagePage(title, text));
-}
-
-Response redirect(const std::string& location) {
-  Response response = answer(303, "", HTML);
-  response.setHeader("Location", location);
-  return response;
-}
-
-/// Every <style> element's contents, as the policy's hashes allow them.
-std::string stylePolicy(const std::string& html) {
-  std::string sources;
-  std::size_t at = 0;
-  while ((at = html.find("<style", at)) != std::string::npos) {
-    const std::size_t open = html.find('>', at);
-    const std::size_t close = html.find("</style>", open);
-    if (open == std::string::npos || close == std::string::npos) break;
-    sources += " 'sha256-" + sha256Base64(std::string_view(html).substr(open + 1, close - open - 1)) + "'";
-    at = close;
-  }
-  return "default-src 'none'; style-src" + (sources.empty() ? std::string(" 'none'") : sources) +
-         "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-}
 
 /// The rest of a path after a prefix, when it is 1 to max characters of the allowed ones.
 std::optional<std::string> tail(const std::string& path, std::string_view prefix, std::string_view allowed,
@@ -168,14 +121,18 @@ Response HttpShell::handle(const Request& request) {
   const bool get = request.method == "GET", post = request.method == "POST";
   if (get && path == "/form.css") return answer(200, std::string(styleSheet()), "text/css; charset=utf-8");
   if (get && path == "/staff") return staffHome(request);
+  if (post && path == "/staff/sign-in") return staffSignIn(request);
   if (post && path == "/staff/start") return staffStart(request);
   if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);
   if (auto id = tail(path, "/staff/write/", HEX, 16, 16); post && id) return staffWriteAgain(request, *id);
   if (auto id = tail(path, "/staff/again/", HEX, 16, 16); post && id) return staffHandOutAgain(request, *id);
   if (auto id = tail(path, "/staff/profile/", HEX, 16, 16); get && id) return staffProfile(request, *id);
-  if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && get) return patientOpen(request, *ticket);
-  if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && post) return patientSend(request, *ticket);
+  if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && (get || post)) {
+    Response response = get ? patientOpen(request, *ticket) : patientSend(request, *ticket);
+    endStaffSession(request, response);
+    return response;
+  }
   return message(404, "Refused", "There is no such page.");
 }
 
@@ -188,133 +145,6 @@ int HttpShell::guessDelay(const Request& request, const std::string& what) {
   ++g.count;
   log_(what + " from " + request.remote + " (" + std::to_string(g.count) + " in a row)");
   return std::min(250 * g.count, 3000);
-}
-
-// ---- staff ----
-
-std::optional<HttpShell::StaffSession> HttpShell::sessionOf(const Request& request) {
-  const std::string cookie = request.cookie(STAFF_COOKIE);
-  if (cookie.empty()) return std::nullopt;
-  std::lock_guard<std::mutex> guard(lock_);
-  auto it = sessions_.find(sha256Hex(cookie));
-  if (it == sessions_.end() || now() - it->second.started > STAFF_SESSION_SECONDS) return std::nullopt;
-  return it->second;
-}
-
-Response HttpShell::refuseStaff(const Request& request) const {
-  log_("staff page refused without a staff session, from " + request.remote);
-  return message(403, "Staff only", "Open the staff link that scl90-form printed when it started.");
-}
-
-std::optional<Response> HttpShell::refuseChange(const Request& request, const std::string& action,
-                                                StaffSession& session) {
-  const std::optional<StaffSession> found = sessionOf(request);
-  if (!found) return refuseStaff(request);
-  const auto fields = request.fields();
-  const auto token = fields.find("token");
-  if (token == fields.end() || !sameSecret(token->second, hmacHex(found->csrfKey, "staff-page"))) {
-    log_(action + " refused: no valid page token, from " + request.remote);
-    return message(403, "Page expired", "This page has expired. Open the staff page again.");
-  }
-  session = *found;
-  return std::nullopt;
-}
-
-Response HttpShell::dashboard(const StaffSession& session, int status, const std::string& notice,
-                              const std::string& code) {
-  StaffView view;
-  view.token = hmacHex(session.csrfKey, "staff-page");
-  view.notice = notice;
-  view.code = code;
-  for (const AdministrationSummary& a : service_.list()) {
-    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure};
-    (a.finished == 0 ? view.open : view.finished).push_back(row);
-  }
-  return answer(status, staffPage(view));
-}
-
-Response HttpShell::staffHome(const Request& request) {
-  if (request.hasQueryField("key")) {
-    if (!sameSecret(request.fields()["key"], settings_.staffKey)) {
-      Response response = message(403, "Staff only", "This staff link is not valid.");
-      response.delayMilliseconds = guessDelay(request, "wrong staff key");
-      return response;
-    }
-    const std::string cookie = randomHex(16);
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      const std::int64_t time = now();
-      std::erase_if(sessions_, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
-      sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time};
-    }
-    log_("staff signed in from " + request.remote);
-    Response response = redirect("/staff");
-    response.setHeader("Set-Cookie", std::string(STAFF_COOKIE) + "=" + cookie + "; Path=/staff; HttpOnly; SameSite=Strict" +
-                                         (settings_.tls ? "; Secure" : ""));
-    return response;
-  }
-  const std::optional<StaffSession> session = sessionOf(request);
-  if (!session) return refuseStaff(request);
-  return dashboard(*session, 200, "");
-}
-
-Response HttpShell::staffStart(const Request& request) {
-  StaffSession session;
-  if (auto refused = refuseChange(request, "start", session)) return *refused;
-  auto fields = request.fields();
-  const std::string code = fields["code"];
-  const StartResult started = service_.start(code, fields["replace"] == "1");
-  if (!started.refusal.empty()) return dashboard(session, started.failed ? 500 : 422, started.refusal, code);
-  return redirect("/staff/link/" + started.id);
-}
-
-Response HttpShell::staffLink(const Request& request, const std::string& id) {
-  if (!sessionOf(request)) return refuseStaff(request);
-  const std::optional<std::string> ticket = service_.ticketOf(id);
-  if (!ticket) return message(404, "No link", "There is no open administration with a link to show.");
-  const std::string link = settings_.baseUrl + "/p/" + *ticket;
-  return answer(200, linkPage(service_.codeOf(id), link, qrCodeSvg(link, "QR code of the patient link")));
-}
-
-Response HttpShell::staffEnd(const Request& request, const std::string& id) {
-  StaffSession session;
-  if (auto refused = refuseChange(request, "end", session)) return *refused;
-  const EndResult ended = service_.end(id);
-  if (!ended.found) return dashboard(session, 404, "That administration is not open.");
-  return dashboard(session, 200, ended.failure.empty() ? ended.code + ": ended, the response file is written."
-                                                       : ended.code + ": ended, but not saved: " + ended.failure);
-}
-
-Response HttpShell::staffHandOutAgain(const Request& request, const std::string& id) {
-  StaffSession session;
-  if (auto refused = refuseChange(request, "hand out again", session)) return *refused;
-  const StartResult again = service_.handOutAgain(id);
-  if (again.id.empty()) {
-    return dashboard(session, again.failed ? 500 : 404, again.failed ? again.refusal : "That administration is not open.");
-  }
-  return redirect("/staff/link/" + again.id);
-}
-
-Response HttpShell::staffWriteAgain(const Request& request, const std::string& id) {
-  StaffSession session;
-  if (auto refused = refuseChange(request, "write again", session)) return *refused;
-  const EndResult written = service_.writeAgain(id);
-  if (!written.found) return dashboard(session, 404, "That administration has no answers waiting to be written.");
-  return dashboard(session, 200, written.failure.empty() ? written.code + ": the response file is written."
-                                                         : written.code + ": not saved again: " + written.failure);
-}
-
-Response HttpShell::staffProfile(const Request& request, const std::string& id) {
-  if (!sessionOf(request)) return refuseStaff(request);
-  Folder::Profile profile = service_.profile(id);
-  if (profile.html.empty() && profile.failure.empty()) {
-    return message(404, "No profile", "That administration has no response file.");
-  }
-  if (!profile.failure.empty()) return message(500, "No profile", service_.codeOf(id) + ": " + profile.failure);
-  const std::string policy = stylePolicy(profile.html);
-  Response response = answer(200, std::move(profile.html));
-  response.setHeader("Content-Security-Policy", policy);
-  return response;
 }
 
 // ---- patient ----

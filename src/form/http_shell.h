@@ -49,6 +49,9 @@ class HttpShell {
   /// The answer to a whole request (its head passed refuseHead). Safe from several threads.
   Response handle(const Request& request);
 
+  /// The path of a new sign-in link ("/staff?signin=CODE"): it signs in once, within 12 hours.
+  std::string newSignInPath();
+
  private:
   struct StaffSession {
     std::string csrfKey;
@@ -60,6 +63,13 @@ class HttpShell {
   };
 
   Response staffHome(const Request& request);
+  Response staffSignIn(const Request& request);
+  /// A new session: its cookie on a redirect to the staff page.
+  Response signedIn(const Request& request, const std::string& how);
+  /// The page that asks for the staff key, with a refusal's status and delay.
+  Response signInRefused(const Request& request, const std::string& what, std::string_view text);
+  /// A staff cookie sent with a patient's request ends its session: a shared tablet.
+  void endStaffSession(const Request& request, Response& response);
   Response staffStart(const Request& request);
   Response staffLink(const Request& request, const std::string& id);
   Response staffEnd(const Request& request, const std::string& id);
@@ -85,6 +95,7 @@ class HttpShell {
   std::mutex lock_;  ///< the sessions and the guesses
   std::map<std::string, StaffSession> sessions_;  ///< by the cookie's digest
   std::map<std::string, Guesses> guesses_;        ///< by client address
+  std::map<std::string, std::int64_t> signIns_;   ///< sign-in codes not yet used, by digest: their ends
 };
 
 /// The log's form of a line: C0 and C1 controls, DEL, the line and paragraph separators, the

@@ -29,7 +29,7 @@ input:focus-visible,button:focus-visible,a:focus-visible{outline:3px solid #0b4f
 button{font:inherit;min-height:3rem;min-width:8rem;padding:.5rem 1.25rem;border-radius:.5rem;border:2px solid #0b4f9c;background:#0b4f9c;color:#fff;cursor:pointer}
 button.secondary{background:#fff;color:#0b4f9c}
 label.field{display:block;font-weight:600;margin:.5rem 0 .25rem}
-input[type=text]{font:inherit;width:100%;max-width:24rem;min-height:2.75rem;padding:.4rem;border:2px solid #767676;border-radius:.4rem}
+input[type=text],input[type=password]{font:inherit;width:100%;max-width:24rem;min-height:2.75rem;padding:.4rem;border:2px solid #767676;border-radius:.4rem}
 .tick{display:flex;align-items:center;gap:.5rem;margin:.75rem 0;min-height:2.75rem}
 .tick input{width:1.5rem;height:1.5rem}
 table{border-collapse:collapse;width:100%;margin:0 0 1.5rem}
@@ -157,6 +157,14 @@ std::string patientPage(const PatientView& view) {
 std::string thankYouPage() {
   return document("Thank you", "<h1>Thank you</h1>\n<p>Your answers have been saved.</p>\n"
                                "<p>Please hand the tablet back to the staff.</p>\n");
+}
+
+std::string signInPage(std::string_view message) {
+  return document("Staff only", "<h1>Staff only</h1>\n<p role=\"alert\">" + batch::htmlText(message) + "</p>\n"
+                                "<form method=\"post\" action=\"/staff/sign-in\">\n"
+                                "<label class=\"field\" for=\"key\">Staff key</label>\n"
+                                "<input type=\"password\" id=\"key\" name=\"key\" autocomplete=\"current-password\" required>\n"
+                                "<div class=\"buttons\"><button type=\"submit\">Sign in</button></div>\n</form>\n");
 }
 
 std::string messagePage(std::string_view title, std::string_view message) {

@@ -32,6 +32,9 @@ std::string patientPage(const PatientView& view);
 /// The page after the end: thanks, no scores.
 std::string thankYouPage();
 
+/// The staff's sign-in page: a message, and a form that asks for the staff key.
+std::string signInPage(std::string_view message);
+
 /// A page of one message, for refusals and errors.
 std::string messagePage(std::string_view title, std::string_view message);
 

@@ -122,7 +122,7 @@ std::string FormServer::start() {
 
 int FormServer::port() const { return state_->listening.port; }
 
-std::string FormServer::staffUrl() const { return state_->baseUrl + "/staff?key=" + state_->staffKey; }
+std::string FormServer::newSignInLink() { return state_->baseUrl + state_->shell->newSignInPath(); }
 
 std::string FormServer::listeningText() const {
   return bracketed(state_->options.listenHost) + ":" + std::to_string(state_->listening.port);

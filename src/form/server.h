@@ -25,8 +25,8 @@ class FormServer {
   std::string start();
   /// The port bound.
   int port() const;
-  /// The staff link, key included.
-  std::string staffUrl() const;
+  /// A new sign-in link for the staff: it signs in once. Safe from any thread after start().
+  std::string newSignInLink();
   /// The address as it was bound, for the start's message.
   std::string listeningText() const;
   /// Serves until stop(); returns false when serving failed.

@@ -30,11 +30,11 @@ Listening listenOn(const std::string& host, int port);
 /// Raises the limit of open descriptors to the most the system allows this process.
 void raiseOpenFileLimit();
 
-/// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and the threads it
-/// starts after, and ignores SIGPIPE, so that one thread can wait for them.
+/// Blocks SIGINT, SIGTERM, SIGHUP and SIGUSR1 in the calling thread and the
+/// threads it starts after, and ignores SIGPIPE, so that one thread can wait for them.
 void blockStopSignals();
 
-/// Waits until SIGINT, SIGTERM or SIGHUP arrives; returns its number.
+/// Waits until SIGINT, SIGTERM, SIGHUP or SIGUSR1 arrives; returns its number.
 int waitForStopSignal();
 
 }  // namespace platform

@@ -32,8 +32,9 @@ shots = os.environ.get("FORM_SCREENSHOTS")  # a folder to keep the screenshots i
 
 folder = os.path.join(work, "clinic")
 os.mkdir(folder)
+key_file = os.path.join(work, "staff-key")
 server = Server(os.path.join(build, "scl90-form"), folder,
-                "--items=" + os.path.join(source, "docs", "form-items-example-made-up.txt"))
+                "--items=" + os.path.join(source, "docs", "form-items-example-made-up.txt"), "--staff-key-file=" + key_file)
 browsers = []
 
 
@@ -118,7 +119,7 @@ def next_page(driver):
 
 def start(driver, code):
     """Starts an administration on the staff page; the patient link."""
-    driver.get(server.staff_url)
+    driver.get(server.sign_in_url())
     check(driver.current_url.endswith("/staff"), "the staff link did not lead to /staff: " + driver.current_url)
     driver.find_element(By.ID, "code").send_keys(code)
     navigating(driver, lambda: driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click())
@@ -205,7 +206,7 @@ try:
     close(other)
 
     # The staff page lists it with its profile.
-    desk.get(server.staff_url)
+    desk.get(server.sign_in_url())
     axe(desk, "staff page")
     navigating(desk, lambda: desk.find_element(By.PARTIAL_LINK_TEXT, "Profile of CLICK1").click())
     check("CLICK1" in desk.page_source and desk.find_elements(By.TAG_NAME, "svg"), "the profile is not shown")
@@ -232,6 +233,30 @@ try:
     check("Thank you" in pad.page_source, "by keys: no thank-you page")
     with open(os.path.join(folder, "KEYS1"), "rb") as f:
         check(f.read() == response_bytes(keys), "KEYS1 is not what was typed")
+
+    # A tablet shared by staff and patients: the patient link opened in the staff's browser ends
+    # the staff session; neither Back nor the sign-in link in the history shows a staff page again.
+    shared = browser()
+    sign_in = server.sign_in_url()
+    shared.get(sign_in)
+    check(shared.current_url.endswith("/staff"), "the shared tablet did not sign in: " + shared.current_url)
+    link = start(shared, "SHARED1")
+    shared.get(link)
+    check("Before you start" in shared.page_source, "the patient link did not open on the shared tablet")
+    shared.back()
+    check("Staff only" in shared.page_source and not shared.find_elements(By.ID, "patient-link"),
+          "Back from the patient link showed a staff page")
+    shared.get(sign_in)
+    check("not valid" in shared.page_source and not shared.find_elements(By.ID, "code"),
+          "the used sign-in link signed in again")
+    shared.get(server.staff_url.split("/staff?")[0] + "/staff")
+    check("Staff only" in shared.page_source, "the staff page is shown after the patient link")
+    axe(shared, "sign-in page")
+    # The key typed into the sign-in form signs in again (the staff key file holds it).
+    shared.find_element(By.ID, "key").send_keys(open(key_file).read().strip())
+    navigating(shared, lambda: shared.find_element(By.CSS_SELECTOR, "button[type=submit]").click())
+    check(shared.current_url.endswith("/staff") and shared.find_elements(By.ID, "code"),
+          "the staff key did not sign in: " + shared.current_url)
 finally:
     for driver in list(browsers):
         driver.quit()

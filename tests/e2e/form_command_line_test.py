@@ -58,10 +58,31 @@ key_file = os.path.join(work, "staff-key")
 first = Server(form, folder, "--staff-key-file=" + key_file)
 first.stop(signal.SIGHUP)
 check(oct(os.stat(key_file).st_mode & 0o777) == "0o600", "the key file's mode is %o" % os.stat(key_file).st_mode)
+kept = open(key_file).read().strip()
+check(re.fullmatch(r"[0-9a-f]{32}", kept) is not None, "the key file holds %r" % kept)
 second = Server(form, folder, "--staff-key-file=" + key_file)
-check(second.staff_path == first.staff_path and len(first.staff_path.split("key=")[1]) == 32,
-      "the kept key changed: %s %s" % (first.staff_path, second.staff_path))
+check(open(key_file).read().strip() == kept, "the kept key changed")
+# The key signs in through the sign-in form (it is in no link); a wrong one does not.
+for typed, want in ((kept, 303), ("0" * 32, 403)):
+    connection = http.client.HTTPConnection(second.host, second.port, timeout=10)
+    connection.request("POST", "/staff/sign-in", body="key=" + typed,
+                       headers={"Host": "%s:%d" % (second.host, second.port),
+                                "Content-Type": "application/x-www-form-urlencoded"})
+    check(connection.getresponse().status == want, "signing in with the key %s: not %d" % (typed, want))
+    connection.close()
 check(second.stop(signal.SIGHUP) == 0 and "stopping on SIGHUP" in second.stderr(), "SIGHUP: not a clean end")
+
+# A key file that others may write, or a link in its place, is refused.
+os.chmod(key_file, 0o622)
+status, out, err = run("--staff-key-file=" + key_file, "--listen=127.0.0.1:0", folder)
+check((status, err) == (1, "scl90-form: %s: the staff key file may be written by others (chmod 600 it)\n" % key_file),
+      "a key file others may write: %d %r" % (status, err))
+os.chmod(key_file, 0o600)
+dangling = os.path.join(work, "dangling-key")
+os.symlink(os.path.join(work, "nowhere"), dangling)
+status, out, err = run("--staff-key-file=" + dangling, "--listen=127.0.0.1:0", folder)
+check((status, err) == (1, "scl90-form: %s: cannot read the staff key file\n" % dangling) and
+      not os.path.exists(os.path.join(work, "nowhere")), "a dangling link as the key file: %d %r" % (status, err))
 
 # One server per port and per folder: a second one is refused, and the first goes on serving.
 other_folder = os.path.join(work, "other")

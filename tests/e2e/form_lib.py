@@ -58,6 +58,33 @@ class Server:
         parsed = urllib.parse.urlsplit(self.staff_url)
         self.host, self.port = parsed.hostname, parsed.port
         self.staff_path = parsed.path + "?" + parsed.query
+        self.used_links = set()
+
+    def sign_in_url(self):
+        """The whole URL of a sign-in link not used yet."""
+        return self.staff_url.split("/staff?")[0] + self.sign_in_path()
+
+    def sign_in_path(self):
+        """A sign-in link not used yet: the printed one first, then a new one asked for with SIGUSR1."""
+        if self.staff_path not in self.used_links:
+            self.used_links.add(self.staff_path)
+            return self.staff_path
+        self.process.send_signal(signal.SIGUSR1)
+        line, deadline = b"", time.time() + 10
+        while not line.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 1)
+                if not chunk:
+                    break
+                line += chunk
+        text = line.decode()
+        if not text.startswith("staff: "):
+            raise RuntimeError("no new sign-in link: %r" % text)
+        parsed = urllib.parse.urlsplit(text[len("staff: "):].strip())
+        path = parsed.path + "?" + parsed.query
+        self.used_links.add(path)
+        return path
 
     def stop(self, sig=signal.SIGTERM):
         if self.process.poll() is None:
@@ -135,9 +162,9 @@ class FormParser(html.parser.HTMLParser):
 
 
 def staff(server):
-    """A client signed in as staff."""
+    """A client signed in as staff, by a sign-in link of its own."""
     client = Client(server)
-    status, headers, _ = client.get(server.staff_path)
+    status, headers, _ = client.get(server.sign_in_path())
     check(status == 303 and "scl90_staff" in client.cookies, "staff sign-in: status %d" % status)
     return client
 

@@ -68,7 +68,7 @@ stale_staff_token = FormParser(old_page).hidden["token"]
 _, _, desk_page = desk.get("/staff")
 token = FormParser(desk_page).hidden["token"]
 hidden = FormParser(page_one).hidden
-right_key = server.staff_path.split("key=")[1]
+unused_link = server.sign_in_path()
 host = "%s:%d" % (server.host, server.port)
 
 anonymous = Client(server)
@@ -78,8 +78,12 @@ rebinding = Client(server, host_header="attacker.example")
 # name, client, method, path, fields, extra headers, status, a text of the answer
 refusals = [
     ("staff page without key", anonymous, "GET", "/staff", None, None, 403, "Staff only"),
-    ("staff page with a wrong key", anonymous, "GET", "/staff?key=" + "0" * 32, None, None, 403, "not valid"),
-    ("staff key by a foreign Host", foreign, "GET", "/staff?key=" + right_key, None, None, 421, "not reached"),
+    ("staff page with a wrong sign-in link", anonymous, "GET", "/staff?signin=" + "0" * 32, None, None, 403,
+     "not valid"),
+    ("a used sign-in link", anonymous, "GET", server.staff_path, None, None, 403, "not valid"),
+    ("a wrong staff key", anonymous, "POST", "/staff/sign-in", {"key": "0" * 32}, None, 403, "not valid"),
+    ("the staff key in the link", anonymous, "GET", "/staff?key=" + "0" * 32, None, None, 403, "Staff only"),
+    ("a sign-in link by a foreign Host", foreign, "GET", unused_link, None, None, 421, "not reached"),
     ("patient link by a DNS name", rebinding, "GET", open_path, None, None, 421, "not reached"),
     ("start without a session", anonymous, "POST", "/staff/start", {"code": "X1", "token": token}, None, 403, "Staff only"),
     ("start without a token", desk, "POST", "/staff/start", {"code": "X1"}, None, 403, "expired"),
@@ -122,7 +126,7 @@ for name, client, method, path, fields, headers, status, text in refusals:
     check(text in body, "%s: the answer lacks %r" % (name, text))
     check("<script" not in body, "%s: the answer holds markup of the request" % name)
     check_headers(name, answer_headers)
-    if "guessed" in name or "wrong key" in name:
+    if "guessed" in name or "wrong" in name or "used sign-in" in name:
         check(time.time() - started >= 0.2, "%s: answered at once, not slowed" % name)
 check(snapshot() == before, "a refused request changed the folder")
 

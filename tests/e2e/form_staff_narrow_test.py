@@ -2,7 +2,9 @@
 administration of long codes, the patient link page and the profile, each in
 headless Chromium through WebDriver at 390 CSS px (device metrics emulated, as
 a phone's browser lays out a page with a viewport): none may scroll sideways,
-and each profile link is wholly on the screen."""
+and each profile link is wholly on the screen; the profile gives the day the
+patient finished as its administration's date."""
+import datetime
 import os
 import sys
 import tempfile
@@ -56,7 +58,7 @@ try:
             "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
         check(scroll <= client, "%s at %d px scrolls sideways: %d px wide" % (name, WIDTH, scroll))
 
-    driver.get(server.staff_url)
+    driver.get(server.sign_in_url())
     check(driver.current_url.endswith("/staff"), "the staff link did not lead to /staff: " + driver.current_url)
     fits("the staff page")
     links = driver.find_elements(By.PARTIAL_LINK_TEXT, "Profile of")
@@ -72,6 +74,8 @@ try:
     if links:
         driver.find_element(By.PARTIAL_LINK_TEXT, "Profile of").click()
         check(FINISHED in driver.page_source and driver.find_elements(By.TAG_NAME, "svg"), "no profile shown")
+        today = datetime.date.today().isoformat()
+        check("Administered: " + today in driver.page_source, "the profile does not give the day it was answered")
         fits("the profile")
 finally:
     if driver is not None:

@@ -89,6 +89,9 @@ cases = {
                          [("The scores at each administration", "PSDI")]),
     "summary": (["summary", "--csv", "visits.csv", "--id=patient"], [("5 subjects", 2)],
                 [("alpha", "PSDI"), ("DEP", "SOMATIZATION")]),
+    "progress of nine with long labels": (
+        ["compare", "--labels=" + ",".join("follow-up visit at the outpatient clinic number %d" % i for i in range(1, 10))]
+        + visits + visits[1:] + MADE_UP, [("P002", 3)], [("The scores at each administration", "PSDI")]),
     "progress of a long table": (["compare", "--table=visits.csv", "--id=patient", "--order=date"] + MADE_UP,
                                  [("R1", 2), ("R2", 2)], [("The scores at each administration", "PSDI")]),
 }
@@ -96,7 +99,8 @@ cases = {
 administered = {"P002": "2026-01-05", "Q7": "2026-01-06", "T5": "2026-03-04", "T6": "date not known", "R1": "2026-02-01 to 2026-05-20",
                 "R2": "2026-03-01 to 2026-04-12"}
 administered_course = {"progress of two": "2026-01-05 to 2026-01-19", "progress of three, labelled": "2026-01-05 to 2026-02-16",
-                       "progress of five": "2026-01-05 to 2026-06-29"}
+                       "progress of five": "2026-01-05 to 2026-06-29",
+                       "progress of nine with long labels": "2026-01-05 to 2026-06-29"}
 
 PAPERS = {"A4": (21.0, 29.7), "Letter": (21.59, 27.94)}
 

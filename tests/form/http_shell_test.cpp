@@ -37,7 +37,7 @@ class ShellTest : public ::testing::Test {
   }
   /// A staff session: its cookie, and the token of its pages.
   std::pair<std::string, std::string> signIn() {
-    const Response signedIn = shell.handle(get(std::string("/staff?key=") + KEY));
+    const Response signedIn = shell.handle(get(shell.newSignInPath()));
     const std::string setCookie = signedIn.header("Set-Cookie");
     const std::string cookie = setCookie.substr(0, setCookie.find(';'));
     const Response page = shell.handle(get("/staff", {{"Cookie", cookie}}));
@@ -122,7 +122,7 @@ TEST_F(ShellTest, WrongGuessesAreAnsweredLaterAndLaterPerAddress) {
   EXPECT_EQ(delays[0], 250);
   EXPECT_EQ(delays[1], 500);
   EXPECT_EQ(delays[13], 3000);
-  Request elsewhere = get("/staff?key=" + std::string(32, '0'));
+  Request elsewhere = post("/staff/sign-in", "key=" + std::string(32, '0'));
   elsewhere.remote = "127.0.0.8";
   const Response wrongKey = shell.handle(elsewhere);
   EXPECT_EQ(wrongKey.status, 403);
@@ -130,13 +130,42 @@ TEST_F(ShellTest, WrongGuessesAreAnsweredLaterAndLaterPerAddress) {
   EXPECT_EQ(shell.handle(get("/form.css")).delayMilliseconds, 0);
 }
 
-TEST_F(ShellTest, TheStaffSignInStartAndLinkNeedTheSessionAndItsToken) {
-  const Response signedIn = shell.handle(get(std::string("/staff?key=") + KEY));
+TEST_F(ShellTest, ASignInLinkSignsInOnceAndTheKeyOnlyThroughTheForm) {
+  const std::string link = shell.newSignInPath();
+  const Response signedIn = shell.handle(get(link));
   EXPECT_EQ(signedIn.status, 303);
   EXPECT_EQ(signedIn.header("Location"), "/staff");
   const std::string cookie = signedIn.header("Set-Cookie");
-  EXPECT_NE(cookie.find("; Path=/staff; HttpOnly; SameSite=Strict"), std::string::npos);
+  EXPECT_NE(cookie.find("; Path=/; HttpOnly; SameSite=Strict"), std::string::npos);
   EXPECT_EQ(cookie.find("Secure"), std::string::npos);
+  const std::string session = cookie.substr(0, cookie.find(';'));
+  // Used once: from another browser (or the history, once the session ended) it signs in no more.
+  const Response again = shell.handle(get(link));
+  EXPECT_EQ(again.status, 403);
+  EXPECT_GT(again.delayMilliseconds, 0);
+  EXPECT_NE(again.body.find("action=\"/staff/sign-in\""), std::string::npos);
+  EXPECT_EQ(shell.handle(get(link, {{"Cookie", session}})).status, 303);  // the browser it signed in
+  EXPECT_EQ(shell.handle(get(std::string("/staff?key=") + KEY)).status, 403);
+  const Response byKey = shell.handle(post("/staff/sign-in", std::string("key=") + KEY));
+  EXPECT_EQ(byKey.status, 303);
+  EXPECT_NE(byKey.header("Set-Cookie").find("scl90_staff="), std::string::npos);
+  EXPECT_EQ(shell.handle(post("/staff/sign-in", "key=" + std::string(32, '1'))).status, 403);
+}
+
+TEST_F(ShellTest, APatientLinkOpenedInTheStaffsBrowserEndsTheStaffSession) {
+  const auto [session, token] = signIn();
+  const Response started = shell.handle(post("/staff/start", "code=TABLET&token=" + token, session));
+  const Response link = shell.handle(get(started.header("Location"), {{"Cookie", session}}));
+  const std::size_t at = link.body.find("/p/", link.body.find("patient-link"));
+  const std::string path = link.body.substr(at, link.body.find('"', at) - at);
+  const Response opened = shell.handle(get(path, {{"Cookie", session}}));
+  EXPECT_EQ(opened.status, 200);
+  EXPECT_NE(opened.header("Set-Cookie").find("scl90_staff=; Path=/; Max-Age=0"), std::string::npos);
+  EXPECT_EQ(shell.handle(get("/staff", {{"Cookie", session}})).status, 403);
+  EXPECT_EQ(shell.handle(get(started.header("Location"), {{"Cookie", session}})).status, 403);
+}
+
+TEST_F(ShellTest, TheStaffStartAndLinkNeedTheSessionAndItsToken) {
 
   const auto [session, token] = signIn();
   EXPECT_EQ(shell.handle(post("/staff/start", "code=CASE1", session)).status, 403);
