@@ -104,6 +104,8 @@ figure{margin:.2em 0;max-width:120mm}
 figure.overlay{max-width:150mm}
 .panels{grid-template-columns:repeat(4,1fr);gap:1mm 4mm}
 figure.multiples{max-width:none}
+table.answers{font-size:.9em;margin-top:2mm}
+table.answers td{padding:.2em .35em}
 }
 )";
 
