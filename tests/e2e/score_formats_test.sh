@@ -195,6 +195,16 @@ half = [t for t in table if t.startswith("HALF")][0]
 assert "GSI n/a   PST n/a   PSDI n/a   answered 40 of 90" in half, half
 assert "(too few answered)" in half, half
 PY
+# The HTML report's table and chart say "too few answered" of a scale with answers, never "no answers".
+"$SCORE" --csv minimum.csv --min-answered=50 --format=html > minimum.html 2> err.txt || fail "--min-answered html: status $?"
+python3 - <<'PY' || fail "--min-answered in the HTML report"
+import re
+page = open("minimum.html").read()
+hos2 = page[page.index("HOS2"):page.index("HALF")]
+gap = re.search(r'<text class="gap" data-scale="HOS"[^>]*>(.*?)</text>', hos2).group(1)
+assert " ".join(re.findall(r">([^<]+)<", gap + "<")) == "too few answered", gap
+assert "no answers" not in hos2 and "<td>too few answered</td>" in hos2, hos2[:300]
+PY
 # At the default 0 nothing is withheld: a scale without answers keeps its total 0.
 "$SCORE" --csv minimum.csv --format=csv 2> /dev/null | python3 -c '
 import csv, sys

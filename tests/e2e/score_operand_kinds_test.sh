@@ -63,8 +63,8 @@ if command -v readstat > /dev/null && command -v Rscript > /dev/null && Rscript 
 else
   echo "skipped: the statistical files need R's haven and readstat (tools/install-deps.sh --tests)"
 fi
-if python3 -c 'import openpyxl' 2> /dev/null; then
-  python3 - <<'PY'
+if /usr/bin/python3 -c 'import openpyxl' 2> /dev/null; then
+  /usr/bin/python3 - <<'PY'
 import csv, openpyxl
 book = openpyxl.Workbook()
 for row in csv.reader(open("study.csv")):
@@ -75,6 +75,9 @@ PY
   "$SCORE" --format=csv workbook.bin > got.csv 2> err.txt || fail "an Excel workbook by its bytes: status $?: $(cat err.txt)"
   "$SCORE" --format=csv --table study.xlsx | sed 's/,study.xlsx:/,workbook.bin:/' > want.csv 2> /dev/null
   cmp -s got.csv want.csv || fail "an Excel workbook by its bytes: $(diff got.csv want.csv | head -3)"
+  [ "$(wc -l < got.csv)" = 6 ] || fail "an Excel workbook by its bytes: $(wc -l < got.csv) lines"
+else
+  fail "python3-openpyxl is missing (bash tools/install-deps.sh --tests installs it)"
 fi
 
 # Anything else is refused, named, with what it looks like and what to use; the run goes on.
