@@ -108,7 +108,7 @@ void scoreEach(RunContext& context, const std::function<void(Subject&, const Sub
 int runSummary(RunContext& context) {
   SampleStatistics sample = startSample(context.key);
   scoreEach(context, [&](Subject& subject, const SubjectScores& scores) { addSubject(sample, scores, subject.sheet); });
-  context.writer.summary(summarize(sample));
+  context.output.write(context.format.summary(summarize(sample), context.key));
   return EXIT_ALL_SCORED;
 }
 
@@ -211,7 +211,7 @@ int compareLongTable(RunContext& context) {
     all.back().subject = subject.name;
   }
   context.subjectsWritten = all.size();
-  context.writer.progress(all);
+  context.output.write(context.format.progress(all, context.settings));
   return EXIT_ALL_SCORED;
 }
 
@@ -246,8 +246,9 @@ int runCompare(RunContext& context) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  context.writer.progress(
-      {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
+  const std::vector<Progress> all{
+      compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)};
+  context.output.write(context.format.progress(all, context.settings));
   context.subjectsWritten = 1;
   return EXIT_ALL_SCORED;
 }
@@ -257,7 +258,7 @@ int runVerifyTables(RunContext& context) {
   const Options& options = context.options;
   std::vector<EntryTable> tables;
   for (const Source& source : options.sources) {
-    platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
+    platform::FileReader& fs = readerOf(source.path, context.files);
     TableFile tableFile = tableFileOf(source.path, source.byExtension, options.delimiter, options.sheet);
     tableFile.stopSignal = context.files.stopSignal;
     tables.push_back(readEntryTable(fs, tableFile, options.columns, options.missing));
@@ -265,7 +266,7 @@ int runVerifyTables(RunContext& context) {
   }
   if (context.diagnostics.failed()) return EXIT_USAGE;
   const TableComparison comparison = compareTables(tables[0].rows, tables[1].rows);
-  context.writer.tableComparison(comparison, options.sources[0].path, options.sources[1].path);
+  context.output.write(context.format.tableComparison(comparison, options.sources[0].path, options.sources[1].path));
   return comparison.differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 
@@ -281,7 +282,8 @@ int runVerify(RunContext& context) {
   }
   if (entries.size() != 2) return EXIT_USAGE;
   const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
-  context.writer.differences(differences, context.options.sources[0].path, context.options.sources[1].path);
+  context.output.write(
+      context.format.differences(differences, context.options.sources[0].path, context.options.sources[1].path));
   return differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 
@@ -296,13 +298,27 @@ std::string checkScore(const Options&, std::size_t files, std::size_t tables) {
 std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
   return files + tables > 0 ? "'key' takes no files" : "";
 }
-// --format, else -o's extension: "compare -o progress.sav" would otherwise fill a .sav with text.
+// The format that --format, else -o's extension, names; null when neither
+// does (the default, the table or CSV, writes every command's output).
+const FormatRow* namedFormat(const Options& options) {
+  if (options.format) return &formatRow(*options.format);
+  return options.outputPath.empty() ? nullptr : &formatRow(formatOfPath(options.outputPath));
+}
 bool writesStatFile(const Options& options) {
-  if (options.format) return isBinaryFormat(*options.format);
-  return !options.outputPath.empty() && isBinaryFormat(formatOfPath(options.outputPath));
+  const FormatRow* format = namedFormat(options);
+  return format != nullptr && format->binary;
+}
+// The refusal of a format that lacks a command's text ("compare -o progress.sav"
+// would otherwise fill a .sav with text); empty when the format has it.
+std::string refusedFormat(const Options& options, const char* command, bool (*lacks)(const FormatRow& row)) {
+  const FormatRow* format = namedFormat(options);
+  if (format == nullptr || !lacks(*format)) return "";
+  return "'" + std::string(command) + "' writes no " + formatNames(lacks) + " file";
 }
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'compare' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(options, "compare", [](const FormatRow& row) { return !row.progress; });
+      !refusal.empty())
+    return refusal;
   if (tables > 0) {
     if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
     if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
@@ -317,13 +333,18 @@ std::string checkCompare(const Options& options, std::size_t files, std::size_t 
   return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'verify' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(
+          options, "verify", [](const FormatRow& row) { return !row.differences || !row.tableComparison; });
+      !refusal.empty())
+    return refusal;
   return (files == 2 && tables == 0) || (files == 0 && tables == 2)
              ? ""
              : "'verify' takes two response files, or two tables (--csv or --table)";
 }
 std::string checkSummary(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'summary' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(options, "summary", [](const FormatRow& row) { return !row.summary; });
+      !refusal.empty())
+    return refusal;
   if (!options.normsPath.empty() || !options.normGroup.empty() || !options.columns.groupColumn.empty())
     return "'summary' takes no norms and no group";
   return files + tables == 0 ? "'summary' needs response files, directories or tables" : "";

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "batch/html_report.h"
 #include "batch/stat_file.h"
 #include "core/ascii.h"
 #include "batch/text.h"

@@ -10,13 +10,8 @@
 
 namespace batch {
 
-/// The formats of --format.
+/// The formats of --format (writer.h: a row of the format table each).
 enum class Format { Table, Csv, Json, Html, Sav, Dta, Xlsx };
-
-/// SPSS and Stata files and Excel workbooks: bytes that no terminal shows.
-inline bool isBinaryFormat(Format format) {
-  return format == Format::Sav || format == Format::Dta || format == Format::Xlsx;
-}
 
 /// What every format's text depends on besides the scores.
 struct FormatSettings {

@@ -18,10 +18,6 @@ namespace batch {
 
 namespace {
 
-platform::FileReader& filesOf(const std::string& path, RunFiles files) {
-  return path == STANDARD_INPUT ? files.standardInput : files.host;
-}
-
 // Reads one response file through fs into subject; false when it cannot be read (reported).
 bool readInto(Subject& subject, platform::FileReader& fs, const std::string& path, Diagnostics& diagnostics) {
   SheetReading reading = readResponseFile(fs, path);
@@ -34,17 +30,6 @@ bool readInto(Subject& subject, platform::FileReader& fs, const std::string& pat
 }
 
 }  // namespace
-
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
-                                                                      platform::FileHandle handle) {
-  return [&fs, handle](char* buffer, std::size_t size) {
-    const platform::BlockRead block = fs.read(handle, buffer, size);
-    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
-    return block;
-  };
-}
-
-std::string sourceName(const std::string& path) { return path == STANDARD_INPUT ? "standard input" : path; }
 
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -75,7 +60,7 @@ Input inputOfContent(const std::string& path, std::string_view first) {
 
 Input resolveInput(const Source& source) {
   if (source.table) return {InputKind::Table, source.path, source.byExtension, {}, {}};
-  if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path, false, {}, {}};
+  if (isStandardInput(source.path)) return {InputKind::StandardInput, source.path, false, {}, {}};
   if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path, false, {}, {}};
   // Only a regular file is looked at: the first bytes of a pipe would be gone. A file that
   // cannot be opened is a response file, whose reading names the failure.
@@ -99,9 +84,9 @@ void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
 std::optional<Subject> readResponseSubject(const std::string& path, RunFiles files, Diagnostics& diagnostics) {
   Subject subject;
   subject.source = path;
-  subject.name = path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path);
-  if (!readInto(subject, filesOf(path, files), path, diagnostics)) return std::nullopt;
-  if (path != STANDARD_INPUT) subject.date = platform::modifiedDate(path);
+  subject.name = isStandardInput(path) ? std::string(STANDARD_INPUT) : baseName(path);
+  if (!readInto(subject, readerOf(path, files), path, diagnostics)) return std::nullopt;
+  if (!isStandardInput(path)) subject.date = platform::modifiedDate(path);
   return subject;
 }
 
@@ -258,7 +243,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
                        const std::function<bool()>& stop, const SubjectHandler& each) {
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
-  if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
+  if (isStandardInput(input.path)) reading.holdLimit = static_cast<std::size_t>(-1);
   TableFile tableFile = input.byContent ? TableFile{input.path, *input.byContent, settings.delimiter, nullptr, settings.sheet}
                                         : tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
   tableFile.stopSignal = files.stopSignal;
@@ -282,7 +267,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
       [&](long line, const std::string& text) {
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
       }};
-  scanTable(filesOf(input.path, files), tableFile, reading, events);
+  scanTable(readerOf(input.path, files), tableFile, reading, events);
 }
 
 }  // namespace
@@ -312,7 +297,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
 NormsLoad loadNorms(const Options& options, RunFiles files) {
   NormsLoad load;
   if (options.normsPath.empty()) return load;
-  platform::FileReader& fs = filesOf(options.normsPath, files);
+  platform::FileReader& fs = readerOf(options.normsPath, files);
   const std::string shown = sourceName(options.normsPath);
   auto fault = [&](long line, const std::string& message) { load.error = RunError{shown, line, message, EXIT_USAGE}; };
   if (options.columns.groupColumn.empty() && options.clinicalGroup.empty()) {
@@ -373,7 +358,7 @@ std::string outputClash(const Options& options) {
   for (const Source& source : options.sources) inputs.push_back(source.path);
   if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
   for (const std::string& input : inputs) {
-    const bool standardInput = input == STANDARD_INPUT;
+    const bool standardInput = isStandardInput(input);
     const std::optional<platform::FileIdentity> identity =
         standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
     if (!identity) continue;

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
+#include "batch/options.h"
 #include "batch/norm_groups.h"
+#include "batch/input_files.h"
 #include "batch/norms.h"
 #include "batch/run_error.h"
 #include "batch/stat_file.h"
@@ -20,19 +21,6 @@
 #include "platform/files.h"
 
 namespace batch {
-
-/// The operand that stands for standard input.
-inline constexpr const char* STANDARD_INPUT = "-";
-
-/// The files the run reads: the host's, and standard input's for "-".
-struct RunFiles {
-  platform::FileReader& host;
-  platform::FileReader& standardInput;
-  int (*stopSignal)() = nullptr;  ///< a stop signal that has come (0: none), for the reading that bypasses host
-};
-
-/// A path as messages name it: "standard input" for "-", else the path.
-std::string sourceName(const std::string& path);
 
 /// A path's last component.
 std::string baseName(const std::string& path);
@@ -103,11 +91,6 @@ using SubjectHandler = std::function<void(Subject& subject)>;
 /// more is read.
 void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,
                   Diagnostics& diagnostics, const std::function<bool()>& stop, const SubjectHandler& each);
-
-/// The blocks of an open file for a reader; a signal that asks the program to
-/// stop ends the run (textio::TerminationRequest).
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
-                                                                      platform::FileHandle handle);
 
 /// The norms of the run, read before anything is scored: one group (--group),
 /// or every group of the file (--group-by), and for compare a clinical and a

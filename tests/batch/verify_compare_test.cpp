@@ -7,6 +7,7 @@
 #include "batch/charts.h"
 #include "batch/html_report.h"
 #include "batch/text.h"
+#include "batch/difference_formats.h"
 #include "batch/verify.h"
 #include "support/sheets.h"
 
