@@ -86,11 +86,13 @@ void scoreRows(const std::vector<Outcome>& outcomes, const batch::ScoringKey& ke
         continue;
       }
       const batch::SubjectScores scores = batch::scoreSubject(sheet, key, batch::ScoringRules{});
-      check(scores.answered >= 0 && scores.answered <= 90 && scores.pst <= scores.answered, "the counts fit");
+      // The default rules withhold nothing: every total and PST is there.
+      check(scores.answered >= 0 && scores.answered <= 90 && scores.pst && *scores.pst <= scores.answered,
+            "the counts fit");
       for (const batch::ScaleScore& scale : scores.scales) {
         check(scale.answered <= scale.items, "a scale's count fits");
         check(!scale.mean || inRange(*scale.mean), "a mean lies in 0 to 4");
-        check(std::isfinite(scale.total) && scale.total >= 0, "a total is finite");
+        check(scale.total && std::isfinite(*scale.total) && *scale.total >= 0, "a total is finite");
       }
       check(!scores.gsi || inRange(*scores.gsi), "the GSI lies in 0 to 4");
       check(!scores.psdi || (*scores.psdi > 0 && *scores.psdi <= 4), "the PSDI lies in 0 to 4");

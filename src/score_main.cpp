@@ -81,8 +81,10 @@ int run(int argc, char** argv) {
   const batch::Format format = options.format.value_or(
       toFile ? batch::formatOfPath(options.outputPath)
              : platform::isTerminal(1) ? batch::Format::Table : batch::Format::Csv);
-  if (!command.standalone && batch::isBinaryFormat(format) && !toFile && platform::isTerminal(1))
-    return usageError("a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output");
+  const batch::FormatRow& formatRow = batch::formatRow(format);
+  if (!command.standalone && formatRow.binary && !toFile && platform::isTerminal(1))
+    return usageError("a " + batch::formatNames([](const batch::FormatRow& row) { return row.binary; }) +
+                      " file is not for a terminal: give -o FILE or redirect the output");
   platform::PathPlace place;
   platform::FileReplacement file;
   platform::InPlaceFile direct;
@@ -91,7 +93,7 @@ int run(int argc, char** argv) {
     if (inPlace) {
       error = direct.open(options.outputPath, platform::recordedStopSignal);
       if (error == platform::FileError::Interrupted) return program::exitStatusOfSignal(platform::recordedStopSignal());
-      if (error == platform::FileError::None && batch::isBinaryFormat(format) && direct.isTerminal())
+      if (error == platform::FileError::None && formatRow.binary && direct.isTerminal())
         return usageError("a sav or dta file is not for a terminal: give -o FILE or redirect the output");
     } else {
       error = platform::placeOfPath(options.outputPath, place);
@@ -124,9 +126,13 @@ int run(int argc, char** argv) {
   settings.criticalItems = options.criticalItems;
   settings.withItems = options.withItems;
   settings.keptNames = options.columns.keep;
+  // A kept column named like a computed one is renamed: the computed name never changes.
+  if (const std::string renamed = batch::keptRenameWarning(batch::nameKeptColumns(settings));
+      !renamed.empty() && options.command == batch::Command::Score)
+    diagnostics.warn("--keep", renamed);
   settings.caseT = options.caseT;
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
-  batch::RunContext context{options, files, key, norms, *writer, output, diagnostics};
+  batch::RunContext context{options, files, key, norms, *writer, formatRow, settings, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-300}"
 jobs="${FUZZ_JOBS:-1}"
-targets="${FUZZ_TARGETS:-text_to_number line_fields response_file file_name data_list line_editor csv_table norms table_scan stat_file workbook}"
+targets="${FUZZ_TARGETS:-text_to_number line_fields response_file file_name data_list line_editor csv_table norms table_scan stat_file workbook content_kind}"
 cxx="${FUZZ_CXX:-$(command -v clang++-16 || command -v clang++ || true)}"
 if [ -z "$cxx" ]; then
   echo "fuzz: no clang++ found (bash tools/install-deps.sh --fuzz installs it)" >&2

@@ -223,7 +223,7 @@ void gapNote(Canvas& canvas, int column, const std::string& attributes, const st
   const double room = canvas.columnWidth() - 2;
   std::string joined;
   for (const std::string& name : which) joined += (joined.empty() ? "" : ", ") + name;
-  std::vector<std::string> lines = wrapWords(words, room, fontSize, 2, false);
+  std::vector<std::string> lines = wrapWords(words, room, fontSize, 3, false);
   for (const std::string& line : wrapWords(joined, room, fontSize, 3, false)) lines.push_back(line);
   const double step = lineHeight(fontSize);
   const double y = (canvas.plot.top + canvas.plot.bottom) / 2 - static_cast<double>(lines.size() - 1) * step / 2;
@@ -396,9 +396,9 @@ std::optional<double> wide(const std::optional<float>& value) {
 /// One subject's chart of a value per subscale: the profile or the T-scores.
 /// `before` draws what lies under the series (the T bands and the case line).
 template <typename Before>
-std::string subscaleChart(const std::vector<std::optional<double>>& values, const Axis& range,
-                          const std::string& cssClass, const std::string& title, const std::string& axisLabel,
-                          bool square, int decimals, Before before) {
+std::string subscaleChart(const std::vector<std::optional<double>>& values, const std::vector<std::string>& gapWords,
+                          const Axis& range, const std::string& cssClass, const std::string& title,
+                          const std::string& axisLabel, bool square, int decimals, Before before) {
   Canvas canvas = canvasOf(SUBSCALES, core::SUBSCALE_COUNT);
   const Axis axis = canvas.axis(range.low, range.high, range.step);
   const std::vector<LegendEntry> entries = before(canvas, axis);
@@ -408,7 +408,7 @@ std::string subscaleChart(const std::vector<std::optional<double>>& values, cons
   const auto points =
       drawSeries(canvas, values, columnPlaces(canvas), axis, "data-scale", names, "profile-line", square, decimals);
   for (int i = 0; i < core::SUBSCALE_COUNT; ++i)
-    if (!values[i]) gapNote(canvas, i, " data-scale=\"" + names[i] + "\"", {}, FONT);
+    if (!values[i]) gapNote(canvas, i, " data-scale=\"" + names[i] + "\"", {}, FONT, gapWords[i]);
   valueLabels(canvas, points);
   if (!entries.empty()) legend(canvas, entries);
   return finish(canvas, cssClass, title);
@@ -437,12 +437,21 @@ Axis tScoreRange(const std::vector<std::optional<double>>& t, double caseT) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step, 0, 0};
 }
 
+// The words of a subscale's gap: a scale with answers but too few of them for
+// --min-answered is not one without answers.
+std::vector<std::string> gapWordsOf(const SubjectScores& scores) {
+  std::vector<std::string> words;
+  for (int i = 0; i < core::SUBSCALE_COUNT; ++i)
+    words.emplace_back(scores.scales[i].answered > 0 && !scores.scales[i].mean ? "too few answered" : "no answers");
+  return words;
+}
+
 }  // namespace
 
 std::string profileChart(const SubjectScores& scores, const ScoringKey&) {
   std::vector<std::optional<double>> means;
   for (int i = 0; i < core::SUBSCALE_COUNT; ++i) means.push_back(wide(scores.scales[i].mean));
-  return subscaleChart(means, Axis{0, 4, 1, 0, 0}, "profile", "Profile of the nine subscale means, 0 to 4",
+  return subscaleChart(means, gapWordsOf(scores), Axis{0, 4, 1, 0, 0}, "profile", "Profile of the nine subscale means, 0 to 4",
                        "mean (0 to 4)", false, 2, [](Canvas&, const Axis&) { return std::vector<LegendEntry>{}; });
 }
 
@@ -473,7 +482,7 @@ std::string tScoreChart(const SubjectScores& scores, const ScoringKey&, float ca
                                     {"band-top", "patch", "T above 70"},
                                     {"case-line", "", "case threshold: T " + threshold}};
   };
-  return subscaleChart(t, range, "t-profile",
+  return subscaleChart(t, gapWordsOf(scores), range, "t-profile",
                        "T-scores of the nine subscales, " + num(range.low) + " to " + num(range.high) +
                            ", the case threshold at T " + threshold,
                        "T-score", true, 1, bands);

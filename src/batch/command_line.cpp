@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/commands.h"
+#include "batch/writer.h"
 #include "program/option_number.h"
 #include "program/option_scan.h"
 #include "version.h"
@@ -39,17 +40,6 @@ enum OptionCode {
   OPTION_SHEET,
 };
 
-std::optional<Format> formatNamed(std::string_view name) {
-  if (name == "table") return Format::Table;
-  if (name == "csv") return Format::Csv;
-  if (name == "json") return Format::Json;
-  if (name == "html") return Format::Html;
-  if (name == "sav") return Format::Sav;
-  if (name == "dta") return Format::Dta;
-  if (name == "xlsx") return Format::Xlsx;
-  return std::nullopt;
-}
-
 std::optional<double> percent(std::string_view text) {
   const std::optional<double> value = program::optionNumber(text);
   if (!value || !(*value >= 0 && *value <= 100)) return std::nullopt;
@@ -84,46 +74,6 @@ std::optional<std::vector<int>> itemList(std::string_view text) {
 }
 
 }  // namespace
-
-namespace {
-
-// The extension of a path's last entry, in lower case; empty for none.
-std::string lowerExtension(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos) return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
-}
-
-}  // namespace
-
-std::string unwrittenFormatOf(std::string_view path) {
-  static constexpr std::pair<const char*, const char*> UNWRITTEN[] = {
-      {"xls", "an Excel 97-2003 workbook"},      {"ods", "an OpenDocument spreadsheet"},
-      {"parquet", "a Parquet file"}, {"feather", "a Feather file"},     {"rds", "an R data file"},
-      {"rdata", "an R data file"},   {"pdf", "a PDF document"},
-  };
-  const std::string extension = lowerExtension(path);
-  for (const auto& [name, kind] : UNWRITTEN)
-    if (extension == name) return kind;
-  return {};
-}
-
-Format formatOfPath(std::string_view path) {
-  const std::string extension = lowerExtension(path);
-  if (extension.empty()) return Format::Csv;
-  if (extension == "json" || extension == "jsonl") return Format::Json;
-  if (extension == "html" || extension == "htm") return Format::Html;
-  if (extension == "txt") return Format::Table;
-  if (extension == "sav") return Format::Sav;
-  if (extension == "dta") return Format::Dta;
-  if (extension == "xlsx") return Format::Xlsx;
-  return Format::Csv;
-}
 
 namespace {
 
@@ -166,8 +116,8 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
     case OPTION_HELP: options.help = true; break;
     case OPTION_VERSION: options.version = true; break;
     case OPTION_FORMAT:
-      options.format = formatNamed(argument);
-      if (!options.format) return "unknown format '" + std::string(argument) + "' (table, csv, json, html, sav, dta or xlsx)";
+      if (const FormatRow* row = formatNamed(argument)) options.format = row->format;
+      else return "unknown format '" + std::string(argument) + "' (" + formatNames([](const FormatRow&) { return true; }) + ")";
       break;
     case OPTION_OUTPUT:
       if (argument.empty()) return "the output file name is empty";
@@ -316,10 +266,13 @@ one's life).
 Inputs, scored in the order given:
   FILE             a response file: its first 90 number items, read as LOAD
                    reads them; -9999 is unanswered; the subject is the file's
-                   name without its folder
+                   name without its folder; by its content, a table whose
+                   header names item columns is read as --csv, an SPSS,
+                   Stata, SAS or Excel file as --table, others are refused
   DIR              the directory's regular files, sorted by name, hidden ones
-                   left out; a link that leads out of the directory is not
-                   followed (a warning names it) unless --follow-links
+                   left out (a warning counts them; name one to score it); a
+                   link that leads out of the directory is not followed (a
+                   warning names it) unless --follow-links
   -                one response file on standard input (subject "-")
   --csv=TABLE      a text table with a header row: CSV (RFC 4180), or
                    semicolons or tabs (the header's separator), UTF-8 or UTF-16
@@ -361,10 +314,12 @@ Options:
       --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
-                       a scale (ADD and the GSI too) with a smaller share
-                       of answered items gets no mean (0 to 100; default 0:
-                       no mean only when no item is answered; a number is
-                       decimal digits and a point, nothing else)
+                       a scale (ADD too) with a smaller share of answered
+                       items gets no total and no mean, a subject with a
+                       smaller share of the 90 no GSI, PST and PSDI; the
+                       answered counts stay (0 to 100; default 0: no mean
+                       only when no item is answered; a number is decimal
+                       digits and a point, nothing else)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is

@@ -76,6 +76,8 @@ int runScore(RunContext& context) {
                  if (const std::string error = context.writer.subject(scores); !error.empty())
                    context.diagnostics.fail({sourceName(scores.source), 0, error});
                  else ++*context.subjectsWritten;
+                 if (const std::string warning = context.writer.subjectWarning(); !warning.empty())
+                   context.diagnostics.warn(sourceName(scores.source), warning);
                });
   if (const std::string error = context.writer.end(); !error.empty()) {
     context.diagnostics.note(error);
@@ -106,7 +108,7 @@ void scoreEach(RunContext& context, const std::function<void(Subject&, const Sub
 int runSummary(RunContext& context) {
   SampleStatistics sample = startSample(context.key);
   scoreEach(context, [&](Subject& subject, const SubjectScores& scores) { addSubject(sample, scores, subject.sheet); });
-  context.writer.summary(summarize(sample));
+  context.output.write(context.format.summary(summarize(sample), context.key));
   return EXIT_ALL_SCORED;
 }
 
@@ -175,6 +177,7 @@ int compareLongTable(RunContext& context) {
     if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
     it->administrations.emplace_back(order, std::move(*scores));
   });
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
@@ -188,6 +191,16 @@ int compareLongTable(RunContext& context) {
     }
     std::stable_sort(subject.administrations.begin(), subject.administrations.end(),
                      [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+    // Two visits of one order would be compared in the order of their rows: that subject is refused.
+    const auto same = std::adjacent_find(subject.administrations.begin(), subject.administrations.end(),
+                                         [](const auto& a, const auto& b) { return !orderedBefore(a.first, b.first); });
+    if (same != subject.administrations.end()) {
+      context.diagnostics.fail({sourceName(same[1].second.source), 0,
+                                "subject " + excerpt(subject.name) + ": the order value \"" + terminalText(same[1].first) +
+                                    "\" is that of " + terminalText(same[0].second.source) +
+                                    " too; the order of its administrations is not known, not compared"});
+      continue;
+    }
     std::vector<SubjectScores> scores;
     std::vector<std::string> labels;
     for (auto& [order, administration] : subject.administrations) {
@@ -197,8 +210,24 @@ int compareLongTable(RunContext& context) {
     all.push_back(compareAdministrations(scores, context.key, changeNorms(context.norms), labels));
     all.back().subject = subject.name;
   }
-  context.writer.progress(all);
+  context.subjectsWritten = all.size();
+  context.output.write(context.format.progress(all, context.settings));
   return EXIT_ALL_SCORED;
+}
+
+// Reads a response file operand of compare or verify; one that is a table or
+// something else by its content is refused (reported), with what to use.
+std::optional<Subject> responseOperand(const std::string& path, RunContext& context, const char* tableUse) {
+  const Input input = resolveInput(Source{false, path, false});
+  if (input.kind == InputKind::Table) {
+    context.diagnostics.fail({sourceName(path), 0, std::string("a table, not a response file; ") + tableUse});
+    return std::nullopt;
+  }
+  if (input.kind == InputKind::Refused) {
+    context.diagnostics.fail({sourceName(path), 0, input.refusal});
+    return std::nullopt;
+  }
+  return readResponseSubject(path, context.files, context.diagnostics);
 }
 
 int runCompare(RunContext& context) {
@@ -206,17 +235,21 @@ int runCompare(RunContext& context) {
     if (source.table) return compareLongTable(context);
   std::vector<SubjectScores> administrations;
   for (const Source& source : context.options.sources) {
-    std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics);
+    std::optional<Subject> subject =
+        responseOperand(source.path, context, "a long table of visits is compared by compare --table=FILE --order=COLUMN");
     if (!subject) continue;
     reportWarnings(*subject, context.diagnostics);
     if (std::optional<SubjectScores> scores = scoreChecked(*subject, context)) administrations.push_back(*scores);
   }
+  context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
     return EXIT_SOME_FAILED;
   }
-  context.writer.progress(
-      {compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)});
+  const std::vector<Progress> all{
+      compareAdministrations(administrations, context.key, changeNorms(context.norms), context.options.labels)};
+  context.output.write(context.format.progress(all, context.settings));
+  context.subjectsWritten = 1;
   return EXIT_ALL_SCORED;
 }
 
@@ -225,7 +258,7 @@ int runVerifyTables(RunContext& context) {
   const Options& options = context.options;
   std::vector<EntryTable> tables;
   for (const Source& source : options.sources) {
-    platform::FileReader& fs = source.path == STANDARD_INPUT ? context.files.standardInput : context.files.host;
+    platform::FileReader& fs = readerOf(source.path, context.files);
     TableFile tableFile = tableFileOf(source.path, source.byExtension, options.delimiter, options.sheet);
     tableFile.stopSignal = context.files.stopSignal;
     tables.push_back(readEntryTable(fs, tableFile, options.columns, options.missing));
@@ -233,7 +266,7 @@ int runVerifyTables(RunContext& context) {
   }
   if (context.diagnostics.failed()) return EXIT_USAGE;
   const TableComparison comparison = compareTables(tables[0].rows, tables[1].rows);
-  context.writer.tableComparison(comparison, options.sources[0].path, options.sources[1].path);
+  context.output.write(context.format.tableComparison(comparison, options.sources[0].path, options.sources[1].path));
   return comparison.differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 
@@ -241,14 +274,16 @@ int runVerify(RunContext& context) {
   if (context.options.sources.front().table) return runVerifyTables(context);
   std::vector<core::ScoreSheet> entries;
   for (const Source& source : context.options.sources) {
-    if (std::optional<Subject> subject = readResponseSubject(source.path, context.files, context.diagnostics)) {
+    if (std::optional<Subject> subject =
+            responseOperand(source.path, context, "two tables are verified by verify --csv A --csv B (or --table)")) {
       reportWarnings(*subject, context.diagnostics);
       entries.push_back(subject->sheet);
     }
   }
   if (entries.size() != 2) return EXIT_USAGE;
   const std::vector<ItemDifference> differences = differingItems(entries[0], entries[1]);
-  context.writer.differences(differences, context.options.sources[0].path, context.options.sources[1].path);
+  context.output.write(
+      context.format.differences(differences, context.options.sources[0].path, context.options.sources[1].path));
   return differences.empty() ? EXIT_ALL_SCORED : EXIT_SOME_FAILED;
 }
 
@@ -263,13 +298,27 @@ std::string checkScore(const Options&, std::size_t files, std::size_t tables) {
 std::string checkKey(const Options&, std::size_t files, std::size_t tables) {
   return files + tables > 0 ? "'key' takes no files" : "";
 }
-// --format, else -o's extension: "compare -o progress.sav" would otherwise fill a .sav with text.
+// The format that --format, else -o's extension, names; null when neither
+// does (the default, the table or CSV, writes every command's output).
+const FormatRow* namedFormat(const Options& options) {
+  if (options.format) return &formatRow(*options.format);
+  return options.outputPath.empty() ? nullptr : &formatRow(formatOfPath(options.outputPath));
+}
 bool writesStatFile(const Options& options) {
-  if (options.format) return isBinaryFormat(*options.format);
-  return !options.outputPath.empty() && isBinaryFormat(formatOfPath(options.outputPath));
+  const FormatRow* format = namedFormat(options);
+  return format != nullptr && format->binary;
+}
+// The refusal of a format that lacks a command's text ("compare -o progress.sav"
+// would otherwise fill a .sav with text); empty when the format has it.
+std::string refusedFormat(const Options& options, const char* command, bool (*lacks)(const FormatRow& row)) {
+  const FormatRow* format = namedFormat(options);
+  if (format == nullptr || !lacks(*format)) return "";
+  return "'" + std::string(command) + "' writes no " + formatNames(lacks) + " file";
 }
 std::string checkCompare(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'compare' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(options, "compare", [](const FormatRow& row) { return !row.progress; });
+      !refusal.empty())
+    return refusal;
   if (tables > 0) {
     if (tables > 1 || files > 0) return "'compare' takes one long table (--table) or two or more response files";
     if (options.orderColumn.empty()) return "'compare --table' needs --order COLUMN";
@@ -284,13 +333,18 @@ std::string checkCompare(const Options& options, std::size_t files, std::size_t 
   return "";
 }
 std::string checkVerify(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'verify' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(
+          options, "verify", [](const FormatRow& row) { return !row.differences || !row.tableComparison; });
+      !refusal.empty())
+    return refusal;
   return (files == 2 && tables == 0) || (files == 0 && tables == 2)
              ? ""
              : "'verify' takes two response files, or two tables (--csv or --table)";
 }
 std::string checkSummary(const Options& options, std::size_t files, std::size_t tables) {
-  if (writesStatFile(options)) return "'summary' writes no sav, dta or xlsx file";
+  if (std::string refusal = refusedFormat(options, "summary", [](const FormatRow& row) { return !row.summary; });
+      !refusal.empty())
+    return refusal;
   if (!options.normsPath.empty() || !options.normGroup.empty() || !options.columns.groupColumn.empty())
     return "'summary' takes no norms and no group";
   return files + tables == 0 ? "'summary' needs response files, directories or tables" : "";
@@ -333,7 +387,7 @@ constexpr CommandEntry COMMANDS[] = {
      "                   report per subject (--id), its rows ordered by the order\n"
      "                   column (numbers and ISO dates by value, other text as\n"
      "                   text) and labelled by its values\n",
-     false, false, checkCompare, runCompare},
+     false, true, checkCompare, runCompare},
     {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"
      "                   differ; exit 0 when they agree on all 90, 1 when they\n"

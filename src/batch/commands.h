@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/command_line.h"
+#include "batch/options.h"
 #include "batch/norms.h"
 #include "batch/output.h"
 #include "batch/run_error.h"
@@ -25,9 +25,11 @@ struct RunContext {
   const ScoringKey& key;
   const NormsLoad& norms;
   ScoreWriter& writer;
+  const FormatRow& format;  ///< the texts of the format, besides the writer's stream
+  const FormatSettings& settings;
   BufferedOutput& output;
   Diagnostics& diagnostics;
-  /// The subjects a scoring command wrote (score, summary, norms); empty for
+  /// The subjects a command wrote (score, summary, norms, compare); empty for
   /// the others. A run that wrote none leaves the file of -o as it was.
   std::optional<std::size_t> subjectsWritten{};
 };

@@ -11,7 +11,6 @@
 
 #include "batch/clinical_change.h"
 #include "batch/norms.h"
-#include "batch/score_formats.h"
 #include "batch/scores.h"
 
 namespace batch {
@@ -70,12 +69,5 @@ std::string directionOf(const ScaleProgress& scale);
 
 /// Whether the RCI is beyond +-1.96.
 bool isReliable(const ScaleProgress& scale);
-
-/// The comparisons (one of a subject's files, or one per subject of a long
-/// table) as CSV (a row per scale), JSON Lines (an object per scale) and the
-/// table for people; htmlProgress (html_report.h) gives the page.
-std::string csvProgress(const std::vector<Progress>& all, const FormatSettings& settings);
-std::string jsonProgress(const std::vector<Progress>& all, const FormatSettings& settings);
-std::string tableProgress(const std::vector<Progress>& all, const FormatSettings& settings);
 
 }  // namespace batch

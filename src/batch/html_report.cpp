@@ -104,6 +104,8 @@ figure{margin:.2em 0;max-width:120mm}
 figure.overlay{max-width:150mm}
 .panels{grid-template-columns:repeat(4,1fr);gap:1mm 4mm}
 figure.multiples{max-width:none}
+table.answers{font-size:.9em;margin-top:2mm}
+table.answers td{padding:.2em .35em}
 }
 )";
 
@@ -116,8 +118,9 @@ std::string scoreTable(const SubjectScores& s, const ScoringKey& key, const Form
     const ScaleScore& scale = s.scales[i];
     out += "<tr><th class=\"name\">" + std::string(SCALE_SHORT_NAMES[i]) + "</th><td class=\"name\">" +
            htmlText(key.names[i]) + "</td><td>" + std::to_string(scale.answered) + " of " +
-           std::to_string(scale.items) + "</td><td>" + shortestNumber(scale.total) + "</td><td>" +
-           (scale.mean ? fixedNumber(*scale.mean, 2) : "no answers") + "</td>";
+           std::to_string(scale.items) + "</td><td>" + (scale.total ? shortestNumber(*scale.total) : "n/a") +
+           "</td><td>" + (scale.mean ? fixedNumber(*scale.mean, 2) : scale.answered > 0 ? "too few answered" : "no answers") +
+           "</td>";
     if (settings.withT) out += "<td>" + (scale.t ? fixedNumber(*scale.t, 1) : std::string("n/a")) + "</td>";
     out += "</tr>";
   }
@@ -230,7 +233,7 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
   out += "</div>\n<div class=\"keep\">" + scoreTable(s, key, settings) + "\n";
   out += "<p class=\"indices\">GSI " + optionalFixed(s.gsi, 2);
   if (settings.withT) out += " (T " + optionalFixed(s.gsiT, 1) + ")";
-  out += " &#160; PST " + std::to_string(s.pst) + " &#160; PSDI " + optionalFixed(s.psdi, 2) + " &#160; answered " +
+  out += " &#160; PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + " &#160; PSDI " + optionalFixed(s.psdi, 2) + " &#160; answered " +
          std::to_string(s.answered) + " of 90</p>\n";
   if (!s.item15 || *s.item15 == 0)
     out += std::string("<p class=\"item15\">Item 15 (thoughts of ending one's life): ") +

@@ -96,7 +96,7 @@ void addToRow(RowSample& row, std::optional<float> value) {
 void addSubject(SampleStatistics& sample, const SubjectScores& scores, const core::ScoreSheet& sheet) {
   for (int scale = 0; scale < SCALE_COUNT; ++scale) addToRow(sample.rows[scale], scores.scales[scale].mean);
   addToRow(sample.rows[SUMMARY_GSI], scores.gsi);
-  addToRow(sample.rows[SUMMARY_PST], static_cast<float>(scores.pst));
+  addToRow(sample.rows[SUMMARY_PST], scores.pst ? std::optional<float>(static_cast<float>(*scores.pst)) : std::nullopt);
   addToRow(sample.rows[SUMMARY_PSDI], scores.psdi);
 
   std::vector<double> answers;

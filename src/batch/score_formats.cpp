@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "batch/html_report.h"
+#include "batch/stat_file.h"
+#include "core/ascii.h"
 #include "batch/text.h"
 
 namespace batch {
@@ -77,16 +78,23 @@ struct ScaleText {
 static_assert(2 * 2 + 2 + 9 <= ScaleText::ROOM, "a mean of a total below 64 has at most nine characters");
 
 void CsvNumbers::scale(const ScaleScore& score) {
+  if (!score.total) {  // withheld with its mean: the count alone
+    count(score.answered);
+    comma();
+    comma();
+    return;
+  }
+  const float scaleTotal = *score.total;
   thread_local std::array<ScaleText, ScaleText::COUNTS * ScaleText::TOTALS * 2> remembered{};
   // Not -0, which is negative by its bits and is written so, nor a NaN.
   const bool inRange = score.answered >= 0 && score.answered < ScaleText::COUNTS &&
-                       std::bit_cast<std::int32_t>(score.total) >= 0 && score.total < ScaleText::TOTALS;
-  const unsigned total = inRange ? static_cast<unsigned>(score.total) : 0;
-  const bool small = inRange && static_cast<float>(total) == score.total;
+                       std::bit_cast<std::int32_t>(scaleTotal) >= 0 && scaleTotal < ScaleText::TOTALS;
+  const unsigned total = inRange ? static_cast<unsigned>(scaleTotal) : 0;
+  const bool small = inRange && static_cast<float>(total) == scaleTotal;
   if (!small) {
     count(score.answered);
     comma();
-    number(score.total);
+    number(scaleTotal);
     comma();
     number(score.mean);
     return;
@@ -150,7 +158,7 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
     numbers.number(s.gsiT);
   }
   numbers.comma();
-  numbers.count(s.pst);
+  if (s.pst) numbers.count(*s.pst);
   numbers.comma();
   numbers.number(s.psdi);
   numbers.comma();
@@ -218,7 +226,8 @@ void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSetti
     appendJsonNumber(line, s.gsiT);
   }
   line += ",\"PST\":";
-  appendInteger(line, s.pst);
+  if (s.pst) appendInteger(line, *s.pst);
+  else line += "null";
   line += ",\"PSDI\":";
   appendJsonNumber(line, s.psdi);
   line += ",\"item15\":";
@@ -268,16 +277,16 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
     std::string line = "  " + padRight(SCALE_SHORT_NAMES[i], 5) +
                        padRight(name, 26);
     line += padLeft(std::to_string(scale.answered), 3) + " of " + padRight(std::to_string(scale.items), 2);
-    line += padLeft(shortestNumber(scale.total), 8) + padLeft(fixedOrNone(scale.mean), 7);
+    line += padLeft(scale.total ? shortestNumber(*scale.total) : "n/a", 8) + padLeft(fixedOrNone(scale.mean), 7);
     if (settings.withT) line += padLeft(scale.t ? fixedNumber(*scale.t, 1) : "n/a", 7);
     line += "  ";
-    line += scale.mean ? blockBar(*scale.mean, 4, barWidth) : "(no answers)";
+    line += scale.mean ? blockBar(*scale.mean, 4, barWidth) : scale.answered > 0 ? "(too few answered)" : "(no answers)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }
   out += "  GSI " + fixedOrNone(s.gsi);
   if (settings.withT) out += " (T " + (s.gsiT ? fixedNumber(*s.gsiT, 1) : std::string("n/a")) + ")";
-  out += "   PST " + std::to_string(s.pst) + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
+  out += "   PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
          std::to_string(s.answered) + " of 90\n";
   if (!s.item15) {
     out += "  item 15 (thoughts of ending one's life): unanswered\n";
@@ -318,22 +327,61 @@ std::string endorsedText(const SubjectScores& scores, const std::vector<int>& it
   return text;
 }
 
-std::string csvHeader(const FormatSettings& settings) {
-  std::string header = "subject";
-  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
-  header += ",source,answered";
+std::vector<std::string> computedColumnNames(const FormatSettings& settings) {
+  std::vector<std::string> names{"subject", "source", "answered"};
   for (const char* name : SCALE_SHORT_NAMES) {
     const std::string s(name);
-    header += "," + s + "_n," + s + "_total," + s + "_mean";
-    if (settings.withT) header += "," + s + "_T";
+    for (const char* part : {"_n", "_total", "_mean"}) names.push_back(s + part);
+    if (settings.withT) names.push_back(s + "_T");
   }
-  header += ",GSI";
-  if (settings.withT) header += ",GSI_T";
-  header += ",PST,PSDI,item15";
-  if (settings.withT) header += ",case";
-  header += ",critical";
+  names.emplace_back("GSI");
+  if (settings.withT) names.emplace_back("GSI_T");
+  for (const char* name : {"PST", "PSDI", "item15"}) names.emplace_back(name);
+  if (settings.withT) names.emplace_back("case");
+  names.emplace_back("critical");
   if (settings.withItems)
-    for (int item = 1; item <= core::ITEM_COUNT; ++item) header += ",i" + std::to_string(item);
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) names.push_back("i" + std::to_string(item));
+  return names;
+}
+
+std::vector<KeptRename> nameKeptColumns(FormatSettings& settings) {
+  const std::vector<std::string> computed = computedColumnNames(settings);
+  // A name as the statistical formats make it, which also compare names in any case.
+  auto clashes = [&](const std::string& name, const std::vector<std::string>& taken) {
+    const std::string asVariable = statVariableName(name, {});
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) {
+      return core::equalsIgnoringCase(t, name) || core::equalsIgnoringCase(t, asVariable);
+    });
+  };
+  // The new name takes none of the others, computed or kept.
+  std::vector<KeptRename> renamed;
+  std::vector<std::string> taken = computed;
+  for (const std::string& name : settings.keptNames)
+    if (!clashes(name, computed)) taken.push_back(name);
+  for (std::string& name : settings.keptNames) {
+    if (!clashes(name, computed)) continue;
+    std::string renaming = "kept_" + name;
+    for (int n = 2; clashes(renaming, taken); ++n) renaming = "kept_" + name + "_" + std::to_string(n);
+    renamed.push_back({name, renaming});
+    taken.push_back(name = renaming);
+  }
+  return renamed;
+}
+
+std::string keptRenameWarning(const std::vector<KeptRename>& renamed) {
+  if (renamed.empty()) return {};
+  std::string text = renamed.size() == 1 ? "a kept column named like a computed one is renamed in the output: "
+                                         : "kept columns named like computed ones are renamed in the output: ";
+  for (std::size_t i = 0; i < renamed.size(); ++i)
+    text += (i > 0 ? ", " : "") + terminalText(renamed[i].from) + " as " + terminalText(renamed[i].to);
+  return text;
+}
+
+std::string csvHeader(const FormatSettings& settings) {
+  const std::vector<std::string> names = computedColumnNames(settings);
+  std::string header = names[0];
+  for (const std::string& name : settings.keptNames) header += "," + csvTextField(name);
+  for (std::size_t i = 1; i < names.size(); ++i) header += "," + names[i];
   return header + CRLF;
 }
 

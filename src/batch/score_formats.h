@@ -10,13 +10,8 @@
 
 namespace batch {
 
-/// The formats of --format.
+/// The formats of --format (writer.h: a row of the format table each).
 enum class Format { Table, Csv, Json, Html, Sav, Dta, Xlsx };
-
-/// SPSS and Stata files and Excel workbooks: bytes that no terminal shows.
-inline bool isBinaryFormat(Format format) {
-  return format == Format::Sav || format == Format::Dta || format == Format::Xlsx;
-}
 
 /// What every format's text depends on besides the scores.
 struct FormatSettings {
@@ -41,6 +36,23 @@ std::string tableBlock(const SubjectScores& scores, const ScoringKey& key, const
 
 /// The endorsed critical items as one field: "15=2 63=1", empty for none.
 std::string endorsedText(const SubjectScores& scores, const std::vector<int>& items);
+
+/// The names of the computed columns, in the order of the CSV (subject first;
+/// the kept columns go right after it).
+std::vector<std::string> computedColumnNames(const FormatSettings& settings);
+
+/// A kept column renamed in the output.
+struct KeptRename {
+  std::string from, to;
+};
+
+/// Renames the kept columns of settings that a computed column's name has (in
+/// any case, also as an SPSS or Stata name: "gsi", "SOM-n"): "GSI" is kept as
+/// "kept_GSI", so that no computed column's name ever changes. The renamed ones.
+std::vector<KeptRename> nameKeptColumns(FormatSettings& settings);
+
+/// The one warning that names the renamed kept columns; empty for none.
+std::string keptRenameWarning(const std::vector<KeptRename>& renamed);
 
 /// The CSV header row, CR LF included.
 std::string csvHeader(const FormatSettings& settings);

@@ -12,6 +12,10 @@ bool enoughAnswered(int answered, int items, const ScoringRules& rules) {
   return 100.0 * answered >= rules.minAnsweredPercent * items;
 }
 
+// Whether the rules withhold the numbers of too few answered items (not only a
+// mean without any answer).
+bool withholds(const ScoringRules& rules) { return rules.minAnsweredPercent > 0; }
+
 }  // namespace
 
 ScoringKey loadScoringKey() {
@@ -37,15 +41,19 @@ void scoreSubject(const core::ScoreSheet& sheet, const ScoringKey& key, const Sc
     ScaleScore& score = scores.scales[scale];
     score.items = static_cast<int>(key.items[scale].size());
     score.answered = result.answeredCount;
-    score.total = result.total;
-    score.mean = enoughAnswered(score.answered, score.items, rules) ? result.mean : std::nullopt;
+    const bool enough = enoughAnswered(score.answered, score.items, rules);
+    score.total = enough || !withholds(rules) ? std::optional<float>(result.total) : std::nullopt;
+    score.mean = enough ? result.mean : std::nullopt;
     score.t.reset();
   }
   scores.answered = scored.answered;
   scores.total = scored.total;
-  scores.pst = scored.pst;
-  scores.gsi = enoughAnswered(scores.answered, core::ITEM_COUNT, rules) ? scored.gsi : std::nullopt;
-  scores.psdi = scored.psdi;
+  // The global indices go together: a GSI withheld withholds PST and PSDI too.
+  const bool enough = enoughAnswered(scores.answered, core::ITEM_COUNT, rules);
+  const bool indices = enough || !withholds(rules);
+  scores.pst = indices ? std::optional<int>(scored.pst) : std::nullopt;
+  scores.gsi = enough ? scored.gsi : std::nullopt;
+  scores.psdi = indices ? scored.psdi : std::nullopt;
   scores.gsiT.reset();
   scores.item15.reset();
   if (sheet[SUICIDAL_THOUGHTS_ITEM] != core::NULL_SCORE) scores.item15 = sheet[SUICIDAL_THOUGHTS_ITEM];

@@ -41,7 +41,9 @@ ScoringKey loadScoringKey();
 struct ScaleScore {
   int items = 0;                  ///< how many items the scale has
   int answered = 0;               ///< how many of them are answered
-  float total = 0;                ///< the sum of the answered values, in key order
+  /// The sum of the answered values, in key order; empty when --min-answered
+  /// withholds it (too few answered items to compare subjects).
+  std::optional<float> total = 0.0f;
   std::optional<float> mean;      ///< total / answered; empty when too few are answered
   std::optional<float> t;         ///< the T-score against a norm group, when one is given
 
@@ -56,7 +58,9 @@ struct SubjectScores {
   std::array<ScaleScore, SCALE_COUNT> scales{};
   float total = 0;              ///< the sum of all answered values, in item order
   std::optional<float> gsi;     ///< total / answered
-  int pst = 0;                  ///< answered items above 0
+  /// Answered items above 0; empty when --min-answered withholds the global
+  /// indices (GSI, PST and PSDI go together).
+  std::optional<int> pst = 0;
   std::optional<float> psdi;    ///< total / PST
   std::optional<float> gsiT;    ///< the GSI's T-score, when norms are given
   std::optional<float> item15;  ///< the answer to item 15; empty when unanswered
@@ -90,8 +94,11 @@ std::vector<EndorsedItem> endorsedItems(const SubjectScores& scores, const std::
 
 /// How the means are given.
 struct ScoringRules {
-  /// A scale (and the GSI) with a smaller share of answered items, in
-  /// percent, gets no mean; at 0 only a scale without any answer goes without.
+  /// A scale with a smaller share of answered items, in percent, gets no
+  /// total and no mean, and below it over all 90 items there is no GSI, PST
+  /// or PSDI: no number that compares subjects; the answered counts stay. At
+  /// 0 only a scale without any answer goes without a mean (its total is 0),
+  /// as in the interactive report.
   double minAnsweredPercent = 0;
 };
 

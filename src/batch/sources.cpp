@@ -1,5 +1,6 @@
 #include "batch/sources.h"
 
+#include "batch/content_kind.h"
 #include "batch/csv_reader.h"
 #include "batch/read_ahead.h"
 #include "batch/response_reader.h"
@@ -8,6 +9,7 @@
 #include "batch/table_scan.h"
 #include "batch/table_source.h"
 #include "batch/text.h"
+#include "batch/workbook_reader.h"
 #include "platform/directory.h"
 #include "platform/replace_file.h"
 #include "textio/failure.h"
@@ -15,10 +17,6 @@
 namespace batch {
 
 namespace {
-
-platform::FileReader& filesOf(const std::string& path, RunFiles files) {
-  return path == STANDARD_INPUT ? files.standardInput : files.host;
-}
 
 // Reads one response file through fs into subject; false when it cannot be read (reported).
 bool readInto(Subject& subject, platform::FileReader& fs, const std::string& path, Diagnostics& diagnostics) {
@@ -33,17 +31,6 @@ bool readInto(Subject& subject, platform::FileReader& fs, const std::string& pat
 
 }  // namespace
 
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
-                                                                      platform::FileHandle handle) {
-  return [&fs, handle](char* buffer, std::size_t size) {
-    const platform::BlockRead block = fs.read(handle, buffer, size);
-    if (block.error == platform::FileError::Interrupted) throw textio::TerminationRequest{block.signal};
-    return block;
-  };
-}
-
-std::string sourceName(const std::string& path) { return path == STANDARD_INPUT ? "standard input" : path; }
-
 std::string baseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -53,11 +40,41 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return !directory.empty() && directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+namespace {
+
+// An input of a file's kind by its first bytes; a zip archive is a workbook
+// when it holds xl/workbook.xml, which its first bytes need not show.
+Input inputOfContent(const std::string& path, std::string_view first) {
+  ContentLook look = lookAtContent(first);
+  if (look.kind == ContentLook::Kind::Refused && first.starts_with("PK\x03\x04") && isWorkbookArchive(path))
+    look = {ContentLook::Kind::Table, TableKind::Workbook, {}};
+  switch (look.kind) {
+    case ContentLook::Kind::Table: return {InputKind::Table, path, false, look.tableKind, {}};
+    case ContentLook::Kind::Refused: return {InputKind::Refused, path, false, {}, look.refusal};
+    case ContentLook::Kind::ResponseFile: break;
+  }
+  return {InputKind::ResponseFile, path, false, {}, {}};
+}
+
+}  // namespace
+
 Input resolveInput(const Source& source) {
-  if (source.table) return {InputKind::Table, source.path, source.byExtension};
-  if (source.path == STANDARD_INPUT) return {InputKind::StandardInput, source.path};
-  if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path};
-  return {InputKind::ResponseFile, source.path};
+  if (source.table) return {InputKind::Table, source.path, source.byExtension, {}, {}};
+  if (isStandardInput(source.path)) return {InputKind::StandardInput, source.path, false, {}, {}};
+  if (platform::pathKind(source.path) == platform::PathKind::Directory) return {InputKind::Directory, source.path, false, {}, {}};
+  // Only a regular file is looked at: the first bytes of a pipe would be gone. A file that
+  // cannot be opened is a response file, whose reading names the failure.
+  platform::EntryOpened opened = platform::openFileForReading(source.path, nullptr);
+  if (!opened.file.isOpen()) return {InputKind::ResponseFile, source.path, false, {}, {}};
+  std::string first(CONTENT_LOOK_BYTES, '\0');
+  std::size_t have = 0;
+  while (have < first.size()) {
+    const platform::BlockRead block = opened.file.read(first.data() + have, first.size() - have);
+    if (block.error != platform::FileError::None || block.count == 0) break;
+    have += block.count;
+  }
+  first.resize(have);
+  return inputOfContent(source.path, first);
 }
 
 void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
@@ -67,9 +84,9 @@ void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
 std::optional<Subject> readResponseSubject(const std::string& path, RunFiles files, Diagnostics& diagnostics) {
   Subject subject;
   subject.source = path;
-  subject.name = path == STANDARD_INPUT ? std::string(STANDARD_INPUT) : baseName(path);
-  if (!readInto(subject, filesOf(path, files), path, diagnostics)) return std::nullopt;
-  if (path != STANDARD_INPUT) subject.date = platform::modifiedDate(path);
+  subject.name = isStandardInput(path) ? std::string(STANDARD_INPUT) : baseName(path);
+  if (!readInto(subject, readerOf(path, files), path, diagnostics)) return std::nullopt;
+  if (!isStandardInput(path)) subject.date = platform::modifiedDate(path);
   return subject;
 }
 
@@ -84,7 +101,12 @@ struct HeldFile {
   std::string path;
   SheetReading reading;
   bool leadsOutside = false;  // a link out of the directory, not followed
+  Input byContent{};  // a table or a refused file by its first bytes; a response file else
+  bool responseFile() const { return byContent.kind == InputKind::ResponseFile; }
 };
+
+void readTableSubjects(const Input& input, const StreamSettings& settings, RunFiles files, Diagnostics& diagnostics,
+                       const std::function<bool()>& stop, const SubjectHandler& each);
 
 // Reads a directory's subjects: each file read ahead in a second thread, and
 // read here, with the program's reader, from the bytes read ahead.
@@ -102,6 +124,15 @@ struct DirectoryReading {
     if (stop()) return;
     if (file.leadsOutside) {
       diagnostics.warn(file.path, "a link that leads out of the directory, not followed (--follow-links follows it)");
+      return;
+    }
+    // A table of the directory is read as a table, judged on its own.
+    if (file.byContent.kind == InputKind::Table) {
+      readTableSubjects(file.byContent, settings, files, diagnostics, stop, each);
+      return;
+    }
+    if (file.byContent.kind == InputKind::Refused) {
+      diagnostics.fail({file.path, 0, file.byContent.refusal});
       return;
     }
     subject.name = file.name;
@@ -124,7 +155,9 @@ struct DirectoryReading {
       std::optional<FileAhead> file = ahead.next();
       if (!file) break;
       HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
-      if (!held.leadsOutside) {
+      if (!held.leadsOutside && file->openError == platform::FileError::None)
+        held.byContent = inputOfContent(held.path, file->bytes);
+      if (!held.leadsOutside && held.responseFile()) {
         ReadAheadFiles served(*file);
         held.reading = readResponseFile(served, held.path);
       }
@@ -137,9 +170,30 @@ struct DirectoryReading {
     if (error != platform::FileError::None) diagnostics.fail({path, 0, fileErrorText(error)});
   }
 
+  // The hidden files left out (a response file whose code begins with "."),
+  // told in one warning that says how to score them; a killed save's
+  // temporary and a draft of scl90-form are no response files.
+  void warnOfHidden() {
+    std::size_t count = 0;
+    std::string first;
+    platform::forEachHiddenRegularFile(path, [&](std::string_view name) {
+      if (name.ends_with(".scl90.tmp") || name.starts_with(".scl90-form+")) return;
+      if (count++ == 0 || name < first) first = name;
+    }, files.stopSignal);
+    if (count == 0 || stop()) return;
+    diagnostics.warn(path, std::to_string(count) + (count == 1 ? " file whose name begins" : " files whose names begin") +
+                               " with \".\" left out (" + terminalText(first) + (count > 1 ? ", ..." : "") +
+                               "); to score one, name it: scl90-score " + terminalText(joinPath(path, first)));
+  }
+
   // A directory is judged as a whole, as a table is: its files are held until
   // its coding is settled, and read a second time past the hold's limit.
   void run() {
+    runFiles();
+    warnOfHidden();
+  }
+
+  void runFiles() {
     CodingEvidence evidence;
     std::vector<HeldFile> held;
     bool settled = false, overflowed = false;
@@ -148,7 +202,8 @@ struct DirectoryReading {
         pass(file);
         return true;
       }
-      if (!file.leadsOutside && file.reading.error.empty()) evidence.add(file.reading.sheet, file.path);
+      if (!file.leadsOutside && file.responseFile() && file.reading.error.empty())
+        evidence.add(file.reading.sheet, file.path);
       if (!overflowed) {
         if (held.size() < HOLD_LIMIT) held.push_back(std::move(file));
         else overflowed = true, held.clear();
@@ -164,6 +219,13 @@ struct DirectoryReading {
     if (settled) return;
     if (const std::optional<std::string> refusal = codingRefusal(evidence, settings.coding)) {
       diagnostics.fail({path, 0, *refusal});
+      // Its tables are judged on their own.
+      const auto ofItsOwn = [&](HeldFile& file) {
+        if (!file.leadsOutside && !file.responseFile()) pass(file);
+        return true;
+      };
+      if (!overflowed) std::for_each(held.begin(), held.end(), ofItsOwn);
+      else read(ofItsOwn);
       return;
     }
     if (!overflowed) {
@@ -181,8 +243,9 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
                        const std::function<bool()>& stop, const SubjectHandler& each) {
   TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
   // Standard input cannot be read twice: its rows are held whatever their number.
-  if (input.path == STANDARD_INPUT) reading.holdLimit = static_cast<std::size_t>(-1);
-  TableFile tableFile = tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
+  if (isStandardInput(input.path)) reading.holdLimit = static_cast<std::size_t>(-1);
+  TableFile tableFile = input.byContent ? TableFile{input.path, *input.byContent, settings.delimiter, nullptr, settings.sheet}
+                                        : tableFileOf(input.path, input.byExtension, settings.delimiter, settings.sheet);
   tableFile.stopSignal = files.stopSignal;
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
@@ -204,7 +267,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
       [&](long line, const std::string& text) {
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
       }};
-  scanTable(filesOf(input.path, files), tableFile, reading, events);
+  scanTable(readerOf(input.path, files), tableFile, reading, events);
 }
 
 }  // namespace
@@ -222,6 +285,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
         DirectoryReading{input.path, settings, files, diagnostics, stop, each, {}}.run();
         break;
       case InputKind::Table: readTableSubjects(input, settings, files, diagnostics, stop, each); break;
+      case InputKind::Refused: diagnostics.fail({input.path, 0, input.refusal}); break;
       case InputKind::ResponseFile:
       case InputKind::StandardInput:
         if (std::optional<Subject> subject = readResponseSubject(input.path, files, diagnostics)) each(*subject);
@@ -233,7 +297,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
 NormsLoad loadNorms(const Options& options, RunFiles files) {
   NormsLoad load;
   if (options.normsPath.empty()) return load;
-  platform::FileReader& fs = filesOf(options.normsPath, files);
+  platform::FileReader& fs = readerOf(options.normsPath, files);
   const std::string shown = sourceName(options.normsPath);
   auto fault = [&](long line, const std::string& message) { load.error = RunError{shown, line, message, EXIT_USAGE}; };
   if (options.columns.groupColumn.empty() && options.clinicalGroup.empty()) {
@@ -294,7 +358,7 @@ std::string outputClash(const Options& options) {
   for (const Source& source : options.sources) inputs.push_back(source.path);
   if (!options.normsPath.empty()) inputs.push_back(options.normsPath);
   for (const std::string& input : inputs) {
-    const bool standardInput = input == STANDARD_INPUT;
+    const bool standardInput = isStandardInput(input);
     const std::optional<platform::FileIdentity> identity =
         standardInput ? platform::identityOfDescriptor(0) : platform::identityOf(input);
     if (!identity) continue;

@@ -11,27 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
+#include "batch/options.h"
 #include "batch/norm_groups.h"
+#include "batch/input_files.h"
 #include "batch/norms.h"
 #include "batch/run_error.h"
+#include "batch/stat_file.h"
 #include "core/sheet.h"
 #include "platform/files.h"
 
 namespace batch {
-
-/// The operand that stands for standard input.
-inline constexpr const char* STANDARD_INPUT = "-";
-
-/// The files the run reads: the host's, and standard input's for "-".
-struct RunFiles {
-  platform::FileReader& host;
-  platform::FileReader& standardInput;
-  int (*stopSignal)() = nullptr;  ///< a stop signal that has come (0: none), for the reading that bypasses host
-};
-
-/// A path as messages name it: "standard input" for "-", else the path.
-std::string sourceName(const std::string& path);
 
 /// A path's last component.
 std::string baseName(const std::string& path);
@@ -45,6 +34,7 @@ enum class InputKind {
   Directory,      ///< the response files of a directory
   StandardInput,  ///< one response file on standard input
   Table,          ///< a table (--csv, --table), on standard input for "-"
+  Refused,        ///< a file that is neither: refusal says what it looks like and what to use
 };
 
 /// One source with its kind.
@@ -52,9 +42,12 @@ struct Input {
   InputKind kind = InputKind::ResponseFile;
   std::string path;
   bool byExtension = false;  ///< a table's kind by its extension (--table)
+  std::optional<TableKind> byContent;  ///< an operand that is a table by its first bytes: its kind
+  std::string refusal;                 ///< Refused: why
 };
 
-/// The kind of a source: a directory is looked at on the host once, here.
+/// The kind of a source, looked at on the host once, here: a directory by its
+/// path, an operand that is a regular file by its first bytes (lookAtContent).
 Input resolveInput(const Source& source);
 
 /// One subject as read, before the range check.
@@ -98,11 +91,6 @@ using SubjectHandler = std::function<void(Subject& subject)>;
 /// more is read.
 void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settings, RunFiles files,
                   Diagnostics& diagnostics, const std::function<bool()>& stop, const SubjectHandler& each);
-
-/// The blocks of an open file for a reader; a signal that asks the program to
-/// stop ends the run (textio::TerminationRequest).
-std::function<platform::BlockRead(char*, std::size_t)> stoppingSource(platform::FileReader& fs,
-                                                                      platform::FileHandle handle);
 
 /// The norms of the run, read before anything is scored: one group (--group),
 /// or every group of the file (--group-by), and for compare a clinical and a

@@ -186,6 +186,83 @@ std::string parse(readstat_parser_t* parser, const std::string& path, TableKind 
   return {};
 }
 
+// Reads count bytes at an offset of the file; false when they are not all there.
+using ReadAt = std::function<bool(long long offset, char* out, std::size_t count)>;
+
+constexpr std::size_t XPORT_RECORD = 80;
+
+bool recordBegins(const char* record, std::string_view text) {
+  return std::string_view(record, XPORT_RECORD).substr(0, text.size()) == text;
+}
+
+// The number that a header record holds in the characters from first to last, or -1.
+long recordNumber(const char* record, std::size_t first, std::size_t last) {
+  long value = 0;
+  for (std::size_t i = first; i <= last; ++i) {
+    if (record[i] < '0' || record[i] > '9') return -1;
+    value = value * 10 + (record[i] - '0');
+  }
+  return value;
+}
+
+// The offset of the first record from start on that begins with text, or -1.
+long long findRecord(const ReadAt& readAt, long long size, long long start, std::string_view text) {
+  constexpr std::size_t RECORDS = 819;  // a block of some 64 KiB
+  std::string block(RECORDS * XPORT_RECORD, '\0');
+  for (long long at = start; at + static_cast<long long>(XPORT_RECORD) <= size;) {
+    const auto records = static_cast<std::size_t>(
+        std::min<long long>(RECORDS, (size - at) / static_cast<long long>(XPORT_RECORD)));
+    if (!readAt(at, block.data(), records * XPORT_RECORD)) return -1;
+    for (std::size_t i = 0; i < records; ++i, at += XPORT_RECORD)
+      if (recordBegins(block.data() + i * XPORT_RECORD, text)) return at;
+  }
+  return -1;
+}
+
+// Why a SAS transport file (versions 5 and 8) is not whole, or empty. The
+// format holds no row count, and ReadStat reads the rows up to a cut without
+// a word: a whole file is 80-byte records, its data whole rows of the width
+// of its variables and blanks after them. (A cut at a row's end that is also a
+// record's end cannot be told from a whole file.) A file whose headers cannot
+// be followed is left to ReadStat, which refuses it.
+std::string xportCutShort(const ReadAt& readAt, long long size) {
+  const std::string cut = "not a readable data file: a SAS transport file cut short (";
+  if (size % static_cast<long long>(XPORT_RECORD) != 0)
+    return cut + "its length is no whole number of 80-byte records); nothing of it is scored";
+  constexpr std::string_view HEADER = "HEADER RECORD*******";
+  char record[XPORT_RECORD];
+  const long long member = findRecord(readAt, size, 0, std::string(HEADER) + "MEMB");
+  if (member < 0 || !readAt(member, record, XPORT_RECORD)) return {};
+  const long namestrSize = recordNumber(record, 74, 77);
+  long long names = findRecord(readAt, size, member, std::string(HEADER) + "NAMESTR");  // version 5
+  if (names < 0) names = findRecord(readAt, size, member, std::string(HEADER) + "NAMSTV8");
+  if (names < 0 || !readAt(names, record, XPORT_RECORD)) return {};
+  const long variables = recordNumber(record, 54, 57);
+  if (namestrSize < 8 || variables <= 0) return {};
+  long long width = 0;
+  for (long i = 0; i < variables; ++i) {
+    char field[6];
+    if (!readAt(names + static_cast<long long>(XPORT_RECORD) + i * namestrSize, field, sizeof field)) return {};
+    width += static_cast<unsigned char>(field[4]) << 8 | static_cast<unsigned char>(field[5]);
+  }
+  const long long afterNames = names + static_cast<long long>(XPORT_RECORD) + variables * namestrSize;
+  const long long observations =
+      findRecord(readAt, size, (afterNames + 79) / 80 * 80, std::string(HEADER) + "OBS");
+  if (observations < 0 || width <= 0) return {};
+  const long long data = observations + static_cast<long long>(XPORT_RECORD);
+  // What follows the last whole row: nothing, or the blanks of the last record.
+  const long long tail = (size - data) % width;
+  if (tail == 0) return {};
+  if (tail < static_cast<long long>(XPORT_RECORD)) {
+    std::string rest(static_cast<std::size_t>(tail), ' ');
+    if (readAt(size - tail, rest.data(), rest.size()) && rest.find_first_not_of(' ') == std::string::npos) return {};
+  }
+  // A file of several members has the next one's headers after the first one's rows.
+  if (findRecord(readAt, size, data, std::string(HEADER) + "MEMB") >= 0) return {};
+  return cut + "it ends within a row, after " + std::to_string((size - data) / width) +
+         " whole rows); nothing of it is scored";
+}
+
 }  // namespace
 
 TableKind tableKindOf(std::string_view path) {
@@ -200,6 +277,19 @@ TableKind tableKindOf(std::string_view path) {
 }
 
 std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows, int (*stopSignal)()) {
+  if (kind == TableKind::SasTransport) {
+    PathInput checked{path, stopSignal, {}, 0};
+    if (pathOpen(nullptr, &checked) == 0) {
+      const std::string cut = xportCutShort(
+          [&](long long offset, char* out, std::size_t count) {
+            return pathSeek(offset, READSTAT_SEEK_SET, &checked) == offset &&
+                   pathRead(out, count, &checked) == static_cast<ssize_t>(count);
+          },
+          pathSeek(0, READSTAT_SEEK_END, &checked));
+      if (checked.signal != 0) throw textio::TerminationRequest{checked.signal};
+      if (!cut.empty()) return cut;
+    }
+  }
   PathInput input{path, stopSignal, {}, 0};
   readstat_parser_t* parser = readstat_parser_init();
   readstat_set_open_handler(parser, pathOpen);
@@ -214,6 +304,16 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
 }
 
 std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows) {
+  if (kind == TableKind::SasTransport) {
+    const std::string cut = xportCutShort(
+        [&](long long offset, char* out, std::size_t count) {
+          if (offset < 0 || static_cast<std::size_t>(offset) > bytes.size() || count > bytes.size() - offset) return false;
+          std::memcpy(out, bytes.data() + offset, count);
+          return true;
+        },
+        static_cast<long long>(bytes.size()));
+    if (!cut.empty()) return cut;
+  }
   MemoryInput input{bytes, 0};
   readstat_parser_t* parser = readstat_parser_init();
   readstat_set_open_handler(parser, memoryOpen);
@@ -254,19 +354,46 @@ ssize_t writeBytes(const void* data, size_t length, void* context) {
 
 }  // namespace
 
+namespace {
+
+// The texts of a Stata file's strL columns, which ReadStat takes before the
+// file's first byte: one reference per row and strL column, in that order.
+std::optional<std::vector<readstat_string_ref_t*>> stringReferences(
+    readstat_writer_t* writer, const std::vector<bool>& references, long rowCount,
+    const std::function<bool(std::vector<StatValue>& row)>& nextRow, const std::function<bool()>& restart) {
+  std::vector<readstat_string_ref_t*> refs;
+  if (std::find(references.begin(), references.end(), true) == references.end()) return refs;
+  if (!restart) return std::nullopt;
+  std::vector<StatValue> row(references.size());
+  for (long n = 0; n < rowCount; ++n) {
+    if (!nextRow(row)) return std::nullopt;
+    for (std::size_t i = 0; i < references.size(); ++i)
+      if (references[i]) refs.push_back(readstat_add_string_ref(writer, row[i].text.c_str()));
+  }
+  if (!restart()) return std::nullopt;
+  return refs;
+}
+
+}  // namespace
+
 std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
                           const std::function<bool(std::vector<StatValue>& row)>& nextRow,
-                          const std::function<bool(std::string_view bytes)>& sink) {
+                          const std::function<bool(std::string_view bytes)>& sink, const std::function<bool()>& restart) {
   readstat_writer_t* writer = readstat_writer_init();
   readstat_set_data_writer(writer, writeBytes);
   readstat_label_set_t* yesNo = nullptr;
   std::vector<readstat_variable_t*> variables;
+  // A Stata text column wider than a str# holds is a strL, its texts written as references.
+  std::vector<bool> references;
   for (const StatOutputColumn& column : columns) {
+    const bool reference = format == StatFormat::Dta && !column.numeric && column.width > STAT_TEXT_LIMIT;
+    const std::size_t limit = format == StatFormat::Sav ? SPSS_TEXT_LIMIT : STAT_TEXT_LIMIT;
     readstat_variable_t* variable =
-        column.numeric
-            ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_DOUBLE, 0)
-            : readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING,
-                                    std::clamp<std::size_t>(column.width, 1, STAT_TEXT_LIMIT));
+        column.numeric ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_DOUBLE, 0)
+        : reference    ? readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING_REF, 0)
+                       : readstat_add_variable(writer, column.name.c_str(), READSTAT_TYPE_STRING,
+                                               std::clamp<std::size_t>(column.width, 1, limit));
+    references.push_back(reference);
     readstat_variable_set_label(variable, column.label.c_str());
     if (column.yesNo) {
       if (yesNo == nullptr) {
@@ -280,6 +407,13 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
                                                                            : READSTAT_MEASURE_NOMINAL);
     variables.push_back(variable);
   }
+  const std::optional<std::vector<readstat_string_ref_t*>> refs =
+      stringReferences(writer, references, rowCount, nextRow, restart);
+  if (!refs) {
+    readstat_writer_free(writer);
+    return "the scores to write could not be read back";
+  }
+  std::size_t nextRef = 0;
   void* context = const_cast<std::function<bool(std::string_view)>*>(&sink);
   readstat_error_t error = format == StatFormat::Sav ? readstat_begin_writing_sav(writer, context, rowCount)
                                                      : readstat_begin_writing_dta(writer, context, rowCount);
@@ -293,7 +427,8 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
     error = readstat_begin_row(writer);
     for (std::size_t i = 0; i < columns.size() && error == READSTAT_OK; ++i) {
       const StatValue& value = row[i];
-      if (value.kind == StatValue::Kind::Missing) error = readstat_insert_missing_value(writer, variables[i]);
+      if (references[i]) error = readstat_insert_string_ref(writer, variables[i], (*refs)[nextRef++]);
+      else if (value.kind == StatValue::Kind::Missing) error = readstat_insert_missing_value(writer, variables[i]);
       else if (columns[i].numeric) error = readstat_insert_double_value(writer, variables[i], value.number);
       else error = readstat_insert_string_value(writer, variables[i], value.text.c_str());
     }

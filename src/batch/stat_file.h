@@ -62,7 +62,7 @@ struct StatOutputColumn {
   std::string name;
   std::string label;
   bool numeric = true;
-  std::size_t width = 1;  ///< the longest text of a text column, in bytes
+  std::size_t width = 1;  ///< the longest text of a text column, in bytes (a Stata strL beyond STAT_TEXT_LIMIT)
   bool yesNo = false;      ///< a number 1 or 0 labelled yes and no
 };
 
@@ -74,12 +74,22 @@ enum class StatFormat { Sav, Dta };
 std::string statVariableName(std::string_view name, const std::vector<std::string>& taken);
 
 /// Writes rowCount rows, each taken from nextRow into the vector given (one
-/// value per column), to sink; the error text, or empty.
+/// value per column), to sink; the error text, or empty. A Stata file with a
+/// strL column takes the rows twice: its texts first, then the file, with
+/// restart() between (false when the rows cannot be read again).
 std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
                           const std::function<bool(std::vector<StatValue>& row)>& nextRow,
-                          const std::function<bool(std::string_view bytes)>& sink);
+                          const std::function<bool(std::string_view bytes)>& sink,
+                          const std::function<bool()>& restart = {});
 
-/// The longest text a text column takes.
+/// The longest text of a Stata str# column; a longer one makes the column a
+/// strL, which holds any text.
 inline constexpr std::size_t STAT_TEXT_LIMIT = 2045;
+/// The longest text of an SPSS string variable (a very long string) that
+/// ReadStat writes whole: SPSS allows 32,767 bytes, of which ReadStat keeps 32,766.
+inline constexpr std::size_t SPSS_TEXT_LIMIT = 32766;
+
+/// The longest text a column of the format holds whole; 0: any.
+inline constexpr std::size_t textLimitOf(StatFormat format) { return format == StatFormat::Sav ? SPSS_TEXT_LIMIT : 0; }
 
 }  // namespace batch

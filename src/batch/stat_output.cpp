@@ -78,13 +78,13 @@ std::optional<std::size_t> visitScoreRow(const SubjectScores& s, const FormatSet
   number(s.answered);
   for (const ScaleScore& scale : s.scales) {
     number(scale.answered);
-    number(asDecimal(scale.total));
+    number(optionalDecimal(scale.total));
     number(optionalDecimal(scale.mean));
     if (settings.withT) number(optionalDecimal(scale.t));
   }
   number(optionalDecimal(s.gsi));
   if (settings.withT) number(optionalDecimal(s.gsiT));
-  number(s.pst);
+  number(s.pst ? std::optional<double>(*s.pst) : std::nullopt);
   number(optionalDecimal(s.psdi));
   number(optionalDecimal(s.item15));
   if (settings.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
@@ -129,31 +129,39 @@ StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, con
 
 std::string StatScoresOutput::add(const SubjectScores& s) {
   record_.clear();
+  warning_.clear();
   std::size_t column = 0;
-  const std::optional<std::size_t> refused = visitScoreRow(
-      s, settings_,
-      {[&](std::string_view value) {
-         if (value.size() > STAT_TEXT_LIMIT) return false;
-         widths_[column] = std::max(widths_[column], value.size());
-         double number = 0;
-         if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
-         putText(record_, value);
-         ++column;
-         return true;
-       },
-       [&](std::optional<double> value) {
-         putNumber(record_, value);
-         ++column;
-       }});
-  const std::string limit = std::to_string(STAT_TEXT_LIMIT);
-  if (refused && *refused == 0) return "subject " + terminalText(s.subject.substr(0, 40)) + "...: longer than " + limit + " bytes; not written";
-  if (refused && *refused <= settings_.keptNames.size())
-    return "subject " + terminalText(s.subject) + ": the column " + terminalText(settings_.keptNames[*refused - 1]) +
-           " is longer than " + limit + " bytes; not written";
-  if (refused) return "a source longer than " + limit + " bytes; not written";
+  const std::size_t limit = textLimitOf(format_);
+  std::vector<std::string> cut;  // the columns whose text was cut
+  visitScoreRow(s, settings_,
+                {[&](std::string_view value) {
+                   if (limit > 0 && value.size() > limit) {
+                     // Cut at the start of a character, so that the text stays UTF-8.
+                     std::size_t end = limit;
+                     while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+                     value = value.substr(0, end);
+                     cut.push_back(columns_[column].name);
+                   }
+                   widths_[column] = std::max(widths_[column], value.size());
+                   double number = 0;
+                   if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   putText(record_, value);
+                   ++column;
+                   return true;
+                 },
+                 [&](std::optional<double> value) {
+                   putNumber(record_, value);
+                   ++column;
+                 }});
   if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
     return "the scratch file of the scores cannot be written";
   ++rows_;
+  if (!cut.empty()) {
+    std::string names;
+    for (const std::string& name : cut) names += (names.empty() ? "" : ", ") + terminalText(name);
+    warning_ = "subject " + excerpt(s.subject) + ": a text longer than an SPSS string holds (" +
+               std::to_string(limit) + " bytes) cut to fit: " + names;
+  }
   return {};
 }
 
@@ -161,14 +169,18 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
   // The columns of the file: kept columns of plain numbers become numbers,
   // and every name is one the format takes.
   std::vector<StatOutputColumn> columns;
-  std::vector<std::string> names;
   std::vector<bool> numeric;
+  auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
+  // The computed columns' names first, so that a kept column never takes one of them.
+  std::vector<std::string> names(columns_.size()), taken;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (!isKept(i)) taken.push_back(names[i] = columns_[i].name);
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (isKept(i)) taken.push_back(names[i] = statVariableName(columns_[i].name, taken));
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ScoreColumn& column = columns_[i];
-    const bool kept = i >= 1 && i <= settings_.keptNames.size();
-    const bool isNumeric = column.numeric || (kept && allNumbers_[i] && rows_ > 0);
-    names.push_back(statVariableName(column.name, names));
-    columns.push_back({names.back(), column.label, isNumeric, widths_[i], column.yesNo});
+    const bool isNumeric = column.numeric || (isKept(i) && allNumbers_[i] && rows_ > 0);
+    columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo});
     numeric.push_back(isNumeric);
   }
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
@@ -219,7 +231,12 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     }
     return true;
   };
-  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink);
+  auto restart = [&] {
+    buffer.clear();
+    position = 0;
+    return spool_.rewind() == platform::FileError::None;
+  };
+  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink, restart);
   if (readFailed) return "the scratch file of the scores cannot be read";
   return error;
 }

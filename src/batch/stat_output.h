@@ -46,8 +46,11 @@ class StatScoresOutput {
  public:
   StatScoresOutput(StatFormat format, const ScoringKey& key, const FormatSettings& settings);
 
-  /// Spools one subject; the error text, or empty.
+  /// Spools one subject; the error text, or empty. A text longer than the
+  /// format holds is cut, and warning() names its columns.
   std::string add(const SubjectScores& scores);
+  /// The warning of the subject last added; empty for none.
+  const std::string& warning() const { return warning_; }
   /// Writes the file to the sink; the error text, or empty.
   std::string finish(const std::function<bool(std::string_view bytes)>& sink);
 
@@ -61,6 +64,7 @@ class StatScoresOutput {
   long rows_ = 0;
   std::string record_;
   std::vector<StatValue> values_;
+  std::string warning_;
 };
 
 }  // namespace batch

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "batch/csv_reader.h"
-#include "batch/sources.h"
+#include "batch/input_files.h"
+#include "batch/run_error.h"
 #include "batch/table_bytes.h"
 #include "batch/table_source.h"
 #include "batch/workbook_reader.h"
@@ -13,7 +14,7 @@ namespace batch {
 TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter,
                       const std::string& sheet) {
   TableFile tableFile{path, TableKind::Text, delimiter, nullptr, sheet};
-  if (byExtension && path != STANDARD_INPUT) tableFile.kind = tableKindOf(path);
+  if (byExtension && !isStandardInput(path)) tableFile.kind = tableKindOf(path);
   return tableFile;
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch/run_error.h"
-#include "batch/score_formats.h"
 #include "batch/table_input.h"
 #include "batch/table_source.h"
 #include "core/sheet.h"
@@ -23,14 +22,6 @@ struct ItemDifference {
 
 /// The items 1 to 90 on which the two sheets differ, in item order.
 std::vector<ItemDifference> differingItems(const core::ScoreSheet& first, const core::ScoreSheet& second);
-
-/// The list as CSV (item,first,second), JSON Lines (an object per item) and
-/// the table for people (with the sources and the summary line).
-std::string csvDifferences(const std::vector<ItemDifference>& differences);
-std::string jsonDifferences(const std::vector<ItemDifference>& differences);
-std::string tableDifferences(const std::vector<ItemDifference>& differences, const std::string& firstSource,
-                             const std::string& secondSource);
-
 
 /// One subject's row of a table of entries.
 struct EntryRow {
@@ -74,14 +65,5 @@ struct EntryTable {
 /// Reads a table of entries; its answers are kept as they stand, not recoded or checked.
 EntryTable readEntryTable(platform::FileReader& fs, const TableFile& tableFile, const ColumnChoice& columns,
                           const MissingMarkers& missing);
-
-/// The comparison as CSV (subject,item,first,second; a subject in one table
-/// only has an empty item and its row's place in its table's column), JSON
-/// Lines (an object per line of the CSV) and the table for people (with the
-/// sources and a closing line).
-std::string csvTableComparison(const TableComparison& comparison);
-std::string jsonTableComparison(const TableComparison& comparison);
-std::string tableTableComparison(const TableComparison& comparison, const std::string& firstSource,
-                                 const std::string& secondSource);
 
 }  // namespace batch

@@ -168,7 +168,7 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
   State& state = *state_;
   if (std::string error = state.open(); !error.empty()) return error;
   if (state.row >= LXW_ROW_MAX)
-    return "subject " + terminalText(s.subject) + ": an Excel sheet holds 1,048,575 subjects; not written";
+    return "subject " + excerpt(s.subject) + ": an Excel sheet holds 1,048,575 subjects; not written";
   // The row is gathered first, so that a text too long for a cell leaves no half row.
   std::size_t column = 0;
   const std::size_t kept = state.settings.keptNames.size();
@@ -197,7 +197,7 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
        }});
   if (refused) {
     const std::string name = *refused == 0 ? "subject" : *refused <= kept ? state.settings.keptNames[*refused - 1] : "source";
-    return "subject " + terminalText(s.subject.substr(0, 40)) + ": the " + terminalText(name) +
+    return "subject " + excerpt(s.subject) + ": the " + terminalText(name) +
            " is longer than the 32,767 characters of an Excel cell; not written";
   }
   for (lxw_col_t c = 0; c < state.columns.size(); ++c)

@@ -32,19 +32,22 @@ constexpr long ROW_LIMIT = 1048576;
 // The rows with a value in which the header is looked for.
 constexpr int HEADER_ROWS = 10;
 
-// An element's or attribute's name without its namespace prefix.
+// An element's or attribute's name without its namespace prefix, in one pass
+// over it (every cell's element and attributes come through here).
 std::string_view localName(const char* name) {
-  const std::string_view text(name);
-  const std::size_t colon = text.find(':');
-  return colon == std::string_view::npos ? text : text.substr(colon + 1);
+  const char* start = name;
+  const char* end = name;
+  for (; *end != '\0'; ++end)
+    if (*end == ':') start = end + 1;
+  return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 // The value of an attribute by its local name; with prefixed, only a prefixed
 // one ("r:id", not "sheetId").
 const char* attribute(const char** attributes, std::string_view name, bool prefixed = false) {
   for (const char** a = attributes; *a != nullptr; a += 2) {
-    const bool hasPrefix = std::strchr(*a, ':') != nullptr;
-    if (localName(*a) == name && hasPrefix == prefixed) return a[1];
+    const std::string_view local = localName(*a);
+    if (local == name && (local.data() != *a) == prefixed) return a[1];
   }
   return nullptr;
 }
@@ -356,13 +359,19 @@ struct SheetPart : XmlPart {
     if (name == "row") return startRow(attributes);
     if (!inRow) return;
     if (name == "c") {
-      const char* reference = attribute(attributes, "r");
+      // The reference, the type and the style, in one pass over the attributes.
+      const char *reference = nullptr, *cellType = nullptr, *cellStyle = nullptr;
+      for (const char** a = attributes; *a != nullptr; a += 2) {
+        const std::string_view local = localName(*a);
+        if (local.size() != 1 || local.data() != *a) continue;
+        if (local[0] == 'r') reference = a[1];
+        else if (local[0] == 't') cellType = a[1];
+        else if (local[0] == 's') cellStyle = a[1];
+      }
       const std::optional<std::size_t> at = reference != nullptr ? columnOf(reference) : std::optional(nextColumn);
       if (!at || *at >= COLUMN_LIMIT) return halt("a cell reference that names no cell of a sheet in row " + std::to_string(rowNumber));
       column = *at;
-      const char* cellType = attribute(attributes, "t");
       type = cellType != nullptr ? cellType : "n";
-      const char* cellStyle = attribute(attributes, "s");
       style = cellStyle != nullptr ? static_cast<std::size_t>(wholeNumber(cellStyle, 1 << 30).value_or(0)) : 0;
       raw.clear();
       inCell = true;
@@ -437,7 +446,7 @@ struct SheetPart : XmlPart {
     if (headerDone && column >= width) return;  // no column of the header
     if (cells.size() <= column) cells.resize(column + 1);
     if (cells[column].empty()) filled.push_back(column);
-    cells[column] = value;
+    cells[column].swap(value);
   }
 
   void finishRow() {
@@ -668,6 +677,19 @@ std::string readWorkbookFile(const std::string& path, const std::string& sheet, 
   std::string problem = readSource(source, error, sheet, rows, stopSignal);
   zip_error_fini(&error);
   return problem;
+}
+
+bool isWorkbookArchive(const std::string& path) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+  zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (source != nullptr && zip == nullptr) zip_source_free(source);
+  zip_error_fini(&error);
+  if (zip == nullptr) return false;
+  const bool found = zip_name_locate(zip, "xl/workbook.xml", 0) >= 0;
+  zip_discard(zip);
+  return found;
 }
 
 std::string readWorkbookBytes(std::string_view bytes, const std::string& sheet, const WorkbookRows& rows) {

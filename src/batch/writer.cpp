@@ -4,30 +4,20 @@
 #include "batch/stat_output.h"
 #include "batch/summary_formats.h"
 #include "batch/workbook_output.h"
+#include "batch/difference_formats.h"
+#include "batch/progress_formats.h"
 
 namespace batch {
 
 namespace {
 
-/// What the formats share: the output, the key and the settings. A comparison,
-/// the differences of two entries or tables and a summary come as the table
-/// unless a format has a form of its own.
+/// What the writers share: the output, the key and the settings.
 class TextWriter : public ScoreWriter {
  public:
   TextWriter(const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
       : key_(key), settings_(settings), output_(output) {}
   void begin() override {}
   std::string end() override { return {}; }
-  void progress(const std::vector<Progress>& all) override { output_.write(tableProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string& first,
-                   const std::string& second) override {
-    output_.write(tableDifferences(differences, first, second));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string& first,
-                       const std::string& second) override {
-    output_.write(tableTableComparison(comparison, first, second));
-  }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(tableSummary(lines, key_)); }
 
  protected:
   const ScoringKey& key_;
@@ -44,14 +34,6 @@ class CsvWriter final : public TextWriter {
     output_.writeAppended([&](std::string& out) { replaced_ += appendCsvRow(out, scores, settings_); });
     return {};
   }
-  void progress(const std::vector<Progress>& all) override { output_.write(csvProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
-    output_.write(csvDifferences(differences));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string&, const std::string&) override {
-    output_.write(csvTableComparison(comparison));
-  }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(csvSummary(lines)); }
   std::size_t controlsReplaced() const override { return replaced_; }
 
  private:
@@ -66,14 +48,6 @@ class JsonWriter final : public TextWriter {
     output_.writeAppended([&](std::string& out) { appendJsonLine(out, scores, settings_); });
     return {};
   }
-  void progress(const std::vector<Progress>& all) override { output_.write(jsonProgress(all, settings_)); }
-  void differences(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) override {
-    output_.write(jsonDifferences(differences));
-  }
-  void tableComparison(const TableComparison& comparison, const std::string&, const std::string&) override {
-    output_.write(jsonTableComparison(comparison));
-  }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(jsonSummary(lines)); }
 };
 
 /// The table for people: a block per subject.
@@ -86,8 +60,7 @@ class TableWriter final : public TextWriter {
   }
 };
 
-/// HTML: one page, a section per subject, or the summary's page; the
-/// differences of two entries or tables as the table.
+/// HTML: one page, a section per subject.
 class HtmlWriter final : public TextWriter {
  public:
   using TextWriter::TextWriter;
@@ -100,22 +73,18 @@ class HtmlWriter final : public TextWriter {
     output_.write(htmlEnd(settings_));
     return {};
   }
-  void progress(const std::vector<Progress>& all) override { output_.write(htmlProgress(all, settings_)); }
-  void summary(const std::vector<SummaryLine>& lines) override { output_.write(htmlSummary(lines, key_)); }
 };
 
-/// SPSS and Stata files: the subjects spooled, the file written at the end. A
-/// comparison, the differences of two entries or tables and a summary have no
-/// such file: the table.
+/// SPSS and Stata files: the subjects spooled, the file written at the end.
 class StatWriter final : public TextWriter {
  public:
-  StatWriter(Format format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
-      : TextWriter(key, settings, output),
-        stat_(format == Format::Sav ? StatFormat::Sav : StatFormat::Dta, key, settings) {}
+  StatWriter(StatFormat format, const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output)
+      : TextWriter(key, settings, output), stat_(format, key, settings) {}
   std::string subject(const SubjectScores& scores) override {
     if (error_.empty()) return error_ = stat_.add(scores);
     return {};  // reported once
   }
+  std::string subjectWarning() const override { return error_.empty() ? stat_.warning() : std::string(); }
   std::string end() override {
     return stat_.finish([&](std::string_view bytes) {
       output_.write(bytes);
@@ -129,7 +98,7 @@ class StatWriter final : public TextWriter {
 };
 
 /// Excel workbooks: a row per subject as it comes, the file put together at
-/// the end. A comparison, the differences and a summary: the table.
+/// the end.
 class WorkbookWriter final : public TextWriter {
  public:
   using TextWriter::TextWriter;
@@ -148,20 +117,110 @@ class WorkbookWriter final : public TextWriter {
   WorkbookScoresOutput workbook_{key_, settings_};
 };
 
+template <class Writer>
+std::unique_ptr<ScoreWriter> writerOf(const ScoringKey& key, const FormatSettings& settings, BufferedOutput& output) {
+  return std::make_unique<Writer>(key, settings, output);
+}
+
+template <StatFormat format>
+std::unique_ptr<ScoreWriter> statWriterOf(const ScoringKey& key, const FormatSettings& settings,
+                                          BufferedOutput& output) {
+  return std::make_unique<StatWriter>(format, key, settings, output);
+}
+
+// The texts that CSV and JSON write without the sources, and the summary without the key.
+std::string csvDifferencesOf(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) {
+  return csvDifferences(differences);
+}
+std::string jsonDifferencesOf(const std::vector<ItemDifference>& differences, const std::string&, const std::string&) {
+  return jsonDifferences(differences);
+}
+std::string csvTableComparisonOf(const TableComparison& comparison, const std::string&, const std::string&) {
+  return csvTableComparison(comparison);
+}
+std::string jsonTableComparisonOf(const TableComparison& comparison, const std::string&, const std::string&) {
+  return jsonTableComparison(comparison);
+}
+std::string csvSummaryOf(const std::vector<SummaryLine>& lines, const ScoringKey&) { return csvSummary(lines); }
+std::string jsonSummaryOf(const std::vector<SummaryLine>& lines, const ScoringKey&) { return jsonSummary(lines); }
+
+// The HTML page of the differences of two entries or tables is the table for
+// people (chosen here, row by row, as every format's texts are).
+constexpr FormatRow FORMATS[] = {
+    {Format::Table, "table", {"txt", nullptr}, false, writerOf<TableWriter>, tableProgress, tableDifferences,
+     tableTableComparison, tableSummary},
+    {Format::Csv, "csv", {"csv", nullptr}, false, writerOf<CsvWriter>, csvProgress, csvDifferencesOf,
+     csvTableComparisonOf, csvSummaryOf},
+    {Format::Json, "json", {"json", "jsonl"}, false, writerOf<JsonWriter>, jsonProgress, jsonDifferencesOf,
+     jsonTableComparisonOf, jsonSummaryOf},
+    {Format::Html, "html", {"html", "htm"}, false, writerOf<HtmlWriter>, htmlProgress, tableDifferences,
+     tableTableComparison, htmlSummary},
+    {Format::Sav, "sav", {"sav", nullptr}, true, statWriterOf<StatFormat::Sav>, nullptr, nullptr, nullptr, nullptr},
+    {Format::Dta, "dta", {"dta", nullptr}, true, statWriterOf<StatFormat::Dta>, nullptr, nullptr, nullptr, nullptr},
+    {Format::Xlsx, "xlsx", {"xlsx", nullptr}, true, writerOf<WorkbookWriter>, nullptr, nullptr, nullptr, nullptr},
+};
+
+// The extension of a path's last entry, in lower case; empty for none.
+std::string lowerExtension(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
 }  // namespace
+
+std::span<const FormatRow> formatTable() { return FORMATS; }
+
+const FormatRow& formatRow(Format format) {
+  for (const FormatRow& row : FORMATS)
+    if (row.format == format) return row;
+  return FORMATS[0];
+}
+
+const FormatRow* formatNamed(std::string_view name) {
+  for (const FormatRow& row : FORMATS)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+Format formatOfPath(std::string_view path) {
+  const std::string extension = lowerExtension(path);
+  for (const FormatRow& row : FORMATS)
+    for (const char* known : row.extensions)
+      if (known != nullptr && extension == known) return row.format;
+  return Format::Csv;
+}
+
+std::string unwrittenFormatOf(std::string_view path) {
+  static constexpr std::pair<const char*, const char*> UNWRITTEN[] = {
+      {"xls", "an Excel 97-2003 workbook"},      {"ods", "an OpenDocument spreadsheet"},
+      {"parquet", "a Parquet file"}, {"feather", "a Feather file"},     {"rds", "an R data file"},
+      {"rdata", "an R data file"},   {"pdf", "a PDF document"},
+  };
+  const std::string extension = lowerExtension(path);
+  for (const auto& [name, kind] : UNWRITTEN)
+    if (extension == name) return kind;
+  return {};
+}
+
+std::string formatNames(bool (*has)(const FormatRow& row)) {
+  std::vector<const char*> names;
+  for (const FormatRow& row : FORMATS)
+    if (has(row)) names.push_back(row.name);
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return list;
+}
 
 std::unique_ptr<ScoreWriter> makeWriter(Format format, const ScoringKey& key, const FormatSettings& settings,
                                         BufferedOutput& output) {
-  switch (format) {
-    case Format::Csv: return std::make_unique<CsvWriter>(key, settings, output);
-    case Format::Json: return std::make_unique<JsonWriter>(key, settings, output);
-    case Format::Html: return std::make_unique<HtmlWriter>(key, settings, output);
-    case Format::Sav:
-    case Format::Dta: return std::make_unique<StatWriter>(format, key, settings, output);
-    case Format::Xlsx: return std::make_unique<WorkbookWriter>(key, settings, output);
-    case Format::Table: break;
-  }
-  return std::make_unique<TableWriter>(key, settings, output);
+  return formatRow(format).writer(key, settings, output);
 }
 
 }  // namespace batch

@@ -108,4 +108,8 @@ class OpenDirectory {
 FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
                              int (*stopSignal)() = nullptr);
 
+/// forEachRegularFile of the hidden names only (a leading ".", "." and ".." aside).
+FileError forEachHiddenRegularFile(const std::string& directory, const std::function<void(std::string_view)>& hiddenFile,
+                                   int (*stopSignal)() = nullptr);
+
 }  // namespace platform

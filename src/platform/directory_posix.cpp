@@ -190,8 +190,11 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return identity;
 }
 
-FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
-                             int (*stopSignal)()) {
+namespace {
+
+// The regular files of a directory whose names are hidden (a leading ".") or not.
+FileError forEachEntry(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
+                       int (*stopSignal)(), bool hidden) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return fileErrorFromErrno(errno);
   const int dirFd = ::dirfd(dir);
@@ -208,7 +211,7 @@ FileError forEachRegularFile(const std::string& directory, const std::function<v
       if (errno != 0) error = fileErrorFromErrno(errno);
       break;
     }
-    if (entry->d_name[0] == '.') continue;
+    if ((entry->d_name[0] == '.') != hidden) continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat st;
@@ -218,6 +221,18 @@ FileError forEachRegularFile(const std::string& directory, const std::function<v
   }
   ::closedir(dir);
   return error;
+}
+
+}  // namespace
+
+FileError forEachRegularFile(const std::string& directory, const std::function<void(std::string_view)>& regularFile,
+                             int (*stopSignal)()) {
+  return forEachEntry(directory, regularFile, stopSignal, false);
+}
+
+FileError forEachHiddenRegularFile(const std::string& directory, const std::function<void(std::string_view)>& hiddenFile,
+                                   int (*stopSignal)()) {
+  return forEachEntry(directory, hiddenFile, stopSignal, true);
 }
 
 }  // namespace platform

@@ -161,30 +161,6 @@ FileError walk(int root, DirectoryIndex& index, const std::vector<std::string>& 
 
 }  // namespace
 
-FileError fileErrorFromErrno(int error) {
-  switch (error) {
-    case 0: return FileError::None;
-    case ENOENT: return FileError::NotFound;
-    case ENOTDIR: return FileError::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return FileError::AccessDenied;
-    case EROFS: return FileError::ReadOnly;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case ETXTBSY: return FileError::Locked;
-    case EMFILE:
-    case ENFILE: return FileError::NoMoreFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return FileError::NoSpace;
-    case EIO: return FileError::DeviceError;
-    default: return FileError::Refused;
-  }
-}
-
 // ---- the file system ----
 
 PosixFileSystem::PosixFileSystem(PosixFileOptions options) : options_(options) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_error_posix.h"
 #include "platform/files.h"
 #include "platform/name_index_posix.h"
 #include "platform/replace_file.h"
@@ -29,9 +30,6 @@ struct PosixFileOptions {
   /// once (FileError::Interrupted). Null: reads are not interrupted.
   int (*stopSignal)() = nullptr;
 };
-
-/// The FileError that an errno value stands for.
-FileError fileErrorFromErrno(int error);
 
 /// Where a path below the working directory leads (files_posix.cpp).
 struct FoundPlace;

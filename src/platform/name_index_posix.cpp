@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/files_posix.h"
+#include "platform/file_error_posix.h"
 
 namespace platform {
 

@@ -1,4 +1,5 @@
 #include "batch/command_line.h"
+#include "batch/writer.h"
 
 #include <gtest/gtest.h>
 

@@ -110,10 +110,18 @@ TEST(ScoreSubject, MinAnsweredAtItsBoundary) {
   for (const Case& c : cases) {
     const SubjectScores scores = scoreSubject(sheet, key, ScoringRules{c.percent});
     EXPECT_EQ(scores.scales[5].mean.has_value(), c.hostilityMean) << c.percent;
-    EXPECT_EQ(scores.scales[5].total, 3.0f);
+    // The total goes with the mean: no partial total beside the whole ones of others.
+    EXPECT_EQ(scores.scales[5].total, c.hostilityMean ? std::optional<float>(3.0f) : std::nullopt) << c.percent;
     EXPECT_EQ(scores.scales[5].answered, 3);
-    // 3 of 90 answered: the GSI needs at most 3.33 %.
-    EXPECT_EQ(scores.gsi.has_value(), c.percent <= 100.0 * 3 / 90) << c.percent;
+    // 3 of 90 answered: the GSI needs at most 3.33 %, and PST and PSDI go with it.
+    const bool indices = c.percent <= 100.0 * 3 / 90;
+    EXPECT_EQ(scores.gsi.has_value(), indices) << c.percent;
+    EXPECT_EQ(scores.pst, indices ? std::optional<int>(3) : std::nullopt) << c.percent;
+    EXPECT_EQ(scores.psdi.has_value(), indices) << c.percent;
+    EXPECT_EQ(scores.answered, 3) << c.percent;
+    // A scale without any answer: at 0 its total is 0 (the interactive report's); above 0 withheld.
+    EXPECT_EQ(scores.scales[0].total, c.percent == 0 ? std::optional<float>(0.0f) : std::nullopt) << c.percent;
+    EXPECT_EQ(scores.scales[0].answered, 0);
   }
   // All 90 answered passes even 100 %.
   EXPECT_TRUE(scoreSubject(sheetOf(1), key, ScoringRules{100}).gsi.has_value());

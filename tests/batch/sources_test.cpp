@@ -75,8 +75,11 @@ TEST(ReadSubjects, GivesEverySourcesSubjectsInOrderAndReportsWhatCannotBeRead) {
   writeFile("visits/SHORT", "1\r\n2\r\n");
   writeFile("SINGLE", sheetText("3X"));
   writeFile("t.csv", tableText({"R1" + answers("1"), "R2,x" + answers("2").substr(2), "", "R3" + answers("0")}));
-  const StreamRun run = readAll({{false, "SINGLE"}, {true, "t.csv"}, {false, "visits"}, {false, "missing"}, {false, "-"}},
-                          sheetText("4"));
+  writeFile("words", "id,age,sex\r\nR1,34,F\r\n");
+  // t.csv named as an operand is read by its header as the table it is; words is refused.
+  const StreamRun run = readAll({{false, "SINGLE"}, {true, "t.csv"}, {false, "visits"}, {false, "missing"}, {false, "-"},
+                                 {false, "t.csv"}, {false, "words"}},
+                                sheetText("4"));
   const std::vector<std::string> expected = {
       "! SINGLE: warning: item 1: \"3X\" is not a plain number; read as 3, as LOAD reads it",
       "SINGLE SINGLE 3.000000",
@@ -86,8 +89,16 @@ TEST(ReadSubjects, GivesEverySourcesSubjectsInOrderAndReportsWhatCannotBeRead) {
       "A visits/A 1.000000",
       "B visits/B 2.000000",
       "! visits/SHORT: Input past end of file: the file ends after 2 of 90 items",
+      "! visits: warning: 1 file whose name begins with \".\" left out (.hidden); to score one, name it: scl90-score "
+      "visits/.hidden",
       "! missing: File not found",
       "- - 4.000000",
+      "R1 t.csv:2 1.000000",
+      "! t.csv:3: subject R2: item 1: \"x\" is not a number; not scored",
+      "R3 t.csv:5 0.000000",
+      "! words: looks like a table whose header names no item columns (separator ','; the names seen: \"id\", \"age\", "
+      "\"sex\"), neither a response file nor a table that scl90-score reads; a table's item columns are named by one "
+      "prefix and the numbers 1 to 90 (q1 ... q90); name them so and give the table as it is, or as --csv FILE",
   };
   // Only the first item's warning is looked at: every item of SINGLE has one.
   std::vector<std::string> events;

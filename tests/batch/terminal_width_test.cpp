@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "batch/compare.h"
+#include "batch/progress_formats.h"
 #include "support/sheets.h"
 
 namespace batch {

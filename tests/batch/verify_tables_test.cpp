@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "batch/difference_formats.h"
 #include "batch/verify.h"
 
 namespace batch {

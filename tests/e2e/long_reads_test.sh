@@ -7,6 +7,9 @@
 # its reading of an SPSS file of 2 GiB.
 source "$(dirname "$0")/lib.sh" "$1"
 SCORE=$(dirname "$PROGRAM")/scl90-score
+# Its first 16 KiB are blanks, so that scl90-score takes it for the text of a response file (a
+# file that begins with zero bytes is refused at once as binary); the rest is a hole.
+printf '%16384s' '' > "$WORK/SPARSE"
 truncate -s 4G "$WORK/SPARSE"
 
 # Milliseconds since the epoch.

@@ -169,6 +169,31 @@ PY
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
 "$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"
 "$SCORE" compare --order=when intake last > /dev/null 2> err.txt; [ $? = 2 ] || fail "--order without --table"
+# A visit entered twice with one order value (the same number, 9 and 9.0, the same date)
+# would be compared in the order of its rows: that subject is refused, naming it and the
+# value, in either order of the rows; the others are compared; status 1. Nothing compared
+# leaves -o's file as it was.
+python3 - <<'PY'
+rows = [("D1", "9", 1), ("D1", "9", 3), ("OK", "1", 1), ("OK", "2", 2), ("D2", "9", 1), ("D2", "9.0", 2),
+        ("D3", "2026-01-05", 1), ("D3", "2026-01-05", 2), ("D3", "2026-02-01", 0)]
+header = "patient,when," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n"
+for name, order in (("twice.csv", rows), ("twice-swapped.csv", [rows[1], rows[0]] + rows[2:])):
+    with open(name, "w") as f:
+        f.write(header + "".join("%s,%s,%s\r\n" % (p, w, ",".join([str(v)] * 90)) for p, w, v in order))
+with open("twice-only.csv", "w") as f:
+    f.write(header + "".join("%s,%s,%s\r\n" % (p, w, ",".join([str(v)] * 90)) for p, w, v in rows[:2]))
+PY
+for table in twice.csv twice-swapped.csv; do
+  "$SCORE" compare --format=csv --table=$table --id=patient --order=when > twice.out 2> err.txt; status=$?
+  [ "$status" = 1 ] || fail "$table: status $status, not 1"
+  for case in 'D1: the order value "9"' 'D2: the order value "9.0"' 'D3: the order value "2026-01-05"'; do
+    grep -qF "subject $case is that of $table:" err.txt || fail "$table: no refusal of $case: $(cat err.txt)"
+  done
+  [ "$(cut -d, -f1 twice.out | sort -u | tr '\n' ' ')" = "OK subject " ] || fail "$table: compared [$(cut -d, -f1 twice.out | sort -u)]"
+done
+printf 'earlier\n' > progress.csv
+"$SCORE" compare --table=twice-only.csv --id=patient --order=when -o progress.csv 2> err.txt; status=$?
+[ "$status/$(cat progress.csv)" = 1/earlier ] || fail "nothing compared: status $status, progress.csv [$(head -c 40 progress.csv)]"
 # The pages with the new parts (the critical box, the answers grid, labels, cut-offs, sections per
 # subject) stay valid HTML5 for the strict parser and for HTML Tidy.
 for page in out.html compare.html long.html; do

@@ -31,6 +31,17 @@ assert rows[0]["GSI"] == 4 and rows[3]["PSDI"] is None and rows[3]["PST"] == 0, 
 assert rows[1]["scales"]["HOS"] == {"n": 6, "items": 6, "total": 12, "mean": 2}, rows[1]["scales"]["HOS"]
 assert rows[4]["scales"]["ADD"]["items"] == 7 and rows[4]["item15"] == 1
 PY
+# The hidden file (a response file whose code begins with ".") is left out with one warning
+# that counts such files and says how to score one; a killed save's temporary and a draft of
+# scl90-form are no such files. Named, it is scored.
+[ "$(cat err.txt)" = 'scl90-score: files: warning: 1 file whose name begins with "." left out (.hidden); to score one, name it: scl90-score files/.hidden' ] ||
+  fail "directory: the hidden file: [$(cat err.txt)]"
+mkdir hidden && cp files/B hidden/B && cp files/B hidden/.Z && cp files/B hidden/.K && cp files/B hidden/.B.scl90.tmp &&
+  cp files/B "hidden/.B.0123456789abcdef.scl90.tmp" && cp files/B "hidden/.scl90-form+x1" && mkdir hidden/.git
+"$SCORE" --format=csv hidden > /dev/null 2> err.txt || fail "hidden files: status $?"
+[ "$(cat err.txt)" = 'scl90-score: hidden: warning: 2 files whose names begin with "." left out (.K, ...); to score one, name it: scl90-score hidden/.K' ] ||
+  fail "hidden files: [$(cat err.txt)]"
+"$SCORE" --format=csv hidden/.K 2> err.txt | grep -q '^\.K,hidden/\.K,90,' || fail "a hidden file named: not scored: $(cat err.txt)"
 
 # CSV output: formula guard and quoting, read back by a real CSV reader.
 "$SCORE" files > out.csv 2> err.txt
@@ -147,5 +158,58 @@ grep -qF "SUBJECT A   (files/A)" table.txt || fail "table: no subject line"
 grep -qF "item 15 (thoughts of ending one's life): 2   <<< ENDORSED >>>" table.txt || fail "table: no item 15 mark"
 grep -qF "██████████" table.txt || fail "table: no bars"
 grep -q $'\e' table.txt && fail "table: an escape byte reached the output"
+
+# --min-answered withholds every number that compares subjects: a scale below the share has
+# no total and no mean, and below it over the 90 items there is no GSI, PST or PSDI; the
+# answered counts stay. Cases: subject, answered items, the expected fields.
+python3 - <<'PY'
+hostility = [11, 24, 63, 67, 74, 81]
+header = ["id"] + ["q%d" % i for i in range(1, 91)]
+rows = [
+    ["FULL"] + ["2"] * 90,                                                       # everything
+    ["HOS2"] + ["" if i in hostility[2:] else "2" for i in range(1, 91)],        # 2 of 6 HOS: withheld
+    ["HALF"] + ["3" if i <= 40 else "" for i in range(1, 91)],                   # 40 of 90: no indices
+]
+open("minimum.csv", "w").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+PY
+"$SCORE" --csv minimum.csv --min-answered=50 --format=csv > minimum.out 2> err.txt || fail "--min-answered: status $?"
+"$SCORE" --csv minimum.csv --min-answered=50 --format=json > minimum.json 2> err.txt || fail "--min-answered json: status $?"
+"$SCORE" --csv minimum.csv --min-answered=50 --format=table > minimum.txt 2> err.txt || fail "--min-answered table: status $?"
+python3 - <<'PY' || fail "--min-answered withholds the comparing numbers"
+import csv, json
+rows = {r["subject"]: r for r in csv.DictReader(open("minimum.out", newline=""))}
+cases = [
+    ("FULL", {"HOS_n": "6", "HOS_total": "12", "HOS_mean": "2", "GSI": "2", "PST": "90", "PSDI": "2", "answered": "90"}),
+    ("HOS2", {"HOS_n": "2", "HOS_total": "", "HOS_mean": "", "SOM_total": "24", "GSI": "2", "PST": "86", "answered": "86"}),
+    ("HALF", {"SOM_n": "5", "SOM_total": "", "SOM_mean": "", "OC_n": "5", "OC_total": "15", "OC_mean": "3",
+              "GSI": "", "PST": "", "PSDI": "", "answered": "40", "HOS_n": "2", "HOS_total": ""}),
+]
+for subject, fields in cases:
+    for name, value in fields.items():
+        assert rows[subject][name] == value, (subject, name, rows[subject][name], value)
+objects = {o["subject"]: o for o in map(json.loads, open("minimum.json"))}
+assert objects["HOS2"]["scales"]["HOS"] == {"n": 2, "items": 6, "total": None, "mean": None}, objects["HOS2"]["scales"]["HOS"]
+assert (objects["HALF"]["GSI"], objects["HALF"]["PST"], objects["HALF"]["PSDI"]) == (None, None, None), objects["HALF"]
+table = open("minimum.txt").read().split("SUBJECT ")
+half = [t for t in table if t.startswith("HALF")][0]
+assert "GSI n/a   PST n/a   PSDI n/a   answered 40 of 90" in half, half
+assert "(too few answered)" in half, half
+PY
+# The HTML report's table and chart say "too few answered" of a scale with answers, never "no answers".
+"$SCORE" --csv minimum.csv --min-answered=50 --format=html > minimum.html 2> err.txt || fail "--min-answered html: status $?"
+python3 - <<'PY' || fail "--min-answered in the HTML report"
+import re
+page = open("minimum.html").read()
+hos2 = page[page.index("HOS2"):page.index("HALF")]
+gap = re.search(r'<text class="gap" data-scale="HOS"[^>]*>(.*?)</text>', hos2).group(1)
+assert " ".join(re.findall(r">([^<]+)<", gap + "<")) == "too few answered", gap
+assert "no answers" not in hos2 and "<td>too few answered</td>" in hos2, hos2[:300]
+PY
+# At the default 0 nothing is withheld: a scale without answers keeps its total 0.
+"$SCORE" --csv minimum.csv --format=csv 2> /dev/null | python3 -c '
+import csv, sys
+rows = {r["subject"]: r for r in csv.DictReader(sys.stdin)}
+assert rows["HALF"]["PST"] == "40" and rows["HALF"]["GSI"] == "3" and rows["HOS2"]["HOS_total"] == "4", rows["HALF"]
+' || fail "--min-answered=0 withholds something"
 
 finish

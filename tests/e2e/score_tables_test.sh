@@ -231,6 +231,97 @@ PY
     "$SCORE" --table "haven.$ext" --id=pid --keep=visit2 2> err.txt | sed "s/haven\.$ext:/haven.dta:/" > "haven-$ext.out"
     cmp -s "haven-$ext.out" haven-dta.out || fail "haven.$ext: $(cat err.txt) $(diff "haven-$ext.out" haven-dta.out | head -5)"
   done
+  # A kept column named like a computed one (--keep=GSI, a covariate PST, gsi in any case) is
+  # renamed kept_NAME with one warning; every format keeps the computed names and values, as
+  # R's read.csv, haven and Python's json read them.
+  python3 - <<'PY'
+header = ["id", "GSI", "PST", "gsi"] + ["q%d" % i for i in range(1, 91)]
+rows = [["K1", "99", "88", "77"] + ["2"] * 90, ["K2", "11", "22", "33"] + ["1"] * 45 + ["3"] * 45]
+open("clash-in.csv", "w").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+PY
+  for ext in csv sav dta json txt html; do
+    "$SCORE" --csv clash-in.csv --keep=GSI,PST,gsi -o "clash.$ext" 2> "clash-$ext.err" || fail "kept clash, $ext: status $?"
+    [ "$(cat "clash-$ext.err")" = "scl90-score: --keep: warning: kept columns named like computed ones are renamed in the output: GSI as kept_GSI, PST as kept_PST, gsi as kept_gsi_2" ] ||
+      fail "kept clash, $ext: said [$(cat "clash-$ext.err")]"
+  done
+  Rscript - > clash.out 2>&1 <<'R' || fail "kept clash read back: $(cat clash.out)"
+library(haven)
+for (file in c("clash.csv", "clash.sav", "clash.dta")) {
+  d <- switch(sub(".*[.]", "", file), csv = read.csv(file), sav = read_sav(file), dta = read_dta(file))
+  stopifnot(identical(names(d)[1:5], c("subject", "kept_GSI", "kept_PST", "kept_gsi_2", "source")))
+  stopifnot(all(d$GSI == c(2, 2)), all(d$PST == c(90, 90)), all(d$kept_GSI == c(99, 11)), all(d$kept_gsi_2 == c(77, 33)))
+  stopifnot(!any(grepl("^(GSI|PST)_2$|[.]1$", names(d))))
+}
+R
+  python3 - <<'PY' || fail "kept clash: JSON, table or HTML"
+import json
+rows = [json.loads(line) for line in open("clash.json")]
+assert rows[0]["GSI"] == 2 and rows[0]["PST"] == 90, rows[0]
+assert rows[0]["kept"] == {"kept_GSI": "99", "kept_PST": "88", "kept_gsi_2": "77"}, rows[0]["kept"]
+table = open("clash.txt").read()
+assert "kept_GSI 99" in table and "GSI 2.00" in table, table[:400]
+assert "kept_GSI: 99" in open("clash.html").read()
+PY
+
+  # A SAS transport file cut short (versions 5 and 8: its length no whole number of records,
+  # a cut at a record's end within a row, the last record gone) is refused naming the file,
+  # nothing of it scored; the whole file gives its 30 rows.
+  Rscript -e 'library(haven); x <- data.frame(pid = paste0("P", 1:30)); for (i in 1:90) x[[sprintf("q%d", i)]] <- (1:30 + i) %% 5
+              write_xpt(x, "cut5.xpt", version = 5); write_xpt(x, "cut8.xpt", version = 8)' > /dev/null 2>&1 ||
+    fail "haven cannot write .xpt"
+  for version in 5 8; do
+    size=$(stat -c %s "cut$version.xpt")
+    for length in $((size / 2)) $((size / 2 / 80 * 80)) $((size - 80)) $((size - 1)) "$size"; do
+      head -c "$length" "cut$version.xpt" > part.xpt
+      "$SCORE" --table part.xpt > part.csv 2> err.txt; status=$?
+      rows=$(($(wc -l < part.csv) - 1))
+      if [ "$length" = "$size" ]; then
+        [ "$status/$rows" = 0/30 ] || fail "xpt $version whole: status $status, $rows rows: $(cat err.txt)"
+      else
+        [ "$status/$rows" = 1/0 ] || fail "xpt $version cut at $length of $size: status $status, $rows rows"
+        grep -q "^scl90-score: part.xpt: not a readable data file: a SAS transport file cut short (.*); nothing of it is scored$" err.txt ||
+          fail "xpt $version cut at $length: said [$(cat err.txt)]"
+      fi
+    done
+  done
+
+  # Long kept texts: 20 subjects, texts of every length around SPSS's segments and Stata's
+  # str# limit, and two long ones in the middle (4,100 bytes of UTF-8 and 40,000 bytes).
+  # Every subject is written, each text whole (Stata: strL; SPSS: very long strings), but
+  # for the two beyond what an SPSS string holds, cut with a warning.
+  python3 - <<'PY'
+lengths = [5, 252, 253, 255, 256, 504, 510, 511, 2045, 4100, 2046, 40000, 765, 1020, 32766, 32767, 9, 254, 257, 1]
+header = ["id", "notes", "age"] + ["q%d" % i for i in range(1, 91)]
+rows = []
+for n, length in enumerate(lengths, 1):
+    note = ("\u00e9" * 2000 + "x" * 100) if length == 4100 else ("%02d" % n) + "z" * (length - 2) if length > 2 else "n" * length
+    rows.append(["S%d" % n, note, str(20 + n)] + [str((n + i) % 5) for i in range(1, 91)])
+open("long.csv", "w", encoding="utf-8").write("\n".join(",".join(r) for r in [header] + rows) + "\n")
+open("long-notes.txt", "w", encoding="utf-8").write("\n".join(r[1] for r in rows) + "\n")
+PY
+  for ext in sav dta; do
+    "$SCORE" --csv long.csv --keep=notes,age -o "long.$ext" 2> "long-$ext.err"; status=$?
+    [ "$status" = 0 ] || fail "long texts, $ext: status $status: $(cat "long-$ext.err")"
+  done
+  for row in 12 16; do
+    grep -qxF "scl90-score: long.csv:$((row + 1)): warning: subject S$row: a text longer than an SPSS string holds (32766 bytes) cut to fit: notes" long-sav.err ||
+      fail "long texts, sav: said [$(cat long-sav.err)]"
+  done
+  [ ! -s long-dta.err ] || fail "long texts, dta: said [$(cat long-dta.err)]"
+  Rscript - > long.out 2>&1 <<'R' || fail "long texts read back by haven: $(cat long.out)"
+library(haven)
+notes <- readLines("long-notes.txt", encoding = "UTF-8")
+for (file in c("long.sav", "long.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(nrow(d) == 20, all(d$subject == paste0("S", 1:20)), all(d$age == 20 + 1:20))
+  expected <- notes
+  if (grepl("sav$", file)) expected[c(12, 16)] <- substr(notes[c(12, 16)], 1, 32766)
+  bad <- which(d$notes != expected)
+  if (length(bad) > 0) stop(file, ": notes of rows ", paste(bad, collapse = " "), " differ: ",
+                            paste(nchar(d$notes[bad], type = "bytes"), collapse = " "))
+  stopifnot(all(d$answered == 90), !any(is.na(d$GSI)))
+}
+R
 else
   echo "skipped: the SPSS and Stata round trips need R's haven and readstat (tools/install-deps.sh --tests)"
 fi
