@@ -217,6 +217,26 @@ done
 [ ! -e large-scores.xlsx ] || fail "a stopped run left its workbook"
 [ -z "$(ls -A scratch)" ] || fail "a stopped run left its scratch folder: $(ls -A scratch)"
 
+# A workbook given as an operand is recognised by its content, also when its first bytes do not
+# show it: openpyxl puts [Content_Types].xml and xl/workbook.xml after the sheets.
+/usr/bin/python3 - <<'PY' || fail "writing the exported workbook"
+import openpyxl, random
+random.seed(5)
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["id"] + ["q%d" % i for i in range(1, 91)])
+for n in range(3000):
+    ws.append(["E%d" % n] + [random.randint(0, 4) for _ in range(90)])
+wb.save("export")
+head = open("export", "rb").read(16384)
+assert head.startswith(b"PK") and b"xl/workbook.xml" not in head and b"[Content_Types].xml" not in head
+PY
+mkdir -p exports && cp export exports/
+for operand in export exports; do
+  "$SCORE" "$operand" > operand.csv 2> err.txt || fail "the workbook $operand as an operand: $(cat err.txt)"
+  [ "$(grep -c '^E[0-9]*,export' operand.csv)" = 3000 ] || fail "the workbook $operand as an operand: $(head -c 300 operand.csv)"
+done
+
 # Damaged workbooks: each refused with a message naming the file, status 1, no crash.
 /usr/bin/python3 - <<'PY' || fail "writing the damaged workbooks"
 import zipfile

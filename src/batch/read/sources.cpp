@@ -10,6 +10,7 @@
 #include "batch/read/table_scan.h"
 #include "batch/read/table_source.h"
 #include "batch/common/text.h"
+#include "batch/read/workbook_reader.h"
 #include "platform/directory.h"
 #include "platform/replace_file.h"
 #include "textio/failure.h"
@@ -42,8 +43,12 @@ std::string joinPath(const std::string& directory, const std::string& name) {
 
 namespace {
 
-// An input of a file's kind by its first bytes.
-Input inputOfContent(const std::string& path, const ContentLook& look) {
+// An input of a file's kind by its first bytes; a zip archive is a workbook
+// when it holds xl/workbook.xml, which its first bytes need not show.
+Input inputOfContent(const std::string& path, std::string_view first) {
+  ContentLook look = lookAtContent(first);
+  if (look.kind == ContentLook::Kind::Refused && first.starts_with("PK\x03\x04") && isWorkbookArchive(path))
+    look = {ContentLook::Kind::Table, TableKind::Workbook, {}};
   switch (look.kind) {
     case ContentLook::Kind::Table: return {InputKind::Table, path, false, look.tableKind, {}};
     case ContentLook::Kind::Refused: return {InputKind::Refused, path, false, {}, look.refusal};
@@ -70,7 +75,7 @@ Input resolveInput(const Source& source) {
     have += block.count;
   }
   first.resize(have);
-  return inputOfContent(source.path, lookAtContent(first));
+  return inputOfContent(source.path, first);
 }
 
 void reportWarnings(const Subject& subject, Diagnostics& diagnostics) {
@@ -152,7 +157,7 @@ struct DirectoryReading {
       if (!file) break;
       HeldFile held{file->name, joinPath(path, file->name), {}, file->leadsOutside};
       if (!held.leadsOutside && file->openError == platform::FileError::None)
-        held.byContent = inputOfContent(held.path, lookAtContent(file->bytes));
+        held.byContent = inputOfContent(held.path, file->bytes);
       if (!held.leadsOutside && held.responseFile()) {
         ReadAheadFiles served(*file);
         held.reading = readResponseFile(served, held.path);

@@ -679,6 +679,19 @@ std::string readWorkbookFile(const std::string& path, const std::string& sheet, 
   return problem;
 }
 
+bool isWorkbookArchive(const std::string& path) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+  zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (source != nullptr && zip == nullptr) zip_source_free(source);
+  zip_error_fini(&error);
+  if (zip == nullptr) return false;
+  const bool found = zip_name_locate(zip, "xl/workbook.xml", 0) >= 0;
+  zip_discard(zip);
+  return found;
+}
+
 std::string readWorkbookBytes(std::string_view bytes, const std::string& sheet, const WorkbookRows& rows) {
   zip_error_t error;
   zip_error_init(&error);

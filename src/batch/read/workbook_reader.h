@@ -38,6 +38,10 @@ struct WorkbookRows {
 std::string readWorkbookFile(const std::string& path, const std::string& sheet, const WorkbookRows& rows,
                              int (*stopSignal)() = nullptr);
 
+/// Whether the file at path is a zip archive that holds xl/workbook.xml (an
+/// operand recognised by its content: the part may lie anywhere in the archive).
+bool isWorkbookArchive(const std::string& path);
+
 /// Reads a workbook held in memory (as the fuzz target feeds it).
 std::string readWorkbookBytes(std::string_view bytes, const std::string& sheet, const WorkbookRows& rows);
 
