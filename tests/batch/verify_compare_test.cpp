@@ -174,5 +174,50 @@ TEST(HtmlReport, TheTAxisReachesTheLargestTAndTheCaseThresholdIsDrawnAndNamed) {
   }
 }
 
+
+// The places across the first panel of each administration's mark.
+std::vector<double> panelPlaces(const std::string& html) {
+  const std::string panel = html.substr(0, html.find("</svg>"));
+  std::vector<double> xs;
+  const std::regex mark(R"re(<circle class="mark" data-administration="[0-9]+" data-value="[0-9.]+" cx="([0-9.]+)")re");
+  for (auto it = std::sregex_iterator(panel.begin(), panel.end(), mark); it != std::sregex_iterator(); ++it)
+    xs.push_back(std::stod((*it)[1]));
+  return xs;
+}
+
+TEST(ProgressChart, VisitsStandByTheirDatesWhenEachHasOne) {
+  const ScoringKey key = loadScoringKey();
+  std::vector<SubjectScores> administrations;
+  for (float value : {3.0f, 2.0f, 1.0f, 0.5f}) administrations.push_back(scoreSubject(sheetOf(value), key, ScoringRules{}));
+  struct Case {
+    const char* what;
+    std::vector<std::string> labels, dates;  // dates: the administrations' own
+    std::vector<double> days;                // empty: evenly
+  };
+  const Case cases[] = {
+      {"labels of dates", {"2026-01-05", "2026-01-06", "2026-02-16", "2026-04-06T09:30"}, {}, {0, 1, 42, 91}},
+      {"the files' dates", {"intake", "week 1", "week 6", "week 13"},
+       {"2026-01-05", "2026-01-12", "2026-02-16", "2026-04-06"}, {0, 7, 42, 91}},
+      {"labels of text", {"intake", "week 1", "week 6", "week 13"}, {}, {}},
+      {"one date missing", {"2026-01-05", "2026-01-06", "later", "2026-04-06"}, {}, {}},
+      {"dates out of order", {"2026-02-16", "2026-01-06", "2026-03-01", "2026-04-06"}, {}, {}},
+      {"all on one day", {"2026-01-05", "2026-01-05", "2026-01-05", "2026-01-05"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SubjectScores> dated = administrations;
+    for (std::size_t i = 0; i < c.dates.size(); ++i) dated[i].date = c.dates[i];
+    const Progress p = compareAdministrations(dated, key, ChangeNorms{}, c.labels);
+    EXPECT_EQ(placedByDate(p), !c.days.empty()) << c.what;
+    const std::vector<double> xs = panelPlaces(progressChart(p));
+    ASSERT_EQ(xs.size(), 4u) << c.what;
+    const double span = xs.back() - xs.front();
+    ASSERT_GT(span, 0) << c.what;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const double share = c.days.empty() ? static_cast<double>(i) / 3 : c.days[i] / c.days.back();
+      EXPECT_NEAR((xs[i] - xs.front()) / span, share, 0.01) << c.what << ", administration " << i + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace batch
