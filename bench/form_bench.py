@@ -1,7 +1,7 @@
 """Load of scl90-form beside the floor of its durable saves, in one run.
 
-Phase 1, tablets: 1, 50, 100 and 200 simulated tablets (each from a loopback address of its
-own, 127.0.1.N, as devices on a clinic's network would be) answer all 90 items at once, each
+Phase 1, tablets: 1, 50, 100 and 200 simulated tablets (threads in 8 client processes, each
+tablet from a loopback address of its own, 127.0.1.N, as devices on a clinic's network would be) answer all 90 items at once, each
 page a POST; a tablet reconnects as a browser does (a request whose kept-alive connection was
 closed before an answer is sent again on a new one) and any other failure is a client error.
 Every response file must hold exactly what its tablet sent. Beside each, the floor: the durable
@@ -14,6 +14,7 @@ loopback addresses of their own (127.0.0.2 and up), while one patient answers a 
 
 The server's resident memory is sampled every 0.1 s through both phases."""
 import http.client
+import multiprocessing
 import os
 import random
 import re
@@ -57,15 +58,26 @@ class Memory(threading.Thread):
 
 
 class Tablet:
-    """One browser: a kept-alive connection from its own address, reopened as a browser reopens it."""
+    """One browser: a kept-alive connection from its own address, reopened as a browser reopens it;
+    its cookies kept, a redirect after a page followed."""
 
     def __init__(self, source):
-        self.source, self.connection, self.reconnects = source, None, 0
+        self.source, self.connection, self.reconnects, self.cookies = source, None, 0, {}
 
     def request(self, method, path, body=None):
+        for _ in range(4):
+            status, location, text = self.once(method, path, body)
+            if status != 303:
+                return status, text
+            method, path, body = "GET", location, None
+        raise RuntimeError("redirected too often")
+
+    def once(self, method, path, body):
         headers = {"Host": host_header}
         if body is not None:
             headers["Content-Type"] = "application/x-www-form-urlencoded"
+        if self.cookies:
+            headers["Cookie"] = "; ".join("%s=%s" % kv for kv in self.cookies.items())
         for attempt in range(2):
             fresh = self.connection is None
             if fresh:
@@ -75,10 +87,14 @@ class Tablet:
                 self.connection.request(method, path, body=body, headers=headers)
                 response = self.connection.getresponse()
                 text = response.read().decode()
+                for name, value in response.getheaders():
+                    if name.lower() == "set-cookie":
+                        key, _, val = value.split(";", 1)[0].partition("=")
+                        self.cookies[key.strip()] = val.strip()
                 if response.getheader("Connection", "").lower() == "close":
                     self.connection.close()
                     self.connection = None
-                return response.status, text
+                return response.status, response.getheader("Location", ""), text
             except (http.client.RemoteDisconnected, BrokenPipeError, ConnectionResetError):
                 self.connection.close()
                 self.connection = None
@@ -161,33 +177,58 @@ def floor(count):
     return times
 
 
+PROCESSES = int(os.environ.get("BENCH_PROCESSES", "8"))
+
+
 def tablets(count, prefix):
+    """count tablets at once, in up to PROCESSES client processes (threads within each), so that
+    the clients' own Python does not queue them behind one interpreter lock."""
     links = links_for(prefix, count)
     rng = random.Random(count)
     sheets = [{i: (None if rng.random() < 0.05 else rng.randrange(5)) for i in range(1, 91)} for _ in range(count)]
-    times, errors, devices = [], [], [Tablet("127.0.1.%d" % (t + 1)) for t in range(count)]
-    barrier = threading.Barrier(count)
+    barrier = multiprocessing.Barrier(count)
+    results = multiprocessing.Queue()
     ends = time.time() + 120
 
-    def run(number):
-        mine = []
-        try:
-            barrier.wait(timeout=30)
-            answer_all(devices[number], links[number], sheets[number], mine, ends)
-        except Exception as error:  # noqa: BLE001 - every failure is counted
-            with lock:
-                errors.append("tablet %d: %r" % (number, error))
-        with lock:
-            times.extend(mine)
+    def client(numbers):
+        times, errors, reconnects = [], [], 0
+        mine_lock = threading.Lock()
 
-    threads = [threading.Thread(target=run, args=(t,)) for t in range(count)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+        def run(number):
+            nonlocal reconnects
+            mine, device = [], Tablet("127.0.1.%d" % (number + 1))
+            try:
+                barrier.wait(timeout=30)
+                answer_all(device, links[number], sheets[number], mine, ends)
+            except Exception as error:  # noqa: BLE001 - every failure is counted
+                with mine_lock:
+                    errors.append("tablet %d: %r" % (number, error))
+            with mine_lock:
+                times.extend(mine)
+                reconnects += device.reconnects
+
+        threads = [threading.Thread(target=run, args=(n,)) for n in numbers]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        results.put((times, errors, reconnects))
+
+    groups = [list(range(count))[g::min(PROCESSES, count)] for g in range(min(PROCESSES, count))]
+    processes = [multiprocessing.get_context("fork").Process(target=client, args=(g,)) for g in groups]
+    for process in processes:
+        process.start()
+    times, errors, reconnects = [], [], 0
+    for _ in processes:
+        got_times, got_errors, got_reconnects = results.get(timeout=180)
+        times += got_times
+        errors += got_errors
+        reconnects += got_reconnects
+    for process in processes:
+        process.join()
     wrong = sum(1 for t in range(count)
                 if open(os.path.join(folder, "%s%03d" % (prefix, t)), "rb").read() != response_bytes(sheets[t]))
-    return times, errors, wrong, sum(d.reconnects for d in devices)
+    return times, errors, wrong, reconnects
 
 
 memory = Memory(server.process.pid)

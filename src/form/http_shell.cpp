@@ -149,12 +149,45 @@ int HttpShell::guessDelay(const Request& request, const std::string& what) {
 
 // ---- patient ----
 
+namespace {
+
+constexpr const char* DEVICE_COOKIE = "scl90_device";
+
+std::string pageLocation(const std::string& ticket, Page page) { return "/p/" + ticket + "?page=" + pageField(page); }
+
+}  // namespace
+
 Response HttpShell::patientOpen(const Request& request, const std::string& ticket) {
-  return patientAnswer(request, ticket, service_.open(ticket, request.remote));
+  // The device that holds the administration sees its pages again without a save: a page after
+  // the one sent, Back, a reload. Any other browser takes it over, and goes on where it stands.
+  const std::string cookie = request.cookie(DEVICE_COOKIE);
+  const std::size_t dot = cookie.find('.');
+  const auto fields = request.fields();
+  const auto asked = fields.find("page");
+  const std::optional<Page> page = asked == fields.end() ? std::nullopt : pageOfField(asked->second);
+  if (dot != std::string::npos) {
+    const PatientAnswer shown =
+        service_.show(ticket, cookie.substr(0, dot), cookie.substr(dot + 1), page, request.remote);
+    if (shown.kind == PatientAnswer::Show && asked != fields.end()) return patientAnswer(request, ticket, shown);
+    if (shown.kind == PatientAnswer::Show) return redirect(pageLocation(ticket, shown.page));
+    if (shown.kind != PatientAnswer::OtherDevice) return patientAnswer(request, ticket, shown);
+  }
+  const PatientAnswer opened = service_.open(ticket, request.remote);
+  if (opened.kind != PatientAnswer::Show) return patientAnswer(request, ticket, opened);
+  Response response = redirect(pageLocation(ticket, opened.page));
+  response.setHeader("Set-Cookie", std::string(DEVICE_COOKIE) + "=" + opened.administration.deviceId + "." +
+                                       opened.administration.deviceKey + "; Path=/p/" + ticket +
+                                       "; HttpOnly; SameSite=Strict" + (settings_.tls ? "; Secure" : ""));
+  return response;
 }
 
 Response HttpShell::patientSend(const Request& request, const std::string& ticket) {
-  return patientAnswer(request, ticket, service_.submit(ticket, request.fields(), request.remote));
+  const PatientAnswer sent = service_.submit(ticket, request.fields(), request.remote);
+  // Every page sent is answered by a redirect to a page that a GET shows: Back and a reload
+  // show pages, never "resubmit the form".
+  if (sent.kind == PatientAnswer::Show && !sent.notSaved) return redirect(pageLocation(ticket, sent.page));
+  if (sent.kind == PatientAnswer::ThankYou) return redirect("/p/" + ticket);
+  return patientAnswer(request, ticket, sent);
 }
 
 Response HttpShell::patientAnswer(const Request& request, const std::string& ticket, const PatientAnswer& result) {

@@ -127,8 +127,9 @@ void HttpShell::endStaffSession(const Request& request, Response& response) {
     ended = sessions_.erase(sha256Hex(cookie)) != 0;
   }
   if (ended) log_("staff session ended: a patient link was opened in its browser, from " + request.remote);
-  response.setHeader("Set-Cookie", std::string(STAFF_COOKIE) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
-                                       (settings_.tls ? "; Secure" : ""));
+  // Beside the device's own cookie, when the same answer sets it.
+  response.headers.emplace_back("Set-Cookie", std::string(STAFF_COOKIE) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                                  (settings_.tls ? "; Secure" : ""));
 }
 
 Response HttpShell::staffStart(const Request& request) {

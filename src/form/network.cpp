@@ -99,10 +99,12 @@ struct NetworkServer::Impl {
   std::optional<tcp::acceptor> acceptor;
   asio::steady_timer acceptPause{io};
   asio::thread_pool workers;
+  asio::thread_pool viewers;
   std::atomic<bool> stopped{false};
 
   Impl(HttpShell& s, NetworkSettings n, LogLine l)
-      : shell(s), settings(std::move(n)), log(std::move(l)), workers(static_cast<std::size_t>(settings.workers)) {}
+      : shell(s), settings(std::move(n)), log(std::move(l)), workers(static_cast<std::size_t>(settings.workers)),
+        viewers(static_cast<std::size_t>(settings.viewers)) {}
 
   void accept();
   void release(const std::string& address) {
@@ -199,7 +201,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     ++served_;
     keepAlive_ = parser_->keep_alive() && served_ < server_.settings.requestsPerConnection;
     beast::get_lowest_layer(stream_).expires_never();
-    asio::post(server_.workers, [self = this->shared_from_this(), request = std::move(parser_->request)]() mutable {
+    auto& pool = parser_->request.method == "POST" ? server_.workers : server_.viewers;
+    asio::post(pool, [self = this->shared_from_this(), request = std::move(parser_->request)]() mutable {
       Response response;
       try {
         response = self->server_.shell.handle(request);
@@ -310,6 +313,7 @@ NetworkServer::NetworkServer(HttpShell& shell, NetworkSettings settings, LogLine
 NetworkServer::~NetworkServer() {
   stop();
   impl_->workers.join();
+  impl_->viewers.join();
 }
 
 std::string NetworkServer::prepare() {

@@ -1,9 +1,9 @@
 #pragma once
 // The form's network layer: an event-driven HTTP/1.1 server (Boost.Beast on
 // Asio) in which a connection costs memory and a timer, never a thread. One
-// thread reads and writes every connection; a request read whole goes to a
-// small pool of workers (the shell, with its durable saves) and comes back to
-// be written; a wrong guess's delay is a timer. Bounds: the head's lines and
+// thread reads and writes every connection; a request read whole goes to one
+// of two small pools of workers (the shell: one pool for the POSTs with their
+// durable saves, one for the GETs) and comes back to be written; a wrong guess's delay is a timer. Bounds: the head's lines and
 // bytes as it is read, the body, a deadline for each head, the requests and
 // the age of a connection, the connections of one address.
 
@@ -23,7 +23,8 @@ struct NetworkSettings {
   std::chrono::milliseconds connectionLimit{60000}; ///< a connection open longer is shut down
   int requestsPerConnection = 5;
   int connectionsPerAddress = 32;
-  int workers = 64;
+  int workers = 64;   ///< for the requests that may save (POST)
+  int viewers = 16;   ///< for the others (GET): a page shown never waits behind others' saves
   std::string tlsCert, tlsKey;  ///< PEM files; both empty: plain HTTP
 };
 

@@ -225,7 +225,11 @@ std::string staffPage(const StaffView& view) {
       body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90</td><td>" +
               clockText(row.finished) + "</td><td>";
       body += row.failure.empty() ? "<a href=\"/staff/profile/" + row.id + "\">Profile of " + batch::htmlText(row.code) + "</a>"
-                                  : "not saved: " + batch::htmlText(row.failure) + " (the answers are kept in the draft)";
+                                  : "not saved: " + batch::htmlText(row.failure) +
+                                        " (the answers are kept in the draft)<form method=\"post\" action=\"/staff/write/" +
+                                        row.id + "\">" + hidden("token", view.token) +
+                                        "<button type=\"submit\" aria-label=\"Write the response file of " +
+                                        batch::htmlText(row.code) + " again\">Write again</button></form>";
       body += "</td></tr>\n";
     }
     body += "</tbody>\n</table>\n";

@@ -4,15 +4,9 @@
 #include <chrono>
 
 #include "form/secrets.h"
+#include "form/service_entry.h"
 
 namespace form {
-
-struct AdministrationService::Entry {
-  std::mutex turn;     ///< one request of the administration at a time
-  Administration a;    ///< read under the service's lock; written under it and the turn
-  std::string place;   ///< where its response file lands, for telling two codes of one file apart
-};
-
 namespace {
 
 bool blank(std::string_view code) { return code.find_first_not_of(' ') == std::string_view::npos; }
@@ -190,6 +184,28 @@ PatientAnswer AdministrationService::open(std::string_view ticket, std::string_v
   return answer;
 }
 
+PatientAnswer AdministrationService::show(std::string_view ticket, std::string_view device,
+                                          std::string_view deviceKey, std::optional<Page> page, std::string_view from) {
+  const std::shared_ptr<Entry> entry = entryOfTicket(ticket);
+  if (!entry) return PatientAnswer{};
+  const Administration a = current(*entry);
+  if (auto refused = refusedLink(a, from, true)) {
+    if (refused->kind == PatientAnswer::EndedByStaff) refused->kind = PatientAnswer::Closed;
+    return *refused;
+  }
+  PatientAnswer answer;
+  answer.administration = a;
+  if (a.deviceId.empty() || device != a.deviceId || !sameSecret(deviceKey, a.deviceKey)) {
+    answer.kind = PatientAnswer::OtherDevice;
+    return answer;
+  }
+  // Any page of its own: the device holds the administration (the pages after the one at which
+  // it goes on are reached by "Go to page" and by sending them).
+  answer.kind = PatientAnswer::Show;
+  answer.page = page.value_or(resumePage(a));
+  return answer;
+}
+
 std::optional<PatientAnswer> AdministrationService::readAnswers(const std::map<std::string, std::string>& form,
                                                                 Page page, Administration& next) {
   if (page.kind != PageKind::Items) return std::nullopt;
@@ -286,116 +302,6 @@ std::string AdministrationService::finish(Entry& entry, Administration& a) {
   if (const std::string error = folder_.saveDraft(a); !error.empty()) log_("draft of code " + a.code + " not saved: " + error);
   publish(entry, a);
   return a.failure;
-}
-
-EndResult AdministrationService::end(std::string_view id) {
-  EndResult result;
-  const std::shared_ptr<Entry> entry = entryOfId(id);
-  if (!entry) return result;
-  // A page of the patient's that is being saved goes first.
-  std::lock_guard<std::mutex> turn(entry->turn);
-  Administration a = current(*entry);
-  if (a.finished != 0) return result;
-  result.found = true;
-  result.code = a.code;
-  a.endedByStaff = true;
-  log_("code " + a.code + " ended by the staff");
-  result.failure = finish(*entry, a);
-  return result;
-}
-
-StartResult AdministrationService::handOutAgain(std::string_view id) {
-  StartResult result;
-  const std::shared_ptr<Entry> entry = entryOfId(id);
-  if (!entry) return result;
-  std::lock_guard<std::mutex> turn(entry->turn);
-  Administration next = current(*entry);
-  const std::string oldTicket = next.ticketHash;
-  if (next.finished != 0) return result;
-  const std::string ticket = randomHex(16);
-  next.ticketHash = sha256Hex(ticket);
-  next.deviceId.clear();
-  next.deviceKey.clear();
-  next.active = now();
-  next.expires = next.active + static_cast<std::int64_t>(settings_.ticketHours * 3600);
-  if (const std::string error = folder_.saveDraft(next); !error.empty()) {
-    result.refusal = next.code + ": the draft could not be saved: " + error;
-    result.failed = true;
-    return result;
-  }
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    entry->a = next;
-    byTicket_.erase(oldTicket);
-    byTicket_[next.ticketHash] = next.id;
-    tickets_[next.id] = ticket;
-  }
-  log_("code " + next.code + " handed out again with a new link");
-  result.id = next.id;
-  result.ticket = ticket;
-  return result;
-}
-
-EndResult AdministrationService::writeAgain(std::string_view id) {
-  EndResult result;
-  const std::shared_ptr<Entry> entry = entryOfId(id);
-  if (!entry) return result;
-  std::lock_guard<std::mutex> turn(entry->turn);
-  Administration a = current(*entry);
-  if (a.finished == 0 || a.failure.empty()) return result;
-  result.found = true;
-  result.code = a.code;
-  log_("code " + a.code + ": writing its response file again");
-  result.failure = finish(*entry, a);
-  return result;
-}
-
-std::vector<AdministrationSummary> AdministrationService::list() {
-  std::vector<std::string> expired;
-  std::vector<AdministrationSummary> rows;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    const std::int64_t time = now();
-    for (auto it = byId_.begin(); it != byId_.end();) {
-      const Administration& a = it->second->a;
-      if (a.finished != 0 && a.failure.empty() && a.expires < time) {
-        expired.push_back(a.id);
-        byTicket_.erase(a.ticketHash);
-        tickets_.erase(a.id);
-        it = byId_.erase(it);
-        continue;
-      }
-      rows.push_back(AdministrationSummary{a.id, a.code, answeredCount(a), a.started, a.finished, a.expires < time,
-                                           idle(a, time), tickets_.count(a.id) != 0, a.failure});
-      ++it;
-    }
-  }
-  for (const std::string& id : expired) folder_.removeDraft(id);
-  std::sort(rows.begin(), rows.end(), [](const AdministrationSummary& x, const AdministrationSummary& y) {
-    return x.finished != y.finished ? x.finished > y.finished : x.started > y.started;
-  });
-  return rows;
-}
-
-std::optional<std::string> AdministrationService::ticketOf(std::string_view id) {
-  std::lock_guard<std::mutex> guard(lock_);
-  const auto ticket = tickets_.find(id);
-  if (ticket == tickets_.end()) return std::nullopt;
-  return ticket->second;
-}
-
-std::string AdministrationService::codeOf(std::string_view id) {
-  const std::shared_ptr<Entry> entry = entryOfId(id);
-  return entry ? current(*entry).code : "";
-}
-
-Folder::Profile AdministrationService::profile(std::string_view id) {
-  const std::shared_ptr<Entry> entry = entryOfId(id);
-  if (!entry) return {};
-  const Administration a = current(*entry);
-  if (a.finished == 0 || !a.failure.empty()) return {};
-  std::lock_guard<std::mutex> folderGuard(folderLock_);
-  return folder_.profile(a.code);
 }
 
 }  // namespace form

@@ -103,6 +103,12 @@ class AdministrationService {
   /// A device opens the patient link: it takes the administration over.
   PatientAnswer open(std::string_view ticket, std::string_view from);
 
+  /// A device that holds the administration looks at one of its pages again (after a page was
+  /// sent, Back, a reload): nothing is saved. Empty page: the one at which it goes on;
+  /// OtherDevice when the device is not the one that holds it.
+  PatientAnswer show(std::string_view ticket, std::string_view device, std::string_view deviceKey,
+                     std::optional<Page> page, std::string_view from);
+
   /// A device sends a page: the form's fields as sent (token, device, page, go, item<N>).
   PatientAnswer submit(std::string_view ticket, const std::map<std::string, std::string>& form, std::string_view from);
 

@@ -148,6 +148,24 @@ try:
             axe(tablet, "item page")
         click_answers(tablet, answers)
         next_page(tablet)
+    # Back shows the page before with its answers, as a page, never "Confirm Form Resubmission";
+    # Forward and a reload show pages too, and nothing is sent twice.
+    check(page_number(tablet) == 4 and "?page=4" in tablet.current_url, "not page 4 at " + tablet.current_url)
+    draft = [n for n in os.listdir(folder) if n.startswith(".scl90-form+")][0]
+    before_back = open(os.path.join(folder, draft), "rb").read()
+    navigating(tablet, tablet.back)
+    check(page_number(tablet) == 3 and "?page=3" in tablet.current_url, "Back: page %s at %s" % (
+        page_number(tablet), tablet.current_url))
+    shown = {int(r.get_attribute("name")[4:]): int(r.get_attribute("value"))
+             for r in tablet.find_elements(By.CSS_SELECTOR, "input[type=radio]:checked")}
+    check(shown == {i: answers[i] for i in range(21, 31) if answers[i] is not None},
+          "Back: page 3 shows %r" % shown)
+    navigating(tablet, tablet.back)
+    check(page_number(tablet) == 2, "Back twice: page %s" % page_number(tablet))
+    navigating(tablet, tablet.forward)
+    navigating(tablet, tablet.refresh)
+    check(page_number(tablet) == 3, "Forward and reload: page %s" % page_number(tablet))
+    check(open(os.path.join(folder, draft), "rb").read() == before_back, "Back, Forward or a reload saved something")
     close(tablet)
 
     # Opened again, as a tablet without cookies: page 4.

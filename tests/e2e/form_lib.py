@@ -129,7 +129,12 @@ class Client:
                 key, _, val = pair.partition("=")
                 self.cookies[key.strip()] = val.strip()
         connection.close()
-        return response.status, dict((k.lower(), v) for k, v in response.getheaders()), text
+        headers = dict((k.lower(), v) for k, v in response.getheaders())
+        # The patient's pages answer a page sent with a redirect to the next one: followed, as a
+        # browser follows it (the staff's redirects are looked at by the tests themselves).
+        if response.status == 303 and path.startswith("/p/") and headers.get("location", "").startswith("/p/"):
+            return self.request("GET", headers["location"])
+        return response.status, headers, text
 
     def get(self, path, **kw):
         return self.request("GET", path, **kw)

@@ -159,8 +159,15 @@ TEST_F(ShellTest, APatientLinkOpenedInTheStaffsBrowserEndsTheStaffSession) {
   const std::size_t at = link.body.find("/p/", link.body.find("patient-link"));
   const std::string path = link.body.substr(at, link.body.find('"', at) - at);
   const Response opened = shell.handle(get(path, {{"Cookie", session}}));
-  EXPECT_EQ(opened.status, 200);
-  EXPECT_NE(opened.header("Set-Cookie").find("scl90_staff=; Path=/; Max-Age=0"), std::string::npos);
+  EXPECT_EQ(opened.status, 303);
+  int cookies = 0;
+  bool ended = false;
+  for (const auto& [name, value] : opened.headers) {
+    cookies += name == "Set-Cookie" ? 1 : 0;
+    ended = ended || value.find("scl90_staff=; Path=/; Max-Age=0") != std::string::npos;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(cookies, 2);  // and the device's own
   EXPECT_EQ(shell.handle(get("/staff", {{"Cookie", session}})).status, 403);
   EXPECT_EQ(shell.handle(get(started.header("Location"), {{"Cookie", session}})).status, 403);
 }
@@ -183,9 +190,28 @@ TEST_F(ShellTest, TheStaffStartAndLinkNeedTheSessionAndItsToken) {
   ASSERT_NE(at, std::string::npos);
   const std::size_t from = at + prefix.size();
   const std::string path = link.body.substr(from, link.body.find('"', from) - from);
+  // The link opened: taken over by this browser, whose cookie shows it the page.
   const Response opened = shell.handle(get(path));
-  EXPECT_EQ(opened.status, 200);
-  EXPECT_NE(opened.body.find("Before you start"), std::string::npos);
+  EXPECT_EQ(opened.status, 303);
+  EXPECT_EQ(opened.header("Location"), path + "?page=0");
+  const std::string device = opened.header("Set-Cookie");
+  EXPECT_NE(device.find("; Path=" + path + "; HttpOnly; SameSite=Strict"), std::string::npos);
+  const std::string cookie = device.substr(0, device.find(';'));
+  const Response shown = shell.handle(get(path + "?page=0", {{"Cookie", cookie}}));
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_NE(shown.body.find("Before you start"), std::string::npos);
+  // A page sent is answered by a redirect to the next one, which a GET shows.
+  const std::size_t tokenAt = shown.body.find("name=\"token\" value=\"") + 20;
+  const std::size_t deviceAt = shown.body.find("name=\"device\" value=\"") + 21;
+  Request sent = post(path, "page=0&go=next&token=" + shown.body.substr(tokenAt, 64) + "&device=" +
+                                shown.body.substr(deviceAt, 16));
+  const Response next = shell.handle(sent);
+  EXPECT_EQ(next.status, 303);
+  EXPECT_EQ(next.header("Location"), path + "?page=1");
+  EXPECT_NE(shell.handle(get(path + "?page=1", {{"Cookie", cookie}})).body.find("Page 1 of 9"), std::string::npos);
+  // The same link in the same browser goes on without taking anything over; without the cookie it takes over.
+  EXPECT_EQ(shell.handle(get(path, {{"Cookie", cookie}})).header("Set-Cookie"), "");
+  EXPECT_NE(shell.handle(get(path + "?page=1")).header("Set-Cookie"), "");
 }
 
 TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {

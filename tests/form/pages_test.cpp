@@ -104,6 +104,14 @@ TEST(StaffPages, CodesAreShownAsText) {
   EXPECT_NE(page.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""), std::string::npos);
   EXPECT_NE(page.find("<td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
   EXPECT_NE(page.find("<label for=\"replace\">replace the existing file</label>"), std::string::npos);
+  // A finished one whose file could not be written can be written again.
+  StaffView finished;
+  finished.token = "tk";
+  finished.finished.push_back({"00000000000000cc", "E&F", 90, 0, 1, false, false, false, "Disk full"});
+  const std::string failed = staffPage(finished);
+  EXPECT_NE(failed.find("not saved: Disk full"), std::string::npos);
+  EXPECT_NE(failed.find("<form method=\"post\" action=\"/staff/write/00000000000000cc\">"), std::string::npos);
+  EXPECT_EQ(failed.find("/staff/profile/00000000000000cc"), std::string::npos);
   // One left alone too long is handed out again, not shown by its old link.
   EXPECT_NE(page.find("<form method=\"post\" action=\"/staff/again/00000000000000bb\">"), std::string::npos);
   EXPECT_EQ(page.find("/staff/link/00000000000000bb"), std::string::npos);

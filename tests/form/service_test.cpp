@@ -322,3 +322,30 @@ TEST_F(ServiceTest, ALinkLeftAloneIsNotOpenedAgainAndTheStaffHandItOutAnew) {
 
 }  // namespace
 }  // namespace form
+
+namespace form {
+namespace {
+
+TEST_F(ServiceTest, TheDeviceThatHoldsItSeesItsPagesAgainWithoutASave) {
+  const StartResult started = service.start("SHOW1", false);
+  const PatientAnswer opened = service.open(started.ticket, "x");
+  const Administration& a = opened.administration;
+  PatientAnswer shown = service.submit(started.ticket, formOf(opened, {}), "x");
+  service.submit(started.ticket, formOf(shown, {{3, 4}}), "x");
+  const std::string draft = readFile(draftName(started.id));
+
+  const PatientAnswer back = service.show(started.ticket, a.deviceId, a.deviceKey, itemPage(1), "x");
+  EXPECT_EQ(back.kind, PatientAnswer::Show);
+  EXPECT_EQ(back.page, itemPage(1));
+  EXPECT_EQ(back.administration.sheet[3], 4.0f);
+  EXPECT_EQ(service.show(started.ticket, a.deviceId, a.deviceKey, std::nullopt, "x").page, itemPage(2));
+  EXPECT_EQ(service.show(started.ticket, a.deviceId, std::string(32, '0'), itemPage(1), "x").kind,
+            PatientAnswer::OtherDevice);
+  EXPECT_EQ(service.show(started.ticket, "", "", itemPage(1), "x").kind, PatientAnswer::OtherDevice);
+  EXPECT_EQ(readFile(draftName(started.id)), draft);  // nothing saved
+  service.open(started.ticket, "y");
+  EXPECT_EQ(service.show(started.ticket, a.deviceId, a.deviceKey, itemPage(1), "x").kind, PatientAnswer::OtherDevice);
+}
+
+}  // namespace
+}  // namespace form

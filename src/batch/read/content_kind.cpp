@@ -58,10 +58,8 @@ std::optional<ContentLook> otherFormat(std::string_view bytes) {
   return std::nullopt;
 }
 
-// The first line of a text (UTF-16 turned into UTF-8) as fields, with its separator.
-std::vector<std::string> firstLineFields(std::string_view bytes, char& separator) {
-  TableBytes text(bytesSource(bytes));
-  std::string line(text.firstLine());
+// A line of a text as fields, with its separator.
+std::vector<std::string> lineFields(std::string line, char& separator) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   separator = sniffSeparator(line);
   line += '\n';
@@ -86,6 +84,10 @@ std::string shownNames(const std::vector<std::string>& fields) {
   return text + (fields.size() > 4 ? ", ..." : "");
 }
 
+
+// The lines in which a table's header is looked for.
+constexpr std::size_t HEADER_LINES = 10;
+
 }  // namespace
 
 ContentLook lookAtContent(std::string_view first) {
@@ -106,8 +108,27 @@ ContentLook lookAtContent(std::string_view first) {
   if (!utf16 && first.find('\0') != std::string_view::npos)
     return refused("a binary file", "give response files as scl90 saves them, or a table as --csv or --table FILE");
   char separator = ',';
-  const std::vector<std::string> fields = firstLineFields(first, separator);
+  // The text as UTF-8 (a UTF-16 one turned), its lines.
+  TableBytes decoding(bytesSource(first));
+  std::string text;
+  char block[4096];
+  for (platform::BlockRead read; (read = decoding.read(block, sizeof block)).count > 0;) text.append(block, read.count);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size() && lines.size() < HEADER_LINES;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty()) lines.emplace_back();
+  const std::vector<std::string> fields = lineFields(lines[0], separator);
   if (namesItems(fields)) return table(TableKind::Text);
+  // A header of item columns below a title or notes: no response file, nor a table as it stands.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    char below = ',';
+    if (namesItems(lineFields(lines[i], below)))
+      return refused("a table whose header, on line " + std::to_string(i + 1) + ", names item columns below other lines",
+                     "take the lines above its header out, then give it as it is or as --csv FILE");
+  }
   const auto words = std::count_if(fields.begin(), fields.end(), [](const std::string& field) {
     return !trimmedField(field).empty() && !plainNumberValue(field);
   });
