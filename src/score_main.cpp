@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "batch/command_line.h"
-#include "batch/commands.h"
-#include "batch/text.h"
+#include "batch/cli/command_line.h"
+#include "batch/cli/commands.h"
+#include "batch/common/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/directory.h"

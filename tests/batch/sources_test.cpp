@@ -1,4 +1,4 @@
-#include "batch/sources.h"
+#include "batch/read/sources.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@ open("study-semicolon.txt", "w").write(text.replace(",", ";"))
 open("study-utf16.csv", "wb").write(b"\xff\xfe" + text.replace("\n", "\r\n").encode("utf-16-le"))
 open("partial.csv", "w").write(",".join(header[:40]) + "\n" + ",".join(rows[0][:40]) + "\n")  # 38 items: a table
 open("words.csv", "w").write("id,age,sex\nS1,34,F\n")
+open("titled.csv", "w").write("Study export; made-up\n\n" + text)  # a title and an empty line above the header
 open("binary.dat", "wb").write(b"\x00\x01\x02abc" * 50)
 for name, magic in [("book.xls", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"), ("data.parquet", b"PAR1"),
                     ("data.feather", b"ARROW1\x00\x00"), ("report.pdf", b"%PDF-1.4\n"), ("data.rds", b"\x1f\x8b\x08\x00"),
@@ -91,6 +92,7 @@ while IFS='|' read -r file looks; do
   [ "$(cut -d, -f1 got.csv | tr '\n' ' ')" = "subject CASE1 " ] || fail "$file: the run did not go on: $(cut -c1-30 got.csv)"
 done <<'CASES'
 words.csv|a table whose header names no item columns (separator ','; the names seen: "id", "age", "sex")
+titled.csv|a table whose header, on line 3, names item columns below other lines
 binary.dat|a binary file
 book.xls|an Excel 97-2003 workbook (or another OLE file)
 data.parquet|a Parquet file
