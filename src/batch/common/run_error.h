@@ -12,17 +12,12 @@
 
 namespace batch {
 
-/// The exit statuses of the three programs, by what they mean to a run of the companion.
-inline constexpr int EXIT_ALL_SCORED = program::EXIT_OK;
-inline constexpr int EXIT_SOME_FAILED = program::EXIT_FAILED;
-using program::EXIT_USAGE;
-
 /// An error of the run.
 struct RunError {
   std::string source;  ///< the file or table as named in messages ("standard input" for "-")
   long line = 0;       ///< the line of source at fault; 0 when it concerns the whole source
   std::string message;
-  int status = EXIT_SOME_FAILED;  ///< the exit status that the error gives the run
+  int status = program::EXIT_FAILED;  ///< the exit status that the error gives the run
 };
 
 /// The error as the program prints it: "SOURCE[:LINE]: message", the source's
@@ -30,7 +25,7 @@ struct RunError {
 std::string errorText(const RunError& error);
 
 /// The run's messages (one line each, without the program's name) and its exit
-/// status: the highest status of the errors, EXIT_ALL_SCORED without any.
+/// status: the highest status of the errors, program::EXIT_OK without any.
 class Diagnostics {
  public:
   explicit Diagnostics(std::function<void(std::string_view)> print) : print_(std::move(print)) {}
@@ -42,14 +37,14 @@ class Diagnostics {
   /// A line of its own, such as a summary of errors already reported.
   void note(std::string_view text) { print_(text); }
 
-  bool failed() const { return status_ != EXIT_ALL_SCORED; }
+  bool failed() const { return status_ != program::EXIT_OK; }
   /// The exit status of a command whose own result is result (verify's 1 for
   /// entries that differ): the higher of it and the errors'.
-  int exitStatus(int result = EXIT_ALL_SCORED) const { return result > status_ ? result : status_; }
+  int exitStatus(int result = program::EXIT_OK) const { return result > status_ ? result : status_; }
 
  private:
   std::function<void(std::string_view)> print_;
-  int status_ = EXIT_ALL_SCORED;
+  int status_ = program::EXIT_OK;
 };
 
 /// The text of a host's refusal, as the program's failure texts name it.

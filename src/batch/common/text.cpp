@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/hex.h"
 #include "platform/cp437.h"
 
 namespace batch {
@@ -96,7 +97,6 @@ std::string terminalText(std::string_view bytes) {
 }
 
 std::string excerpt(std::string_view bytes) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
   // Only the bytes that can make the excerpt are decoded (four per character at
   // most), cut before a character that the cut would split.
   std::size_t end = std::min(bytes.size(), 4 * EXCERPT_LENGTH + 4);
@@ -116,9 +116,7 @@ std::string excerpt(std::string_view bytes) {
       case '\t': out += "\\t"; break;
       default:
         if (isControl(point)) {
-          out += "\\x";
-          out += HEX[(point >> 4) & 15];
-          out += HEX[point & 15];
+          core::appendByteEscape(out, "\\x", static_cast<unsigned char>(point), true);
         } else {
           platform::appendUtf8(point, out);
         }
@@ -185,7 +183,6 @@ std::string_view unguardedField(std::string_view field) {
 std::string csvNumberField(std::optional<float> value) { return value ? shortestNumber(*value) : std::string(); }
 
 std::string jsonString(std::string_view bytes) {
-  static constexpr char HEX[] = "0123456789abcdef";
   std::string out = "\"";
   for (char c : utf8Text(bytes)) {
     const auto code = static_cast<unsigned char>(c);
@@ -197,9 +194,7 @@ std::string jsonString(std::string_view bytes) {
       case '\t': out += "\\t"; break;
       default:
         if (code < 0x20 || code == 0x7F) {
-          out += "\\u00";
-          out += HEX[code >> 4];
-          out += HEX[code & 15];
+          core::appendByteEscape(out, "\\u00", code);
         } else {
           out += c;
         }

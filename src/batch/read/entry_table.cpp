@@ -9,7 +9,7 @@ EntryTable readEntryTable(platform::FileReader& fs, const TableFile& tableFile, 
   EntryTable table;
   std::optional<TableLayout> layout;
   const auto error = [&](long line, std::string message) {
-    table.errors.push_back({tableFile.path, line, std::move(message), EXIT_USAGE});
+    table.errors.push_back({tableFile.path, line, std::move(message), program::EXIT_USAGE});
   };
   TableEvents events{
       [&](const std::vector<std::string>& names, const std::vector<bool>&, char separator) {

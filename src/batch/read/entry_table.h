@@ -13,7 +13,7 @@ namespace batch {
 
 /// A table of entries as read: its rows, or every reason it cannot be
 /// compared (the table, a record or a row that cannot be read, a subject
-/// named twice), each with EXIT_USAGE.
+/// named twice), each with program::EXIT_USAGE.
 struct EntryTable {
   std::vector<EntryRow> rows;
   std::vector<RunError> errors;

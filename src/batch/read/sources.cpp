@@ -297,7 +297,7 @@ NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
   if (choice.path.empty()) return load;
   platform::FileReader& fs = readerOf(choice.path, files);
   const std::string shown = sourceName(choice.path);
-  auto fault = [&](long line, const std::string& message) { load.error = RunError{shown, line, message, EXIT_USAGE}; };
+  auto fault = [&](long line, const std::string& message) { load.error = RunError{shown, line, message, program::EXIT_USAGE}; };
   if (choice.groupColumn.empty() && choice.clinicalGroup.empty()) {
     // One group, read as the file streams by.
     const platform::Opened opened = fs.openForReading(choice.path);

@@ -99,7 +99,7 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
 
 /// The norms of the run, read before anything is scored: one group (--group),
 /// or every group of the file (--group-by), and for compare a clinical and a
-/// normal group; the error names the line at fault and has EXIT_USAGE.
+/// normal group; the error names the line at fault and has program::EXIT_USAGE.
 struct NormsLoad {
   std::optional<NormTable> norms;
   std::optional<NormGroups> groups;
