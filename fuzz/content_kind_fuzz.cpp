@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "batch/content_kind.h"
+#include "batch/read/content_kind.h"
 #include "fuzz_check.h"
 
 using fuzzing::check;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/answers.h"
-#include "batch/csv_reader.h"
-#include "batch/scores.h"
-#include "batch/table_source.h"
-#include "batch/text.h"
+#include "batch/results/answers.h"
+#include "batch/read/csv_reader.h"
+#include "batch/results/scores.h"
+#include "batch/read/table_source.h"
+#include "batch/common/text.h"
 #include "fuzz_check.h"
 
 using fuzzing::check;

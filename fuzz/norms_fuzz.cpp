@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "batch/norms.h"
+#include "batch/results/norms.h"
+#include "batch/read/norms_file.h"
 #include "fuzz_check.h"
 
 using fuzzing::check;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/stat_file.h"
+#include "batch/read/stat_file.h"
 #include "fuzz_check.h"
 
 using fuzzing::check;

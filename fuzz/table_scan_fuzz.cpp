@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/table_scan.h"
+#include "batch/read/table_scan.h"
 #include "fuzz_check.h"
 #include "memory_files.h"
 

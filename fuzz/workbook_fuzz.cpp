@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/workbook_reader.h"
+#include "batch/read/workbook_reader.h"
 #include "fuzz_check.h"
 
 using fuzzing::check;

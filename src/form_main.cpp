@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/hex.h"
 #include "form/command_line.h"
 #include "form/item_wording.h"
 #include "form/secrets.h"
@@ -50,7 +51,7 @@ std::string keptStaffKey(const std::string& path) {
       return "";
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const bool hex = text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    const bool hex = text.find_first_not_of(core::HEX_DIGITS) == std::string::npos;
     if (!hex || text.size() < 2 * STAFF_KEY_BYTES) {
       writeError(path + ": the staff key file does not hold a key of at least 32 hex digits");
       return "";

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "batch/command_line.h"
-#include "batch/commands.h"
-#include "batch/text.h"
+#include "batch/cli/command_line.h"
+#include "batch/cli/commands.h"
+#include "batch/common/text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/directory.h"
@@ -36,7 +36,7 @@ batch::OutputFault writeStandardOutput(std::string_view bytes) {
 int outputFailed(const batch::OutputFault& fault, const std::string& target, bool toFile) {
   if (fault.readerGone) return platform::endAsByBrokenPipe();
   writeError(target + ": " + fault.text + (toFile ? "; nothing written" : ""));
-  return batch::EXIT_SOME_FAILED;
+  return program::EXIT_FAILED;
 }
 
 int writeWhole(const std::string& text) {
@@ -117,26 +117,17 @@ int run(int argc, char** argv) {
         })
                : batch::OutputSink(writeStandardOutput));
 
-  batch::FormatSettings settings;
-  // compare --clinical --normal without --group: the T-scores against the normal group.
-  settings.withT = norms.norms.has_value() || norms.groups.has_value() || norms.normal.has_value();
-  if (norms.norms) settings.normGroup = norms.norms->group;
-  else if (norms.normal) settings.normGroup = norms.normal->group;
-  settings.withCutoff = norms.clinical && norms.normal;
-  settings.criticalItems = options.criticalItems;
-  settings.withItems = options.withItems;
-  settings.keptNames = options.columns.keep;
+  batch::FormatSettings settings = batch::formatSettings(options, norms);
   // A kept column named like a computed one is renamed: the computed name never changes.
   if (const std::string renamed = batch::keptRenameWarning(batch::nameKeptColumns(settings));
       !renamed.empty() && options.command == batch::Command::Score)
     diagnostics.warn("--keep", renamed);
-  settings.caseT = options.caseT;
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
   batch::RunContext context{options, files, key, norms, *writer, formatRow, settings, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));
   if (const int signal = platform::recordedStopSignal(); signal != 0) return program::exitStatusOfSignal(signal);
   // A command that could not read its files, or that writes nothing when it failed, writes nothing.
-  if (status == batch::EXIT_USAGE || (status != batch::EXIT_ALL_SCORED && !command.writesWhenFailed)) return status;
+  if (status == program::EXIT_USAGE || (status != program::EXIT_OK && !command.writesWhenFailed)) return status;
 
   const std::string target = toFile ? batch::terminalText(options.outputPath) : "standard output";
   // A run that scored no subject keeps an earlier result: the file is left as it was.
@@ -164,6 +155,6 @@ int main(int argc, char** argv) {
     return program::exitStatusOfSignal(platform::recordedStopSignal());
   } catch (const std::bad_alloc&) {
     writeError("out of memory");
-    return batch::EXIT_SOME_FAILED;
+    return program::EXIT_FAILED;
   }
 }

@@ -64,6 +64,8 @@ std::string draftText(const Administration& a) {
   text += "\nfinished " + std::to_string(a.finished);
   if (a.endedByStaff) text += "\nended staff";
   if (!a.deviceId.empty()) text += "\ndevice " + a.deviceId + " " + a.deviceKey;
+  if (a.deviceSince != 0) text += "\nsince " + std::to_string(a.deviceSince);
+  if (!a.deviceSeed.empty()) text += "\nseed " + a.deviceSeed;
   text += "\npages ";
   for (bool sent : a.pagesSent) text += sent ? '1' : '0';
   text += "\nanswers";
@@ -118,6 +120,11 @@ std::optional<Administration> parseDraft(std::string_view text) {
       if (!readInteger(value, a.active)) return std::nullopt;
     } else if (key == "finished") {
       if (!readInteger(value, a.finished)) return std::nullopt;
+    } else if (key == "since") {
+      if (!readInteger(value, a.deviceSince)) return std::nullopt;
+    } else if (key == "seed") {
+      if (!isHex(value)) return std::nullopt;
+      a.deviceSeed = value;
     } else if (key == "ended") {
       a.endedByStaff = value == "staff";
     } else if (key == "device") {

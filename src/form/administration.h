@@ -31,6 +31,8 @@ struct Administration {
   bool endedByStaff = false;  ///< the staff pressed End (the patient did not finish)
   std::string deviceId;       ///< the device that opened the link last; empty before the first opening
   std::string deviceKey;      ///< its secret, from which its pages' tokens are made
+  std::int64_t deviceSince = 0;  ///< when its device id was made (milliseconds); 0 for none or unknown
+  std::string deviceSeed;     ///< the secret from which the key of a device that opened the link is made
   std::array<bool, ITEM_PAGES + 1> pagesSent{};  ///< by the pages' positions: the instructions, the item pages
   core::ScoreSheet sheet{};   ///< the answers in items 1 to ITEM_COUNT; UNANSWERED until answered
   std::string failure;        ///< why the response file could not be written at the end; empty when it was

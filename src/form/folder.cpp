@@ -1,9 +1,9 @@
 #include "form/folder.h"
 
 
-#include "batch/html_report.h"
-#include "batch/run_error.h"
-#include "batch/scores.h"
+#include "batch/formats/html_report.h"
+#include "batch/common/run_error.h"
+#include "batch/results/scores.h"
 #include "textio/failure.h"
 #include "textio/response_file.h"
 #include "textio/text_file.h"

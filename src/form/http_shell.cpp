@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/hex.h"
 #include "form/http_answers.h"
 #include "form/pages.h"
 #include "form/secrets.h"
@@ -22,19 +23,14 @@ std::optional<std::string> tail(const std::string& path, std::string_view prefix
   return rest;
 }
 
-constexpr std::string_view HEX = "0123456789abcdef";
+constexpr std::string_view HEX = core::HEX_DIGITS;
 constexpr std::string_view TICKET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 }  // namespace
 
 std::string printable(const std::string& line) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
   std::string text;
-  auto escape = [&text](unsigned char byte) {
-    text += "\\x";
-    text += DIGITS[byte >> 4];
-    text += DIGITS[byte & 0xf];
-  };
+  auto escape = [&text](unsigned char byte) { core::appendByteEscape(text, "\\x", byte); };
   for (std::size_t i = 0; i < line.size();) {
     const auto byte = static_cast<unsigned char>(line[i]);
     if (byte < 0x80) {

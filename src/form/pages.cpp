@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "batch/text.h"
+#include "batch/common/text.h"
 
 namespace form {
 

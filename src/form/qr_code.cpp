@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "batch/text.h"
+#include "batch/common/text.h"
 
 namespace form {
 

@@ -1,5 +1,7 @@
 #include "form/secrets.h"
 
+#include "core/hex.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -14,13 +16,9 @@ namespace form {
 namespace {
 
 std::string toHex(const unsigned char* bytes, std::size_t count) {
-  static const char DIGITS[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(count * 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    hex += DIGITS[bytes[i] >> 4];
-    hex += DIGITS[bytes[i] & 15];
-  }
+  for (std::size_t i = 0; i < count; ++i) core::appendHexByte(hex, bytes[i]);
   return hex;
 }
 

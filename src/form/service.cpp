@@ -1,6 +1,7 @@
 #include "form/service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "form/secrets.h"
@@ -87,6 +88,7 @@ StartResult AdministrationService::start(std::string_view code, bool replace) {
   a.replace = replace;
   const std::string ticket = randomHex(16);
   a.ticketHash = sha256Hex(ticket);
+  a.deviceSeed = randomHex(16);
   a.started = now();
   a.expires = a.started + static_cast<std::int64_t>(settings_.ticketHours * 3600);
   entry->place = place;
@@ -159,28 +161,72 @@ std::optional<PatientAnswer> AdministrationService::refusedLink(const Administra
   return std::nullopt;
 }
 
+namespace {
+
+std::int64_t nowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr std::size_t TIME_DIGITS = 12;
+
+/// A device's id: when it was made (milliseconds, 12 hex digits; later than any made before by
+/// this process, so that of two devices the later one is known) and 4 random hex digits.
+std::string newDeviceId() {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  static std::atomic<std::int64_t> last{0};
+  std::int64_t made = nowMilliseconds();
+  for (std::int64_t previous = last.load(); !last.compare_exchange_weak(previous, std::max(made, previous + 1));) {
+  }
+  made = last.load();
+  std::string id(TIME_DIGITS, '0');
+  auto time = static_cast<std::uint64_t>(made);
+  for (std::size_t i = TIME_DIGITS; i-- > 0; time >>= 4) id[i] = DIGITS[time & 15];
+  return id + randomHex(2);
+}
+
+/// When a device id was made; -1 for one that is no such id.
+std::int64_t madeAt(std::string_view device) {
+  if (device.size() != TIME_DIGITS + 4 || device.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    return -1;
+  }
+  std::int64_t time = 0;
+  for (std::size_t i = 0; i < TIME_DIGITS; ++i) time = time * 16 + (device[i] <= '9' ? device[i] - '0' : device[i] - 'a' + 10);
+  return time;
+}
+
+}  // namespace
+
+std::string AdministrationService::newerDeviceKey(const Administration& a, std::string_view device) {
+  const std::int64_t made = madeAt(device);
+  if (a.deviceSeed.empty() || device == a.deviceId || made < 0 || made <= a.deviceSince) return "";
+  return hmacHex(a.deviceSeed, device);
+}
+
 PatientAnswer AdministrationService::open(std::string_view ticket, std::string_view from) {
   const std::shared_ptr<Entry> entry = entryOfTicket(ticket);
   if (!entry) return PatientAnswer{};
   std::lock_guard<std::mutex> turn(entry->turn);
-  const Administration a = current(*entry);
+  Administration a = current(*entry);
   if (auto refused = refusedLink(a, from, false)) return *refused;
-  Administration next = a;
-  next.deviceId = randomHex(8);
-  next.deviceKey = randomHex(16);
-  next.active = now();
-  PatientAnswer answer;
-  if (const std::string error = folder_.saveDraft(next); !error.empty()) {
-    log_("opening of code " + a.code + " failed: draft not saved: " + error);
-    answer.kind = PatientAnswer::Unavailable;
-    return answer;
+  if (a.deviceSeed.empty()) {
+    // A draft of an earlier version: its seed is made once, and kept.
+    a.deviceSeed = randomHex(16);
+    if (const std::string error = folder_.saveDraft(a); !error.empty()) {
+      log_("opening of code " + a.code + " failed: draft not saved: " + error);
+      PatientAnswer answer;
+      answer.kind = PatientAnswer::Unavailable;
+      return answer;
+    }
+    publish(*entry, a);
   }
-  publish(*entry, next);
-  log_(std::string(a.deviceId.empty() ? "opened" : "taken over on another device") + ": code " + a.code + ", from " +
-       std::string(from));
+  log_("link of code " + a.code + " opened, from " + std::string(from));
+  PatientAnswer answer;
   answer.kind = PatientAnswer::Show;
-  answer.administration = next;
-  answer.page = resumePage(next);
+  answer.administration = a;
+  answer.administration.deviceId = newDeviceId();
+  answer.administration.deviceKey = hmacHex(a.deviceSeed, answer.administration.deviceId);
+  answer.page = resumePage(a);
   return answer;
 }
 
@@ -195,12 +241,16 @@ PatientAnswer AdministrationService::show(std::string_view ticket, std::string_v
   }
   PatientAnswer answer;
   answer.administration = a;
-  if (a.deviceId.empty() || device != a.deviceId || !sameSecret(deviceKey, a.deviceKey)) {
+  const bool holder = !a.deviceId.empty() && device == a.deviceId && sameSecret(deviceKey, a.deviceKey);
+  const std::string newer = holder ? "" : newerDeviceKey(a, device);
+  if (!holder && (newer.empty() || !sameSecret(deviceKey, newer))) {
     answer.kind = PatientAnswer::OtherDevice;
     return answer;
   }
-  // Any page of its own: the device holds the administration (the pages after the one at which
-  // it goes on are reached by "Go to page" and by sending them).
+  answer.administration.deviceId = std::string(device);
+  answer.administration.deviceKey = std::string(deviceKey);
+  // Any page of its own (the pages after the one at which it goes on are reached by "Go to
+  // page" and by sending them).
   answer.kind = PatientAnswer::Show;
   answer.page = page.value_or(resumePage(a));
   return answer;
@@ -237,18 +287,30 @@ PatientAnswer AdministrationService::submit(std::string_view ticket, const std::
   };
   PatientAnswer answer;
   answer.administration = a;
-  if (a.deviceId.empty() || field("device") != a.deviceId) {
+  // The device that holds it, or one that opened the link since: its first page takes it over.
+  Administration next = a;
+  const std::string device = field("device");
+  const bool holder = !a.deviceId.empty() && device == a.deviceId;
+  if (!holder) {
+    next.deviceKey = newerDeviceKey(a, device);
+    next.deviceId = device;
+    next.deviceSince = std::max<std::int64_t>(madeAt(device), 0);
+  }
+  if (!holder && next.deviceKey.empty()) {
     log_("page of code " + a.code + " refused: the form was opened on another device, from " + std::string(from));
     answer.kind = PatientAnswer::OtherDevice;
     return answer;
   }
   const std::optional<Page> page = pageOfField(field("page"));
-  if (!page || !sameSecret(field("token"), pageToken(a, *page))) {
+  if (!page || !sameSecret(field("token"), pageToken(next, *page))) {
     log_("page of code " + a.code + " refused: no valid page token, from " + std::string(from));
     answer.kind = PatientAnswer::StalePage;
     return answer;
   }
-  Administration next = a;
+  if (!holder) {
+    log_(std::string(a.deviceId.empty() ? "opened" : "taken over on another device") + ": code " + a.code + ", from " +
+         std::string(from));
+  }
   next.active = now();
   if (auto bad = readAnswers(form, *page, next)) return *bad;
   markSent(next, *page);
@@ -264,6 +326,8 @@ PatientAnswer AdministrationService::submit(std::string_view ticket, const std::
   if (const std::string error = folder_.saveDraft(next); !error.empty()) {
     log_("page " + pageField(*page) + " of code " + a.code + " not saved: " + error);
     answer.kind = PatientAnswer::Show;
+    answer.administration.deviceId = next.deviceId;  // shown again to the device that sent it
+    answer.administration.deviceKey = next.deviceKey;
     answer.page = *page;
     answer.notSaved = true;
     answer.notice = "Your answers on this page could not be saved. Please try again, or tell the staff.";

@@ -100,7 +100,9 @@ class AdministrationService {
   /// and when its file exists without replace, or an open one writes the same file).
   StartResult start(std::string_view code, bool replace);
 
-  /// A device opens the patient link: it takes the administration over.
+  /// A device opens the patient link: it is given a device of its own, which takes the
+  /// administration over with the first page it sends (a look at the link, such as a link
+  /// preview's, takes nothing over and saves nothing).
   PatientAnswer open(std::string_view ticket, std::string_view from);
 
   /// A device that holds the administration looks at one of its pages again (after a page was
@@ -142,6 +144,8 @@ class AdministrationService {
  private:
   struct Entry;
   std::int64_t now() const;
+  /// The key of a device that opened the link since the one that holds it; empty when it is none.
+  static std::string newerDeviceKey(const Administration& a, std::string_view device);
   bool idle(const Administration& a, std::int64_t time) const;
   std::shared_ptr<Entry> entryOfTicket(std::string_view ticket);
   std::shared_ptr<Entry> entryOfId(std::string_view id);

@@ -37,6 +37,8 @@ StartResult AdministrationService::handOutAgain(std::string_view id) {
   next.ticketHash = sha256Hex(ticket);
   next.deviceId.clear();
   next.deviceKey.clear();
+  next.deviceSince = 0;
+  next.deviceSeed = randomHex(16);  // no device of the old link takes it over
   next.active = now();
   next.expires = next.active + static_cast<std::int64_t>(settings_.ticketHours * 3600);
   if (const std::string error = folder_.saveDraft(next); !error.empty()) {

@@ -1,4 +1,4 @@
-#include "batch/answers.h"
+#include "batch/results/answers.h"
 
 #include <gtest/gtest.h>
 

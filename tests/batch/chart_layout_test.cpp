@@ -1,4 +1,4 @@
-#include "batch/chart_layout.h"
+#include "batch/formats/chart_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/clinical_change.h"
+#include "batch/results/clinical_change.h"
 
 #include <gtest/gtest.h>
 

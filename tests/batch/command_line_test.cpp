@@ -1,5 +1,5 @@
-#include "batch/command_line.h"
-#include "batch/writer.h"
+#include "batch/cli/command_line.h"
+#include "batch/formats/writer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "batch/command_line.h"
-#include "batch/writer.h"
+#include "batch/cli/command_line.h"
+#include "batch/formats/writer.h"
 
 namespace batch {
 namespace {

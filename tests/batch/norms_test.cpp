@@ -1,4 +1,5 @@
-#include "batch/norms.h"
+#include "batch/results/norms.h"
+#include "batch/read/norms_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
-#include "batch/norms_writer.h"
+#include "batch/formats/norms_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "batch/norms.h"
-#include "batch/table_source.h"
-#include "batch/text.h"
+#include "batch/results/norms.h"
+#include "batch/read/norms_file.h"
+#include "batch/read/table_source.h"
+#include "batch/common/text.h"
 
 namespace batch {
 namespace {

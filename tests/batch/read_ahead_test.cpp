@@ -1,4 +1,4 @@
-#include "batch/read_ahead.h"
+#include "batch/read/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "batch/response_reader.h"
+#include "batch/read/response_reader.h"
 #include "platform/files_posix.h"
 #include "support/temp_dir.h"
 

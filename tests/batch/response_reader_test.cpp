@@ -1,4 +1,4 @@
-#include "batch/response_reader.h"
+#include "batch/read/response_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/sample_statistics.h"
+#include "batch/results/sample_statistics.h"
 
 #include <gtest/gtest.h>
 

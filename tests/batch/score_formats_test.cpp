@@ -1,4 +1,4 @@
-#include "batch/score_formats.h"
+#include "batch/formats/score_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/scores.h"
+#include "batch/results/scores.h"
 
 #include <gtest/gtest.h>
 

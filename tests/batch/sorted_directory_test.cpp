@@ -1,4 +1,4 @@
-#include "batch/sorted_directory.h"
+#include "batch/read/sorted_directory.h"
 
 #include <gtest/gtest.h>
 

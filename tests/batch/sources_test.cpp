@@ -1,4 +1,4 @@
-#include "batch/sources.h"
+#include "batch/read/sources.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST(ReadSubjects, GivesEverySourcesSubjectsInOrderAndReportsWhatCannotBeRead) {
     if (event.find("warning: item") == std::string::npos || event.find("item 1:") != std::string::npos)
       events.push_back(event);
   EXPECT_EQ(events, expected);
-  EXPECT_EQ(run.status, EXIT_SOME_FAILED);
+  EXPECT_EQ(run.status, program::EXIT_FAILED);
 }
 
 TEST(ReadSubjects, ReadsNothingMoreOnceStopped) {
@@ -116,7 +116,7 @@ TEST(ReadSubjects, ReadsNothingMoreOnceStopped) {
   writeFile("t.csv", tableText({"R1" + answers("1")}));
   const StreamRun run = readAll({{false, "visits"}, {true, "t.csv"}}, "", [](std::size_t subjects) { return subjects >= 2; });
   EXPECT_EQ(run.events, (std::vector<std::string>{"A visits/A 1.000000", "B visits/B 1.000000"}));
-  EXPECT_EQ(run.status, EXIT_ALL_SCORED);
+  EXPECT_EQ(run.status, program::EXIT_OK);
 }
 
 TEST(Diagnostics, TheExitStatusIsTheHighestOfTheErrorsAndTheCommandsOwn) {
@@ -127,11 +127,11 @@ TEST(Diagnostics, TheExitStatusIsTheHighestOfTheErrorsAndTheCommandsOwn) {
     int status;
   };
   const Case cases[] = {
-      {"nothing wrong", {}, EXIT_ALL_SCORED, EXIT_ALL_SCORED},
-      {"the command's own result", {}, EXIT_SOME_FAILED, EXIT_SOME_FAILED},
-      {"a subject failed", {EXIT_SOME_FAILED}, EXIT_ALL_SCORED, EXIT_SOME_FAILED},
-      {"a usage error among failures", {EXIT_SOME_FAILED, EXIT_USAGE, EXIT_SOME_FAILED}, EXIT_ALL_SCORED, EXIT_USAGE},
-      {"a read error of verify", {EXIT_SOME_FAILED}, EXIT_USAGE, EXIT_USAGE},
+      {"nothing wrong", {}, program::EXIT_OK, program::EXIT_OK},
+      {"the command's own result", {}, program::EXIT_FAILED, program::EXIT_FAILED},
+      {"a subject failed", {program::EXIT_FAILED}, program::EXIT_OK, program::EXIT_FAILED},
+      {"a usage error among failures", {program::EXIT_FAILED, program::EXIT_USAGE, program::EXIT_FAILED}, program::EXIT_OK, program::EXIT_USAGE},
+      {"a read error of verify", {program::EXIT_FAILED}, program::EXIT_USAGE, program::EXIT_USAGE},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;

@@ -1,4 +1,4 @@
-#include "batch/stat_file.h"
+#include "batch/read/stat_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/summary_formats.h"
+#include "batch/formats/summary_formats.h"
 
 #include <gtest/gtest.h>
 

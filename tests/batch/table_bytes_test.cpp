@@ -1,4 +1,4 @@
-#include "batch/table_bytes.h"
+#include "batch/read/table_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "batch/table_coding.h"
+#include "batch/read/table_coding.h"
 
 #include <gtest/gtest.h>
 
-#include "batch/caseness.h"
+#include "batch/results/caseness.h"
 #include "support/sheets.h"
 
 namespace batch {

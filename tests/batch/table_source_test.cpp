@@ -1,4 +1,4 @@
-#include "batch/table_source.h"
+#include "batch/read/table_source.h"
 
 #include <gtest/gtest.h>
 

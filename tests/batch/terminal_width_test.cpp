@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "batch/compare.h"
-#include "batch/progress_formats.h"
+#include "batch/results/compare.h"
+#include "batch/formats/progress_formats.h"
 #include "support/sheets.h"
 
 namespace batch {

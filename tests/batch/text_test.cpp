@@ -1,4 +1,4 @@
-#include "batch/text.h"
+#include "batch/common/text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <regex>
 
-#include "batch/compare.h"
-#include "batch/charts.h"
-#include "batch/html_report.h"
-#include "batch/text.h"
-#include "batch/difference_formats.h"
-#include "batch/verify.h"
+#include "batch/results/compare.h"
+#include "batch/read/order_values.h"
+#include "batch/formats/charts.h"
+#include "batch/formats/html_report.h"
+#include "batch/common/text.h"
+#include "batch/formats/difference_formats.h"
+#include "batch/results/verify.h"
 #include "support/sheets.h"
 
 namespace batch {

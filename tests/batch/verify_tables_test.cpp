@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "batch/difference_formats.h"
-#include "batch/verify.h"
+#include "batch/formats/difference_formats.h"
+#include "batch/results/verify.h"
 
 namespace batch {
 namespace {

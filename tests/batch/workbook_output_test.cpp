@@ -1,4 +1,4 @@
-#include "batch/workbook_output.h"
+#include "batch/formats/workbook_output.h"
 
 #include <gtest/gtest.h>
 

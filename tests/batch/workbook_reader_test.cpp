@@ -1,11 +1,11 @@
-#include "batch/workbook_reader.h"
+#include "batch/read/workbook_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 
-#include "batch/table_input.h"
+#include "batch/read/table_input.h"
 
 namespace batch {
 namespace {

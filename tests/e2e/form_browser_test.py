@@ -197,15 +197,17 @@ try:
     next_page(tablet)
     check(page_number(tablet) == 7, "after the restart: page %s, not 7" % page_number(tablet))
 
-    # A second browser takes the link over; the first one's page is refused.
+    # A second browser takes the link over with its first page; the first one's page is refused.
     other = browser()
     other.get(link)
     check(page_number(other) == 7, "the second browser is at page %s, not 7" % page_number(other))
+    click_answers(other, answers)
+    next_page(other)
     click_answers(tablet, {i: 0 for i in range(61, 71)})
     next_page(tablet)
     check("this form was opened on another device" in tablet.page_source, "the first browser's page was not refused")
     close(tablet)
-    for number in (7, 8, 9):
+    for number in (8, 9):
         click_answers(other, answers)
         next_page(other)
     check(page_number(other) == 10, "no last page")

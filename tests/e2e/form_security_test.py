@@ -188,8 +188,14 @@ Client(server, host_header="\x1b]0;x\x07.example").get("/form.css")
 # Separators, C1 and bidirectional controls and a backslash that would forge an escape.
 raw_request(("GET /form.css HTTP/1.1\r\nHost: a\u2028finished code FORGED2\u202e\u0085\\x41.example\r\n\r\n").encode())
 
-# The first device's page after a second one opened the link.
-Client(server).get(open_path)
+# A second browser that only opens the link (a link preview) takes nothing over and saves
+# nothing; its first page sent takes it over, and the first device's pages are refused from then on.
+before = snapshot()
+second = Client(server)
+_, _, second_page = second.get(open_path)
+check(snapshot() == before, "opening the link on a second device saved something")
+status, _ = send(second, open_path, second_page, {})
+check(status == 200, "the second device's first page: %d" % status)
 before = snapshot()
 status, body = send(tablet, open_path, page_one, answer_fields(1, {i: 1 for i in range(1, 11)}))
 check(status == 409 and "this form was opened on another device" in body, "other device: %d" % status)

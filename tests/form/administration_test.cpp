@@ -15,6 +15,8 @@ Administration sample() {
   a.expires = 1766693200;
   a.deviceId = "00ff00ff00ff00ff";
   a.deviceKey = std::string(32, 'b');
+  a.deviceSince = 1766650001234;
+  a.deviceSeed = std::string(32, 'c');
   a.pagesSent = {true, true, true, false, false, false, false, false, false, false};
   for (int item = 1; item <= 30; ++item) a.sheet[item] = static_cast<float>((item - 1) % 5);
   a.sheet[5] = UNANSWERED;
@@ -29,6 +31,8 @@ TEST(Draft, ATextReadsBackAsTheSameAdministration) {
   EXPECT_EQ(back->replace, a.replace);
   EXPECT_EQ(back->expires, a.expires);
   EXPECT_EQ(back->deviceKey, a.deviceKey);
+  EXPECT_EQ(back->deviceSince, a.deviceSince);
+  EXPECT_EQ(back->deviceSeed, a.deviceSeed);
   EXPECT_EQ(back->pagesSent, a.pagesSent);
   EXPECT_FALSE(back->endedByStaff);
   Administration ended = a;

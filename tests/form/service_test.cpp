@@ -178,11 +178,27 @@ TEST_F(ServiceTest, PagesFromAnotherDeviceAStalePageOrABadAnswerChangeNothing) {
   for (const auto& [form, kind] : cases) EXPECT_EQ(service.submit(started.ticket, form, "127.0.0.9").kind, kind);
   EXPECT_EQ(service.submit(std::string(32, 'a'), formOf(pageOne, {}), "127.0.0.9").kind, PatientAnswer::Unknown);
 
+  // A second device that only looks at the link (a link preview) takes nothing over, saves nothing.
+  const std::string draft = readFile(draftName(started.id));
   const PatientAnswer second = service.open(started.ticket, "127.0.0.10");
   EXPECT_EQ(second.page, itemPage(1));
-  EXPECT_EQ(service.submit(started.ticket, formOf(pageOne, {{1, 2}}), "127.0.0.9").kind, PatientAnswer::OtherDevice);
-  EXPECT_EQ(service.list()[0].answered, 0);
+  EXPECT_NE(second.administration.deviceId, pageOne.administration.deviceId);
+  EXPECT_EQ(readFile(draftName(started.id)), draft);
+  const PatientAnswer firstAgain = service.submit(started.ticket, formOf(pageOne, {{1, 2}}), "127.0.0.9");
+  EXPECT_EQ(firstAgain.page, itemPage(2));
+  // Its first page takes it over: from then on the first device's pages are refused, also an
+  // older second device's.
+  const PatientAnswer third = service.open(started.ticket, "127.0.0.11");
+  EXPECT_EQ(service.submit(started.ticket, formOf(second, {{1, 3}}), "127.0.0.10").page, itemPage(2));
   EXPECT_TRUE(logged("taken over on another device: code CASE8, from 127.0.0.10"));
+  EXPECT_EQ(service.submit(started.ticket, formOf(firstAgain, {{11, 2}}), "127.0.0.9").kind, PatientAnswer::OtherDevice);
+  EXPECT_EQ(service.list()[0].answered, 1);
+  Form forged = formOf(third, {{11, 4}});
+  forged["device"] = "ffffffffffff0000";  // a made-up later device: its tokens cannot be made
+  EXPECT_EQ(service.submit(started.ticket, forged, "127.0.0.12").kind, PatientAnswer::StalePage);
+  EXPECT_EQ(third.page, itemPage(2));
+  EXPECT_EQ(service.submit(started.ticket, formOf(third, {{11, 4}}), "127.0.0.11").page, itemPage(3));
+  EXPECT_EQ(service.submit(started.ticket, formOf(second, {{1, 1}}), "127.0.0.10").kind, PatientAnswer::OtherDevice);
 }
 
 TEST_F(ServiceTest, BackAndGoToKeepTheAnswersAndFinishCountsOnlyOnTheReviewPage) {
@@ -343,7 +359,12 @@ TEST_F(ServiceTest, TheDeviceThatHoldsItSeesItsPagesAgainWithoutASave) {
             PatientAnswer::OtherDevice);
   EXPECT_EQ(service.show(started.ticket, "", "", itemPage(1), "x").kind, PatientAnswer::OtherDevice);
   EXPECT_EQ(readFile(draftName(started.id)), draft);  // nothing saved
-  service.open(started.ticket, "y");
+  const PatientAnswer other = service.open(started.ticket, "y");
+  EXPECT_EQ(service.show(started.ticket, a.deviceId, a.deviceKey, itemPage(1), "x").kind, PatientAnswer::Show);
+  EXPECT_EQ(service.show(started.ticket, other.administration.deviceId, other.administration.deviceKey, std::nullopt, "y")
+                .page,
+            itemPage(2));
+  service.submit(started.ticket, formOf(other, {{11, 1}}), "y");
   EXPECT_EQ(service.show(started.ticket, a.deviceId, a.deviceKey, itemPage(1), "x").kind, PatientAnswer::OtherDevice);
 }
 

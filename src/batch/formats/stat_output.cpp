@@ -1,0 +1,244 @@
+#include "batch/formats/stat_output.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "batch/common/text.h"
+
+namespace batch {
+
+namespace {
+
+// "OBSESSIVE-COMPULSIVE" as "Obsessive-compulsive".
+std::string sentenceCase(const std::string& name) {
+  std::string out = name;
+  for (std::size_t i = 1; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
+}
+
+// A number as the CSV output gives it: the shortest decimal of the single.
+double asDecimal(float value) {
+  std::string text;
+  appendShortest(text, value);
+  double out = value;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+void putNumber(std::string& record, std::optional<double> value) {
+  if (!value) {
+    record += 'M';
+    return;
+  }
+  record += 'N';
+  char bytes[sizeof(double)];
+  std::memcpy(bytes, &*value, sizeof bytes);
+  record.append(bytes, sizeof bytes);
+}
+
+void putText(std::string& record, std::string_view text) {
+  record += 'T';
+  const auto size = static_cast<uint32_t>(text.size());
+  char bytes[sizeof size];
+  std::memcpy(bytes, &size, sizeof bytes);
+  record.append(bytes, sizeof bytes);
+  record.append(text);
+}
+
+std::optional<double> optionalDecimal(std::optional<float> value) {
+  if (!value) return std::nullopt;
+  return asDecimal(*value);
+}
+
+}  // namespace
+
+bool isPlainNumberText(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
+  if (result.ec != std::errc() || result.ptr != end) return false;
+  const std::size_t digits = text[0] == '-' ? 1 : 0;
+  return !(text.size() > digits + 1 && text[digits] == '0' && text[digits + 1] != '.');
+}
+
+std::optional<std::size_t> visitScoreRow(const SubjectScores& s, const FormatSettings& settings,
+                                         const ScoreRowValues& values) {
+  std::size_t column = 0;
+  auto text = [&](std::string_view value) { return values.text(value) ? (++column, true) : false; };
+  auto number = [&](std::optional<double> value) {
+    values.number(value);
+    ++column;
+  };
+  if (!text(utf8Text(s.subject))) return column;
+  for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
+    if (!text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()))) return column;
+  if (!text(utf8Text(s.source))) return column;
+  number(s.answered);
+  for (const ScaleScore& scale : s.scales) {
+    number(scale.answered);
+    number(optionalDecimal(scale.total));
+    number(optionalDecimal(scale.mean));
+    if (settings.withT) number(optionalDecimal(scale.t));
+  }
+  number(optionalDecimal(s.gsi));
+  if (settings.withT) number(optionalDecimal(s.gsiT));
+  number(s.pst ? std::optional<double>(*s.pst) : std::nullopt);
+  number(optionalDecimal(s.psdi));
+  number(optionalDecimal(s.item15));
+  if (settings.withT) number(s.caseness ? std::optional<double>(*s.caseness ? 1 : 0) : std::nullopt);
+  if (!text(endorsedText(s, settings.criticalItems))) return column;
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item) number(optionalDecimal(s.answer(item)));
+  return std::nullopt;
+}
+
+std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSettings& settings) {
+  std::vector<ScoreColumn> columns;
+  columns.push_back({"subject", "Subject: the patient code", false, false});
+  for (const std::string& name : settings.keptNames) columns.push_back({name, name + " (copied from the input)", false, false});
+  columns.push_back({"source", "Where the answers came from", false, false});
+  columns.push_back({"answered", "Answered items of the 90", true, false});
+  const std::string group = settings.normGroup.empty() ? "each subject's norm group" : "norm group " + settings.normGroup;
+  for (int i = 0; i < SCALE_COUNT; ++i) {
+    const std::string shortName = SCALE_SHORT_NAMES[i];
+    const std::string name = sentenceCase(key.names[i]);
+    columns.push_back({shortName + "_n", name + ": answered items", true, false});
+    columns.push_back({shortName + "_total", name + ": total of the answered items", true, false});
+    columns.push_back({shortName + "_mean", name + ": mean of the answered items (0-4)", true, false});
+    if (settings.withT) columns.push_back({shortName + "_T", name + ": linear T-score (" + group + ")", true, false});
+  }
+  columns.push_back({"GSI", "Global Severity Index: mean of the answered items (0-4)", true, false});
+  if (settings.withT) columns.push_back({"GSI_T", "Global Severity Index: linear T-score (" + group + ")", true, false});
+  columns.push_back({"PST", "Positive Symptom Total: answered items above 0", true, false});
+  columns.push_back({"PSDI", "Positive Symptom Distress Index: total / PST", true, false});
+  columns.push_back({"item15", "Item 15 (thoughts of ending one's life)", true, false});
+  if (settings.withT)
+    columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true});
+  columns.push_back({"critical", "Critical items endorsed (item=answer)", false, false});
+  if (settings.withItems)
+    for (int item = 1; item <= core::ITEM_COUNT; ++item)
+      columns.push_back({"i" + std::to_string(item), "Item " + std::to_string(item) + ": the answer", true, false});
+  return columns;
+}
+
+StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, const FormatSettings& settings)
+    : format_(format), settings_(settings), columns_(scoreColumns(key, settings)),
+      widths_(columns_.size(), 1), allNumbers_(columns_.size(), true) {}
+
+std::string StatScoresOutput::add(const SubjectScores& s) {
+  record_.clear();
+  warning_.clear();
+  std::size_t column = 0;
+  const std::size_t limit = textLimitOf(format_);
+  std::vector<std::string> cut;  // the columns whose text was cut
+  visitScoreRow(s, settings_,
+                {[&](std::string_view value) {
+                   if (limit > 0 && value.size() > limit) {
+                     // Cut at the start of a character, so that the text stays UTF-8.
+                     std::size_t end = limit;
+                     while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+                     value = value.substr(0, end);
+                     cut.push_back(columns_[column].name);
+                   }
+                   widths_[column] = std::max(widths_[column], value.size());
+                   double number = 0;
+                   if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   putText(record_, value);
+                   ++column;
+                   return true;
+                 },
+                 [&](std::optional<double> value) {
+                   putNumber(record_, value);
+                   ++column;
+                 }});
+  if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
+    return "the scratch file of the scores cannot be written";
+  ++rows_;
+  if (!cut.empty()) {
+    std::string names;
+    for (const std::string& name : cut) names += (names.empty() ? "" : ", ") + terminalText(name);
+    warning_ = "subject " + excerpt(s.subject) + ": a text longer than an SPSS string holds (" +
+               std::to_string(limit) + " bytes) cut to fit: " + names;
+  }
+  return {};
+}
+
+std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
+  // The columns of the file: kept columns of plain numbers become numbers,
+  // and every name is one the format takes.
+  std::vector<StatOutputColumn> columns;
+  std::vector<bool> numeric;
+  auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
+  // The computed columns' names first, so that a kept column never takes one of them.
+  std::vector<std::string> names(columns_.size()), taken;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (!isKept(i)) taken.push_back(names[i] = columns_[i].name);
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (isKept(i)) taken.push_back(names[i] = statVariableName(columns_[i].name, taken));
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const ScoreColumn& column = columns_[i];
+    const bool isNumeric = column.numeric || (isKept(i) && allNumbers_[i] && rows_ > 0);
+    columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo});
+    numeric.push_back(isNumeric);
+  }
+  if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
+  // The records are read back from the spool a block at a time.
+  std::string buffer;
+  std::size_t position = 0;
+  bool readFailed = false;
+  auto take = [&](std::size_t count, std::string_view& out) {
+    while (buffer.size() - position < count) {
+      buffer.erase(0, position);
+      position = 0;
+      char block[64 * 1024];
+      const platform::BlockRead read = spool_.read(block, sizeof block);
+      if (read.error != platform::FileError::None || read.count == 0) {
+        readFailed = true;
+        return false;
+      }
+      buffer.append(block, read.count);
+    }
+    out = std::string_view(buffer).substr(position, count);
+    position += count;
+    return true;
+  };
+  auto nextRow = [&](std::vector<StatValue>& row) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::string_view kind, bytes;
+      if (!take(1, kind)) return false;
+      StatValue& value = row[i];
+      if (kind[0] == 'M') {
+        value.kind = StatValue::Kind::Missing;
+      } else if (kind[0] == 'N') {
+        if (!take(sizeof(double), bytes)) return false;
+        value.kind = StatValue::Kind::Number;
+        std::memcpy(&value.number, bytes.data(), sizeof(double));
+      } else {
+        uint32_t size = 0;
+        if (!take(sizeof size, bytes)) return false;
+        std::memcpy(&size, bytes.data(), sizeof size);
+        if (!take(size, bytes)) return false;
+        if (numeric[i]) {
+          value.kind = bytes.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
+          isPlainNumberText(bytes, value.number);
+        } else {
+          value.kind = StatValue::Kind::Text;
+          value.text.assign(bytes);
+        }
+      }
+    }
+    return true;
+  };
+  auto restart = [&] {
+    buffer.clear();
+    position = 0;
+    return spool_.rewind() == platform::FileError::None;
+  };
+  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink, restart);
+  if (readFailed) return "the scratch file of the scores cannot be read";
+  return error;
+}
+
+}  // namespace batch

@@ -1,0 +1,119 @@
+#include "batch/read/table_input.h"
+
+#include <algorithm>
+
+#include "batch/read/csv_reader.h"
+#include "batch/read/input_files.h"
+#include "batch/common/run_error.h"
+#include "batch/read/table_bytes.h"
+#include "batch/read/table_source.h"
+#include "batch/read/workbook_reader.h"
+
+namespace batch {
+
+TableFile tableFileOf(const std::string& path, bool byExtension, std::optional<char> delimiter,
+                      const std::string& sheet) {
+  TableFile tableFile{path, TableKind::Text, delimiter, nullptr, sheet};
+  if (byExtension && !isStandardInput(path)) tableFile.kind = tableKindOf(path);
+  return tableFile;
+}
+
+bool namesItemColumns(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::vector<bool>>> prefixes;
+  for (const std::string& name : names) {
+    const std::optional<ItemName> item = itemName(name);
+    if (!item) continue;
+    auto found = std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first == item->prefix; });
+    if (found == prefixes.end()) found = prefixes.insert(prefixes.end(), {item->prefix, std::vector<bool>(core::ITEM_COUNT + 1)});
+    found->second[static_cast<std::size_t>(item->item)] = true;
+    if (std::count(found->second.begin(), found->second.end(), true) >= 10) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::FileHandle handle, const TableFile& tableFile,
+                                          const TableEvents& events) {
+  TableBytes bytes(stoppingSource(fs, handle));
+  const char separator = tableFile.delimiter ? *tableFile.delimiter : sniffSeparator(bytes.firstLine());
+  CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
+  RowFields fields;
+  bool started = false;
+  for (;;) {
+    const CsvReader::Status status = reader.next(fields);
+    if (status == CsvReader::Status::End) {
+      if (!started) return TableFailure{0, "the table is empty: no header row"};
+      return std::nullopt;
+    }
+    if (status == CsvReader::Status::ReadError) return TableFailure{reader.line(), fileErrorText(reader.readError())};
+    if (status == CsvReader::Status::Malformed || status == CsvReader::Status::Broken) {
+      if (!started) return TableFailure{reader.line(), "the header row is not valid CSV: " + reader.problem() + "; table not read"};
+      // A broken record's end cannot be known: nothing after it is read.
+      if (status == CsvReader::Status::Broken)
+        return TableFailure{reader.line(),
+                            "not valid CSV: " + reader.problem() + "; this row and the rest of the table not read"};
+      events.badRecord(reader.line(), "not valid CSV: " + reader.problem());
+      continue;
+    }
+    if (!started) {
+      started = true;
+      const std::vector<std::string> names = fieldTexts(fields);
+      if (!events.header(names, std::vector<bool>(names.size(), false), separator)) return std::nullopt;
+      continue;
+    }
+    if (fields.size() == 1 && fields.bytes.empty()) continue;  // an empty line
+    events.row(reader.line(), fields);
+  }
+}
+
+}  // namespace
+
+std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile& tableFile, const TableEvents& events) {
+  const platform::Opened opened = fs.openForReading(tableFile.path);
+  if (opened.error != platform::FileError::None)
+    return TableFailure{0, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)};
+  if (tableFile.kind == TableKind::Text) {
+    std::optional<TableFailure> failure = readTextTable(fs, opened.handle, tableFile, events);
+    fs.close(opened.handle);
+    return failure;
+  }
+  fs.close(opened.handle);
+  if (tableFile.kind == TableKind::Workbook) {
+    // libzip reads the file itself, by its path; the opening above gave the failure texts.
+    WorkbookRows rows{namesItemColumns,
+                      [&](const std::vector<std::string>& names) {
+                        return events.header(names, std::vector<bool>(names.size(), false), ',');
+                      },
+                      [&](long row, const RowFields& fields) {
+                        events.row(row, fields);
+                        return true;
+                      }};
+    const std::string error = readWorkbookFile(tableFile.path, tableFile.sheet, rows, tableFile.stopSignal);
+    if (!error.empty()) return TableFailure{0, error};
+    return std::nullopt;
+  }
+  // ReadStat reads the file itself, by its path; the opening above gave the failure texts.
+  bool stopped = false;
+  std::vector<std::string> names;
+  std::vector<bool> numeric;
+  HeldFields fields;
+  StatRows rows{[&](const std::vector<StatColumn>& columns) {
+                  for (const StatColumn& column : columns) {
+                    names.push_back(column.name);
+                    numeric.push_back(column.numeric);
+                  }
+                  stopped = !events.header(names, numeric, ',');
+                  return !stopped;
+                },
+                [&](long row, const std::vector<std::string>& values) {
+                  fields.assign(values);
+                  events.row(row, fields.view());
+                  return true;
+                }};
+  const std::string error = readStatFile(tableFile.path, tableFile.kind, rows, tableFile.stopSignal);
+  if (!error.empty()) return TableFailure{0, error};
+  return std::nullopt;
+}
+
+}  // namespace batch

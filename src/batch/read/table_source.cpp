@@ -1,0 +1,361 @@
+#include "batch/read/table_source.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "batch/read/table_bytes.h"
+#include "batch/common/text.h"
+#include "core/ascii.h"
+#include "core/number_rule.h"
+
+namespace batch {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  std::size_t start = 0, end = text.size();
+  while (start < end && isBlank(text[start])) ++start;
+  while (end > start && isBlank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+using core::equalsIgnoringCase;
+
+std::string numberList(const std::vector<int>& numbers) {
+  std::string text;
+  for (int n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+  return text;
+}
+
+}  // namespace
+
+std::string_view trimmedField(std::string_view field) { return trimmed(field); }
+
+std::string isoDateOf(std::string_view field) {
+  const std::string_view v = trimmed(field);
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (v.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (v[i] < '0' || v[i] > '9') return false;
+    return true;
+  };
+  if (!(digits(0, 4) && v.size() >= 10 && v[4] == '-' && digits(5, 2) && v[7] == '-' && digits(8, 2))) return {};
+  const int month = (v[5] - '0') * 10 + (v[6] - '0'), day = (v[8] - '0') * 10 + (v[9] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+  if (v.size() > 10 && v[10] != 'T' && v[10] != ' ') return {};
+  return std::string(v.substr(0, 10));
+}
+
+// A field holds a plain number, read by the program's own number rule.
+std::optional<float> plainNumberValue(std::string_view field) { return core::plainValue(trimmed(field)); }
+
+std::optional<ItemName> itemName(std::string_view header) {
+  header = trimmed(header);
+  std::size_t start = header.size();
+  while (start > 0 && header[start - 1] >= '0' && header[start - 1] <= '9') --start;
+  const std::string_view digits = header.substr(start);
+  if (digits.empty()) return std::nullopt;
+  int number = 0;
+  for (char c : digits) {
+    number = number * 10 + (c - '0');
+    if (number > core::ITEM_COUNT) return std::nullopt;
+  }
+  if (number < 1) return std::nullopt;
+  return ItemName{itemPrefixOf(header.substr(0, start)), number};
+}
+
+std::string itemPrefixOf(std::string_view prefix) {
+  prefix = trimmed(prefix);
+  if (!prefix.empty() && (prefix.back() == '_' || prefix.back() == '.' || prefix.back() == '-'))
+    prefix.remove_suffix(1);
+  return core::lowerAsciiText(prefix);
+}
+
+namespace {
+
+// The columns that one prefix gives each item.
+struct PrefixColumns {
+  std::string prefix;
+  std::array<std::vector<std::size_t>, core::ITEM_COUNT + 1> columns;
+  int distinct = 0;  // items with at least one column
+  bool complete() const {
+    for (int item = 1; item <= core::ITEM_COUNT; ++item)
+      if (columns[item].size() != 1) return false;
+    return true;
+  }
+};
+
+std::string shownPrefix(const std::string& prefix) {
+  return prefix.empty() ? "the bare numbers" : "\"" + terminalText(prefix) + "\"";
+}
+
+// The column of a name given on the command line: exact, else in any case.
+std::optional<std::size_t> columnNamed(const std::vector<std::string>& header, std::string_view name) {
+  for (std::size_t column = 0; column < header.size(); ++column)
+    if (trimmed(header[column]) == name) return column;
+  for (std::size_t column = 0; column < header.size(); ++column)
+    if (equalsIgnoringCase(trimmed(header[column]), name)) return column;
+  return std::nullopt;
+}
+
+std::string namesSeen(const std::vector<std::string>& header) {
+  constexpr std::size_t SHOWN = 8;
+  std::string text;
+  for (std::size_t column = 0; column < header.size() && column < SHOWN; ++column) {
+    std::string name = terminalText(header[column]);
+    if (name.size() > 40) name = name.substr(0, 40) + "...";
+    text += (column == 0 ? "\"" : ", \"") + name + "\"";
+  }
+  if (header.size() > SHOWN) text += " and " + std::to_string(header.size() - SHOWN) + " more";
+  return text;
+}
+
+}  // namespace
+
+LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice, char separator) {
+  LayoutReading reading;
+  TableLayout layout;
+  layout.columns = header.size();
+  layout.separator = separator;
+  auto fail = [&](std::string error) {
+    reading.error = std::move(error) + "; table not read";
+    return reading;
+  };
+
+  std::optional<std::size_t> subject;
+  if (!choice.idColumn.empty()) {
+    subject = columnNamed(header, choice.idColumn);
+    if (!subject) return fail("no column \"" + terminalText(choice.idColumn) + "\" for --id");
+  } else {
+    for (std::size_t column = 0; column < header.size() && !subject; ++column) {
+      const std::string_view name = trimmed(header[column]);
+      if (equalsIgnoringCase(name, "id") || equalsIgnoringCase(name, "subject") || equalsIgnoringCase(name, "code"))
+        subject = column;
+    }
+  }
+
+  // The candidates, in the order of their first column.
+  std::vector<PrefixColumns> prefixes;
+  for (std::size_t column = 0; column < header.size(); ++column) {
+    if (subject && column == *subject) continue;
+    const std::optional<ItemName> name = itemName(header[column]);
+    if (!name) continue;
+    auto found = std::find_if(prefixes.begin(), prefixes.end(),
+                              [&](const PrefixColumns& p) { return p.prefix == name->prefix; });
+    if (found == prefixes.end()) {
+      prefixes.emplace_back();
+      prefixes.back().prefix = name->prefix;
+      found = prefixes.end() - 1;
+    }
+    if (found->columns[name->item].empty()) ++found->distinct;
+    found->columns[name->item].push_back(column);
+  }
+
+  const PrefixColumns* chosen = nullptr;
+  if (choice.itemPrefix) {
+    const std::string wanted = itemPrefixOf(*choice.itemPrefix);
+    for (const PrefixColumns& p : prefixes)
+      if (p.prefix == wanted) chosen = &p;
+    if (!chosen) return fail("no item columns named " + shownPrefix(wanted) + " for --items");
+  } else {
+    std::vector<const PrefixColumns*> complete;
+    for (const PrefixColumns& p : prefixes)
+      if (p.complete()) complete.push_back(&p);
+    if (complete.size() > 1)
+      return fail("both " + shownPrefix(complete[0]->prefix) + " and " + shownPrefix(complete[1]->prefix) +
+                  " name all 90 items; choose one with --items=PREFIX");
+    if (complete.size() == 1) chosen = complete[0];
+    for (const PrefixColumns& p : prefixes)
+      if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
+    if (!chosen)
+      return fail("no columns name the 90 items (separator " + separatorName(separator) +
+                  "; the names seen: " + namesSeen(header) + ")");
+  }
+
+  std::vector<int> missing;
+  std::string doubled;
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    const std::vector<std::size_t>& columns = chosen->columns[item];
+    if (columns.empty()) missing.push_back(item);
+    if (columns.size() > 1) {
+      doubled += doubled.empty() ? "" : "; ";
+      doubled += "item " + std::to_string(item) + " is in more than one column:";
+      for (std::size_t column : columns)
+        doubled += " \"" + terminalText(header[column]) + "\" (column " + std::to_string(column + 1) + ")";
+    }
+    if (!columns.empty()) layout.itemColumns[item] = columns.front();
+  }
+  if (!missing.empty() || !doubled.empty()) {
+    std::string error = "the header does not name each of the 90 items once";
+    if (!chosen->prefix.empty()) error += " (columns " + shownPrefix(chosen->prefix) + ")";
+    if (!missing.empty()) error += "; no column for item" + std::string(missing.size() > 1 ? "s " : " ") + numberList(missing);
+    if (!doubled.empty()) error += "; " + doubled;
+    return fail(error);
+  }
+
+  layout.itemOfColumn.assign(header.size(), 0);
+  for (int item = 1; item <= core::ITEM_COUNT; ++item)
+    layout.itemOfColumn[layout.itemColumns[item]] = static_cast<std::uint8_t>(item);
+  bool inOrder = true;
+  for (int item = 2; item <= core::ITEM_COUNT; ++item)
+    inOrder = inOrder && layout.itemColumns[item] == layout.itemColumns[item - 1] + 1;
+  if (inOrder) layout.itemRun = layout.itemColumns[1];
+  for (std::size_t column = 0; column < header.size() && !subject; ++column)
+    if (layout.itemOfColumn[column] == 0) subject = column;
+  layout.subjectColumn = subject;
+
+  for (const std::string& name : choice.keep) {
+    const std::optional<std::size_t> column = columnNamed(header, name);
+    if (!column) return fail("no column \"" + terminalText(name) + "\" for --keep");
+    layout.keptColumns.push_back(*column);
+  }
+  if (!choice.groupColumn.empty()) {
+    layout.groupColumn = columnNamed(header, choice.groupColumn);
+    if (!layout.groupColumn) return fail("no column \"" + terminalText(choice.groupColumn) + "\" for --group-by");
+  }
+  // The administration's date, for the report: the column named date, when it is no item's.
+  for (std::size_t column = 0; column < header.size() && !layout.dateColumn; ++column)
+    if (layout.itemOfColumn[column] == 0 && equalsIgnoringCase(trimmed(header[column]), "date")) layout.dateColumn = column;
+  reading.layout = layout;
+  return reading;
+}
+
+namespace {
+
+// The value of an item's field by the whole rule: NULL_SCORE when it marks an
+// unanswered item, empty when it is not a number.
+std::optional<float> fieldValue(std::string_view field, bool decimalComma, const MissingMarkers& missing) {
+  const std::string_view text = trimmed(field);
+  const bool isMissing = text.empty() || text == "NA" || text == "." ||
+                         std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
+  if (isMissing) return core::NULL_SCORE;
+  if (decimalComma && text.find(',') != std::string_view::npos) {
+    // "2,5" from a spreadsheet that writes decimal commas.
+    std::string pointed(text);
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    return core::plainValue(pointed);
+  }
+  return core::plainValue(text);
+}
+
+// The answer of a field of one byte that is a digit, or no answer (false).
+bool digitAnswer(char byte, float& answer) {
+  const unsigned digit = static_cast<unsigned char>(byte) - unsigned{'0'};
+  answer = static_cast<float>(digit);
+  return digit <= 9;
+}
+
+// Reads the item fields of one digit or empty, field by field, of the
+// columns from first to stop; false at the first other field.
+bool readDigitFields(const TableLayout& layout, const RowFields& fields, std::size_t first, std::size_t stop,
+                     core::ScoreSheet& sheet) {
+  // Everything the loop reads, in locals: a value stored into the sheet could
+  // otherwise be taken to change them.
+  const char* const bytes = fields.bytes.data();
+  const std::uint32_t* const ends = fields.ends.data();
+  const std::uint8_t* const itemOf = layout.itemOfColumn.data();
+  std::uint32_t start = fields.start(first);
+  for (std::size_t column = first; column < stop; ++column) {
+    const std::uint32_t end = ends[column];
+    if (const int item = itemOf[column]; item != 0) {
+      if (end - start == 1) {
+        if (!digitAnswer(bytes[start], sheet[item])) return false;
+      } else if (end == start) {
+        sheet[item] = core::NULL_SCORE;
+      } else {
+        return false;
+      }
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// Reads a row whose item fields are each one digit or empty into the sheet;
+// false, at the first other field, for any other row.
+bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
+  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, 0, fields.size(), sheet);
+  // Items 1 to 90 side by side after another column, as tables have them.
+  // Random answers and empty fields are no pattern that a branch could
+  // foresee: every field is read alike, by its length and the byte before its
+  // end (its byte, when it has one), and a longer field or a byte that is no
+  // digit is noted in a bit.
+  const char* const bytes = fields.bytes.data();
+  const std::uint32_t* const ends = fields.ends.data() + *layout.itemRun;  // ends[-1]: the column before
+  float* const answers = sheet.data() + 1;
+#if defined(__SSE2__)
+  // Four fields at a time; the last four overlap the four before them.
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i noAnswer = _mm_castps_si128(_mm_set1_ps(core::NULL_SCORE));
+  __m128i other = _mm_setzero_si128();
+  for (std::size_t item = 0; item < core::ITEM_COUNT; item += 4) {
+    if (item + 4 > core::ITEM_COUNT) item = core::ITEM_COUNT - 4;
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item - 1));
+    const __m128i lengths = _mm_sub_epi32(_mm_sub_epi32(after, before), ones);
+    const __m128i one = _mm_cmpeq_epi32(lengths, ones);
+    const auto byteAt = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(bytes[ends[item + k] - 1])); };
+    const __m128i lastBytes = _mm_setr_epi32(byteAt(0), byteAt(1), byteAt(2), byteAt(3));
+    const __m128i digits = _mm_sub_epi32(lastBytes, _mm_set1_epi32('0'));
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi32(digits, _mm_set1_epi32(-1)), _mm_cmplt_epi32(digits, _mm_set1_epi32(10)));
+    const __m128i answered = _mm_and_si128(one, isDigit);
+    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(isDigit, one)));
+    const __m128i values = _mm_or_si128(_mm_and_si128(answered, _mm_castps_si128(_mm_cvtepi32_ps(digits))),
+                                        _mm_andnot_si128(answered, noAnswer));
+    _mm_storeu_ps(answers + item, _mm_castsi128_ps(values));
+  }
+  return _mm_movemask_epi8(other) == 0;
+#else
+  std::uint32_t other = 0;
+  for (std::size_t item = 0; item < core::ITEM_COUNT; ++item) {
+    const std::uint32_t length = ends[item] - ends[item - 1] - 1;
+    const unsigned digit = static_cast<unsigned char>(bytes[ends[item] - 1]) - unsigned{'0'};
+    const bool answered = length == 1 && digit <= 9;
+    other |= static_cast<std::uint32_t>(length > 1) | static_cast<std::uint32_t>(length == 1 && digit > 9);
+    answers[item] = answered ? static_cast<float>(digit) : core::NULL_SCORE;
+  }
+  return other == 0;
+#endif
+}
+
+}  // namespace
+
+RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing) {
+  RowReading row;
+  readTableRow(layout, fields, missing, row);
+  return row;
+}
+
+void readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing, RowReading& row) {
+  row.error.clear();
+  if (fields.size() != layout.columns) {
+    if (layout.subjectColumn && fields.size() > *layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+    else row.subject.clear();
+    row.error = std::to_string(fields.size()) + " fields where the header has " + std::to_string(layout.columns) +
+                "; not scored";
+    return;
+  }
+  if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
+  else row.subject.clear();
+  // Most rows hold only digits and empty fields: read as such first. Without
+  // --missing a field of one digit is that answer
+  // (core::digitValue's rule): it has no blank to trim and is no mark of an
+  // unanswered item. Any other field sends the row to the reading item by item.
+  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
+  const bool decimalComma = layout.separator != ',';
+  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+    const std::string_view field = fields[layout.itemColumns[item]];
+    const std::optional<float> value = fieldValue(field, decimalComma, missing);
+    if (!value) {
+      row.error = "item " + std::to_string(item) + ": \"" + excerpt(trimmed(field)) + "\" is not a number; not scored";
+      return;
+    }
+    row.sheet[item] = *value;
+  }
+}
+
+}  // namespace batch
