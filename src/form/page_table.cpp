@@ -40,6 +40,7 @@ std::optional<Move> moveOfField(std::string_view text) {
   if (text == "next") return Move{Move::Next, {}};
   if (text == "back") return Move{Move::Back, {}};
   if (text == "finish") return Move{Move::Finish, {}};
+  if (text == "review") return Move{Move::GoTo, REVIEW};
   if (text.size() == 5 && text.substr(0, 4) == "page" && text[4] >= '1' && text[4] <= '9') {
     return Move{Move::GoTo, itemPage(text[4] - '0')};
   }

@@ -51,7 +51,8 @@ int lastItemOf(Page page);
 /// The item page that holds an item (1 to 90).
 Page pageOfItem(int item);
 
-/// Where a sent page asks to go: the page after, the one before, an item page, or the end.
+/// Where a sent page asks to go: the page after, the one before, an item page or the last
+/// page ("review"), or the end.
 struct Move {
   enum Kind { Next, Back, GoTo, Finish } kind = Next;
   Page target;  ///< for GoTo

@@ -112,7 +112,12 @@ std::string itemsPage(const PatientView& view) {
     body += "</div>\n</fieldset>\n";
   }
   // The first button is the one that Enter presses.
-  body += "<div class=\"buttons\">" + button("next", "Next") + button("back", "Back", true) + "</div>\n</form>\n";
+  body += "<div class=\"buttons\">" + button("next", "Next") + button("back", "Back", true);
+  // Sent back from the last page to answer an item: the way straight back to it.
+  if (resumePage(*view.administration) == REVIEW && view.page.index < ITEM_PAGES) {
+    body += button("review", "Back to the last page", true);
+  }
+  body += "</div>\n</form>\n";
   return document(title, body);
 }
 
@@ -122,10 +127,15 @@ std::string reviewPage(const PatientView& view) {
   if (missing.empty()) {
     body += "<p>You have answered every item.</p>\n";
   } else {
-    body += "<p>You have not answered " + std::to_string(missing.size()) + (missing.size() == 1 ? " item" : " items") +
-            ". You may go back and answer them, or leave them unanswered.</p>\n<h2>Items without an answer</h2>\n<ul>\n";
-    for (int item : missing) body += "<li>Item " + std::to_string(item) + " (page " +
-                                     std::to_string(pageOfItem(item).index) + ")</li>\n";
+    const bool one = missing.size() == 1;
+    body += "<p>You have not answered " + std::to_string(missing.size()) + (one ? " item" : " items") +
+            ". You may go back and answer " + (one ? "it, or leave it" : "them, or leave them") +
+            " unanswered.</p>\n<h2>" + (one ? "The item" : "Items") + " without an answer</h2>\n<ul>\n";
+    for (int item : missing) {
+      body += "<li>Item " + std::to_string(item) + " (page " + std::to_string(pageOfItem(item).index) + ")";
+      if (!view.wording->numbersOnly) body += ": " + siteText(*view.wording, view.wording->items[item - 1]);
+      body += "</li>\n";
+    }
     body += "</ul>\n";
   }
   body += formStart(view) + "<div class=\"buttons\">" + button("finish", "Finish");

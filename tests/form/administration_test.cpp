@@ -100,6 +100,7 @@ TEST(Pages, TheTableRunsFromTheInstructionsThroughNineItemPagesToTheReview) {
   for (const char* text : {"", "-1", "11", "01", " 1", "1 "}) EXPECT_FALSE(pageOfField(text)) << text;
   EXPECT_EQ(moveOfField("page3")->target, itemPage(3));
   EXPECT_EQ(moveOfField("finish")->kind, Move::Finish);
+  EXPECT_EQ(moveOfField("review")->target, REVIEW);
   for (const char* text : {"page0", "page10", "Next", ""}) EXPECT_FALSE(moveOfField(text)) << text;
 }
 

@@ -80,6 +80,25 @@ TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
   EXPECT_LT(page.find("value=\"finish\""), page.find("value=\"page1\""));
   a.sheet = testing_support::sheetOf(0);
   EXPECT_NE(patientPage(view).find("You have answered every item."), std::string::npos);
+  // One item: in the singular, with its words when the site's wording is given.
+  a.sheet[7] = UNANSWERED;
+  wording.numbersOnly = false;
+  wording.items[6] = "Made-up <item> seven";
+  const std::string one = patientPage(view);
+  EXPECT_NE(one.find("You have not answered 1 item. You may go back and answer it, or leave it unanswered."),
+            std::string::npos);
+  EXPECT_NE(one.find("<li>Item 7 (page 1): Made-up &lt;item&gt; seven</li>"), std::string::npos);
+}
+
+TEST_F(PagesTest, AnItemPageReachedFromTheLastPageLeadsStraightBack) {
+  view.page = itemPage(3);
+  EXPECT_EQ(patientPage(view).find("value=\"review\""), std::string::npos);
+  a.pagesSent.fill(true);
+  const std::string page = patientPage(view);
+  EXPECT_NE(page.find("value=\"review\""), std::string::npos);
+  EXPECT_LT(page.find("value=\"next\""), page.find("value=\"review\""));
+  view.page = itemPage(9);  // its Next leads there already
+  EXPECT_EQ(patientPage(view).find("value=\"review\""), std::string::npos);
 }
 
 TEST_F(PagesTest, TheThankYouPageHasNoFormAndNoScore) {
