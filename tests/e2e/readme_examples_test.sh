@@ -61,6 +61,34 @@ run_lines "$ROOT" README.md
 run_lines "$ROOT" docs/scl90-score.md
 [ "$LINES_RUN" -ge 5 ] || fail "docs/scl90-score.md: only $LINES_RUN scl90-score lines found"
 
+# The outputs that docs/scl90-score.md shows after a "$ " prompt are what the commands print
+# there: each shown line ("..." aside) is a line of the output, trailing blanks aside.
+shown_outputs() { # shown_outputs FILE: "C<TAB>command" and "O<TAB>shown line" records
+  awk '
+    /^    \$ / { print "C\t" substr($0, 7); block = 1; next }
+    block && /^    / { print "O\t" substr($0, 5); next }
+    block && /^[ \t]*$/ { next }
+    { block = 0 }' "$1"
+}
+check_shown() { # check_shown ROOT DOC
+  local root=$1 doc=$2 copy="$WORK/shown" kind text command="" checked=0
+  rm -rf "$copy" && cp -r "$root/examples" "$copy"
+  while IFS=$'\t' read -r kind text; do
+    if [ "$kind" = C ]; then
+      command=$text
+      (cd "$copy" && bash -c "$command" 2> /dev/null < /dev/null) | sed 's/[ \t]*\r\{0,1\}$//' > "$WORK/shown.out"
+      continue
+    fi
+    text=$(sed 's/[ \t]*$//' <<< "$text")
+    [[ $text =~ ^[[:space:]]*[.][.][.]$ ]] && continue
+    checked=$((checked + 1))
+    grep -qxF -- "$text" "$WORK/shown.out" || fail "$doc: '$command' does not print the shown line '$text'"
+  done < <(shown_outputs "$root/$doc")
+  SHOWN_CHECKED=$checked
+}
+check_shown "$ROOT" docs/scl90-score.md
+[ "$SHOWN_CHECKED" -ge 20 ] || fail "docs/scl90-score.md: only $SHOWN_CHECKED shown output lines found"
+
 # The checker catches what it is for: a file that is not shipped, a status other than expected,
 # an -o that would replace a shipped file.
 mkdir -p "$WORK/plant/docs" && cp -r "$ROOT/examples" "$WORK/plant/examples"
@@ -71,6 +99,13 @@ run_lines "$WORK/plant" docs/planted.md 2> /dev/null
 planted=$((FAILURES - before))
 FAILURES=$before
 [ "$planted" -ge 3 ] && [ "$LINES_RUN" = 3 ] || fail "the checker let a missing file, a wrong status or a replaced file pass ($planted faults seen)"
+printf '    $ scl90-score verify --format=table entry1 entry2\n      item  5: 0  |  unanswered\n      item  6: 1  |  2\n\n    ...\n' \
+  > "$WORK/plant/docs/planted.md"
+before=$FAILURES
+check_shown "$WORK/plant" docs/planted.md 2> /dev/null
+planted=$((FAILURES - before))
+FAILURES=$before
+[ "$planted" = 1 ] && [ "$SHOWN_CHECKED" = 2 ] || fail "the output checker let a line that is not printed pass ($planted faults seen)"
 
 # scl90-form's first line starts and stops (in a scratch folder for /srv/scl90, on a free port of
 # loopback); the second needs the site's certificate and listens beyond loopback, and is not run.
