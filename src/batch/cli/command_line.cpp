@@ -40,7 +40,9 @@ enum OptionCode {
   OPTION_SHEET,
 };
 
+// A percentage, the sign allowed after it ("80%" is 80).
 std::optional<double> percent(std::string_view text) {
+  if (text.size() > 1 && text.back() == '%') text.remove_suffix(1);
   const std::optional<double> value = program::optionNumber(text);
   if (!value || !(*value >= 0 && *value <= 100)) return std::nullopt;
   return value;
