@@ -123,6 +123,7 @@ Response HttpShell::handle(const Request& request) {
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);
   if (auto id = tail(path, "/staff/write/", HEX, 16, 16); post && id) return staffWriteAgain(request, *id);
   if (auto id = tail(path, "/staff/again/", HEX, 16, 16); post && id) return staffHandOutAgain(request, *id);
+  if (auto id = tail(path, "/staff/discard/", HEX, 16, 16); post && id) return staffDiscard(request, *id);
   if (auto id = tail(path, "/staff/profile/", HEX, 16, 16); get && id) return staffProfile(request, *id);
   if (auto ticket = tail(path, "/p/", TICKET, 0, 128); ticket && (get || post)) {
     Response response = get ? patientOpen(request, *ticket) : patientSend(request, *ticket);

@@ -75,6 +75,7 @@ class HttpShell {
   Response staffEnd(const Request& request, const std::string& id);
   Response staffWriteAgain(const Request& request, const std::string& id);
   Response staffHandOutAgain(const Request& request, const std::string& id);
+  Response staffDiscard(const Request& request, const std::string& id);
   Response staffProfile(const Request& request, const std::string& id);
   Response patientOpen(const Request& request, const std::string& ticket);
   Response patientSend(const Request& request, const std::string& ticket);

@@ -153,10 +153,27 @@ Response HttpShell::staffLink(const Request& request, const std::string& id) {
 Response HttpShell::staffEnd(const Request& request, const std::string& id) {
   StaffSession session;
   if (auto refused = refuseChange(request, "end", session)) return *refused;
+  if (request.fields()["confirm"] != "1") {
+    // The question first: an end writes a file, and a code typed by mistake may be discarded.
+    for (const AdministrationSummary& a : service_.list()) {
+      if (a.id == id && a.finished == 0) {
+        return answer(200, endConfirmPage(id, a.code, a.answered, hmacHex(session.csrfKey, "staff-page")));
+      }
+    }
+    return dashboard(session, 404, "That administration is not open.");
+  }
   const EndResult ended = service_.end(id);
   if (!ended.found) return dashboard(session, 404, "That administration is not open.");
   return dashboard(session, 200, ended.failure.empty() ? ended.code + ": ended, the response file is written."
                                                        : ended.code + ": ended, but not saved: " + ended.failure);
+}
+
+Response HttpShell::staffDiscard(const Request& request, const std::string& id) {
+  StaffSession session;
+  if (auto refused = refuseChange(request, "discard", session)) return *refused;
+  const std::string code = service_.discard(id);
+  if (code.empty()) return dashboard(session, 404, "That administration cannot be discarded: it is not open, or has answers.");
+  return dashboard(session, 200, code + ": discarded; no response file was written.");
 }
 
 Response HttpShell::staffHandOutAgain(const Request& request, const std::string& id) {

@@ -247,6 +247,23 @@ std::string staffPage(const StaffView& view) {
   return document("SCL-90 form: staff", body);
 }
 
+std::string endConfirmPage(std::string_view id, std::string_view code, int answered, std::string_view token) {
+  const std::string what = batch::htmlText(code);
+  std::string body = "<h1>End the administration of " + what + "?</h1>\n<p>" + std::to_string(answered) +
+                     " of 90 items are answered. Its response file is written with " +
+                     (answered == 1 ? "this answer" : "these answers") + ", the other items unanswered.</p>\n";
+  body += "<form method=\"post\" action=\"/staff/end/" + std::string(id) + "\">" + hidden("token", token) +
+          hidden("confirm", "1") + "<div class=\"buttons\"><button type=\"submit\">End and write the file</button></div></form>\n";
+  if (answered == 0) {
+    body += "<p>Nothing is answered: if the code was typed by mistake, discard the administration; no file is "
+            "written.</p>\n<form method=\"post\" action=\"/staff/discard/" + std::string(id) + "\">" +
+            hidden("token", token) +
+            "<div class=\"buttons\"><button type=\"submit\" class=\"secondary\">Discard it</button></div></form>\n";
+  }
+  body += "<p><a href=\"/staff\">Back to the staff page</a> (it stays open)</p>\n";
+  return document("End the administration", body);
+}
+
 std::string linkPage(std::string_view code, std::string_view link, std::string_view qrSvg) {
   std::string body = "<h1>Patient link for " + batch::htmlText(code) + "</h1>\n"
                      "<p>Open this link on the tablet, or scan the code with its camera.</p>\n"

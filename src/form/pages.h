@@ -61,6 +61,10 @@ struct StaffView {
 };
 std::string staffPage(const StaffView& view);
 
+/// The question before an end: the code, the answers given, the forms that end it (and, when no
+/// answer was given, discard it).
+std::string endConfirmPage(std::string_view id, std::string_view code, int answered, std::string_view token);
+
 /// The page of a started administration: the patient link and its QR code.
 std::string linkPage(std::string_view code, std::string_view link, std::string_view qrSvg);
 

@@ -117,6 +117,10 @@ class AdministrationService {
   /// The staff end an open administration: its response file is written with the answers given.
   EndResult end(std::string_view id);
 
+  /// Drops an open administration without an answer (a code typed by mistake): no file is
+  /// written, its draft is removed. Its code; empty when there was no such administration.
+  std::string discard(std::string_view id);
+
   /// Gives an open administration a new patient ticket (the old link opens nothing from now on),
   /// for one whose link expired or was left alone too long; its answers stay.
   StartResult handOutAgain(std::string_view id);

@@ -25,6 +25,23 @@ EndResult AdministrationService::end(std::string_view id) {
   return result;
 }
 
+std::string AdministrationService::discard(std::string_view id) {
+  const std::shared_ptr<Entry> entry = entryOfId(id);
+  if (!entry) return "";
+  std::lock_guard<std::mutex> turn(entry->turn);
+  const Administration a = current(*entry);
+  if (a.finished != 0 || answeredCount(a) != 0) return "";
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    byTicket_.erase(a.ticketHash);
+    tickets_.erase(a.id);
+    byId_.erase(a.id);
+  }
+  folder_.removeDraft(a.id);
+  log_("code " + a.code + " discarded by the staff, no response file written");
+  return a.code;
+}
+
 StartResult AdministrationService::handOutAgain(std::string_view id) {
   StartResult result;
   const std::shared_ptr<Entry> entry = entryOfId(id);

@@ -134,10 +134,28 @@ status, _, page = tablet.get(path)
 status, page = send(tablet, path, page, answer_fields(1, newer))
 _, _, text = desk.get("/staff")
 end_path = [a for a in text.split('"') if a.startswith("/staff/end/")][0]
-status, _, text = desk.post(end_path, {"token": FormParser(text).hidden["token"]})
+# End asks first, and writes nothing until it is confirmed.
+token = FormParser(text).hidden["token"]
+status, _, text = desk.post(end_path, {"token": token})
+check(status == 200 and "End the administration of Case7?" in text and "10 of 90 items are answered" in text
+      and "Discard" not in text, "end's question: %d %s" % (status, text[:300]))
+check(open(os.path.join(folder, "CASE7"), "rb").read() == saved, "the question before the end wrote the file")
+status, _, text = desk.post(end_path, {"token": token, "confirm": "1"})
 check(status == 200 and "ended" in text, "end: %d" % status)
 check(open(os.path.join(folder, "CASE7"), "rb").read() == response_bytes(newer), "CASE7 not replaced by the ended one")
 check(not [n for n in os.listdir(folder) if n.startswith(".CASE7") or n.endswith(".tmp")], "leftovers: %s" % os.listdir(folder))
+
+# A code typed by mistake, nothing answered: discarded from the end's question, no file written.
+status, path, text = start(desk, "MISTYPED")
+_, _, text = desk.get("/staff")
+mistyped = [a for a in text.split('"') if a.startswith("/staff/end/") and a not in end_path][0]
+status, _, text = desk.post(mistyped, {"token": FormParser(text).hidden["token"]})
+discard = [a for a in FormParser(text).actions if a.startswith("/staff/discard/")]
+check(status == 200 and len(discard) == 1, "no discard for an administration without answers")
+status, _, text = desk.post(discard[0], {"token": FormParser(text).hidden["token"]})
+check(status == 200 and "MISTYPED: discarded" in text and not os.path.exists(os.path.join(folder, "MISTYPED")),
+      "discard: %d %s" % (status, text[:300]))
+check(Client(server).get(path)[0] == 404, "the discarded link still opens")
 
 # SIGTERM ends it cleanly with an open administration's draft kept.
 status, path, text = start(desk, "OPEN1")

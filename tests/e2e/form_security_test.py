@@ -261,7 +261,7 @@ check(status == 200 and FormParser(page).hidden.get("page") == "1", "the new lin
 check(Client(idle).get(path)[0] == 404, "the old link still opens")
 _, _, desk_page = desk.get("/staff")
 end_path = re.findall(r'<tr><td>IDLE1</td>[^\n]*action="(/staff/end/[0-9a-f]{16})"', desk_page)[0]
-desk.post(end_path, {"token": FormParser(desk_page).hidden["token"]})
+desk.post(end_path, {"token": FormParser(desk_page).hidden["token"], "confirm": "1"})
 tablet_after = Client(idle)
 status, body = send(tablet_after, new_path, page, answer_fields(1, {i: 2 for i in range(1, 11)}))
 check(status == 409 and "The staff ended this form, so this page was not saved." in body,

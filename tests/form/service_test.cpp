@@ -1,5 +1,7 @@
 #include "form/service.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -366,6 +368,28 @@ TEST_F(ServiceTest, TheDeviceThatHoldsItSeesItsPagesAgainWithoutASave) {
             itemPage(2));
   service.submit(started.ticket, formOf(other, {{11, 1}}), "y");
   EXPECT_EQ(service.show(started.ticket, a.deviceId, a.deviceKey, itemPage(1), "x").kind, PatientAnswer::OtherDevice);
+}
+
+}  // namespace
+}  // namespace form
+
+namespace form {
+namespace {
+
+TEST_F(ServiceTest, AnAdministrationWithoutAnswersMayBeDiscardedAndNoOtherMay) {
+  const StartResult typo = service.start("TYPO", false);
+  const StartResult begun = service.start("BEGUN", false);
+  PatientAnswer shown = service.submit(begun.ticket, formOf(service.open(begun.ticket, "x"), {}), "x");
+  service.submit(begun.ticket, formOf(shown, {{1, 1}}), "x");
+  EXPECT_EQ(service.discard(begun.id), "");
+  EXPECT_EQ(service.discard(typo.id), "TYPO");
+  EXPECT_EQ(::access(draftName(typo.id).c_str(), F_OK), -1);
+  EXPECT_EQ(::access("TYPO", F_OK), -1);
+  EXPECT_EQ(service.open(typo.ticket, "x").kind, PatientAnswer::Unknown);
+  EXPECT_EQ(service.discard(typo.id), "");
+  ASSERT_EQ(service.list().size(), 1u);
+  EXPECT_EQ(service.list()[0].code, "BEGUN");
+  EXPECT_TRUE(service.start("typo", false).refusal.empty());  // the code is free again
 }
 
 }  // namespace

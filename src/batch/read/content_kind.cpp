@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "batch/read/csv_reader.h"
+#include "batch/read/csv_reader.h"  // bytesSource
 #include "batch/read/table_bytes.h"
 #include "batch/read/table_source.h"
 #include "batch/common/text.h"
@@ -62,12 +62,18 @@ std::optional<ContentLook> otherFormat(std::string_view bytes) {
 std::vector<std::string> lineFields(std::string line, char& separator) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   separator = sniffSeparator(line);
-  line += '\n';
-  CsvReader reader(bytesSource(line), separator);
-  RowFields fields;
-  const CsvReader::Status status = reader.next(fields);
-  if (status != CsvReader::Status::Record) return {line};  // a quote never closed: one field
-  return fieldTexts(fields);
+  // Split as CSV splits a record of one line: separators outside quotes, "" a quote within them.
+  // (No CsvReader: its room for a long record would be made for every line looked at.)
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+    else if (c == '"') quoted = !quoted;
+    else if (c == separator && !quoted) fields.emplace_back();
+    else fields.back() += c;
+  }
+  return fields;
 }
 
 // Whether one prefix names ten or more items: the header of a table meant to be scored.
