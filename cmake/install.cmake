@@ -52,6 +52,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
 file(GLOB SCL90_DOC_NOTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.png
      ${CMAKE_SOURCE_DIR}/docs/*example*.txt ${CMAKE_SOURCE_DIR}/docs/*.service)
 install(FILES ${SCL90_DOC_NOTES} DESTINATION ${SCL90_DOC_DIR}/docs)
+# The made-up files that the README's commands name, in examples/ beside it, as Debian keeps a
+# package's examples (file by file, so that the list of installed files holds files only).
+file(GLOB SCL90_EXAMPLES CONFIGURE_DEPENDS LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/examples/*)
+file(GLOB SCL90_EXAMPLE_VISITS CONFIGURE_DEPENDS LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/examples/visits/*)
+list(FILTER SCL90_EXAMPLES EXCLUDE REGEX "/[.][^/]*$")
+install(FILES ${SCL90_EXAMPLES} DESTINATION ${SCL90_DOC_DIR}/examples)
+install(FILES ${SCL90_EXAMPLE_VISITS} DESTINATION ${SCL90_DOC_DIR}/examples/visits)
 file(GLOB SCL90_EXAMPLE_NORMS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/*example*.csv
   ${CMAKE_SOURCE_DIR}/examples/*example*.csv

@@ -118,6 +118,7 @@ Response HttpShell::handle(const Request& request) {
   if (get && path == "/form.css") return answer(200, std::string(styleSheet()), "text/css; charset=utf-8");
   if (get && path == "/staff") return staffHome(request);
   if (post && path == "/staff/sign-in") return staffSignIn(request);
+  if (get && path == "/staff/file") return staffFileProfile(request);
   if (post && path == "/staff/start") return staffStart(request);
   if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);

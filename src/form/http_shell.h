@@ -85,7 +85,9 @@ class HttpShell {
   /// The session of a request that changes something, with its page token checked; the refusal otherwise.
   std::optional<Response> refuseChange(const Request& request, const std::string& action, StaffSession& session);
   Response refuseStaff(const Request& request) const;
-  Response dashboard(const StaffSession& session, int status, const std::string& notice, const std::string& code = "");
+  Response dashboard(const StaffSession& session, int status, const std::string& notice, const std::string& code = "",
+                     const std::string& filter = "");
+  Response staffFileProfile(const Request& request);
   /// A wrong guess of a secret: logged, and answered later the more often the client guessed.
   int guessDelay(const Request& request, const std::string& what);
 

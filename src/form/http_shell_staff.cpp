@@ -45,11 +45,15 @@ std::optional<Response> HttpShell::refuseChange(const Request& request, const st
 }
 
 Response HttpShell::dashboard(const StaffSession& session, int status, const std::string& notice,
-                              const std::string& code) {
+                              const std::string& code, const std::string& filter) {
   StaffView view;
   view.token = hmacHex(session.csrfKey, "staff-page");
   view.notice = notice;
   view.code = code;
+  for (const platform::DirectoryFile& file : service_.folderFiles(filter, 500)) {
+    view.files.push_back(StaffView::File{file.name, file.modified});
+  }
+  view.filter = filter;
   for (const AdministrationSummary& a : service_.list()) {
     const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure};
     (a.finished == 0 ? view.open : view.finished).push_back(row);
@@ -108,7 +112,7 @@ Response HttpShell::staffHome(const Request& request) {
     return signedIn(request, "by a sign-in link");
   }
   if (!session) return refuseStaff(request);
-  return dashboard(*session, 200, "");
+  return dashboard(*session, 200, "", "", request.fields()["filter"]);
 }
 
 Response HttpShell::staffSignIn(const Request& request) {
@@ -193,6 +197,18 @@ Response HttpShell::staffWriteAgain(const Request& request, const std::string& i
   if (!written.found) return dashboard(session, 404, "That administration has no answers waiting to be written.");
   return dashboard(session, 200, written.failure.empty() ? written.code + ": the response file is written."
                                                          : written.code + ": not saved again: " + written.failure);
+}
+
+Response HttpShell::staffFileProfile(const Request& request) {
+  if (!sessionOf(request)) return refuseStaff(request);
+  const std::string name = request.fields()["name"];
+  Folder::Profile profile = service_.profileOfFile(name);
+  if (profile.html.empty() && profile.failure.empty()) return message(404, "No profile", "There is no such file in the folder.");
+  if (!profile.failure.empty()) return message(422, "No profile", name + ": " + profile.failure);
+  const std::string policy = stylePolicy(profile.html);
+  Response response = answer(200, std::move(profile.html));
+  response.setHeader("Content-Security-Policy", policy);
+  return response;
 }
 
 Response HttpShell::staffProfile(const Request& request, const std::string& id) {

@@ -49,6 +49,24 @@ std::string document(std::string_view title, std::string_view body) {
          std::string(body) + "</main>\n</body>\n</html>\n";
 }
 
+/// A text as a query's value: every byte but letters, digits and -._~ as %XX.
+std::string urlEncoded(std::string_view text) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += DIGITS[byte >> 4];
+      encoded += DIGITS[byte & 15];
+    }
+  }
+  return encoded;
+}
+
 std::string notice(std::string_view text) {
   return text.empty() ? "" : "<p class=\"notice\" role=\"alert\">" + batch::htmlText(text) + "</p>\n";
 }
@@ -241,6 +259,22 @@ std::string staffPage(const StaffView& view) {
                                         "<button type=\"submit\" aria-label=\"Write the response file of " +
                                         batch::htmlText(row.code) + " again\">Write again</button></form>";
       body += "</td></tr>\n";
+    }
+    body += "</tbody>\n</table>\n";
+  }
+  body += "<h2>Response files in the folder</h2>\n<form method=\"get\" action=\"/staff\">\n"
+          "<label class=\"field\" for=\"filter\">Show the files whose names hold</label>\n"
+          "<input type=\"text\" id=\"filter\" name=\"filter\" autocomplete=\"off\" spellcheck=\"false\" value=\"" +
+          batch::htmlText(view.filter) + "\">\n<div class=\"buttons\"><button type=\"submit\" class=\"secondary\">Show</button></div>\n</form>\n";
+  if (view.files.empty()) {
+    body += "<p>None.</p>\n";
+  } else {
+    body += "<table>\n<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Changed</th><th scope=\"col\">Profile</th>"
+            "</tr></thead>\n<tbody>\n";
+    for (const StaffView::File& file : view.files) {
+      body += "<tr><td>" + batch::htmlText(file.name) + "</td><td>" + clockText(file.modified) +
+              "</td><td><a href=\"/staff/file?name=" + batch::htmlText(urlEncoded(file.name)) + "\">Profile of " +
+              batch::htmlText(file.name) + "</a></td></tr>\n";
     }
     body += "</tbody>\n</table>\n";
   }

@@ -58,6 +58,12 @@ struct StaffView {
   std::string code;          ///< the code typed, kept when it was refused
   std::vector<StaffRow> open;
   std::vector<StaffRow> finished;
+  std::string filter;        ///< the filter of the folder's files, as typed
+  struct File {
+    std::string name;
+    std::int64_t modified = 0;
+  };
+  std::vector<File> files;   ///< the folder's response files, newest first
 };
 std::string staffPage(const StaffView& view);
 

@@ -19,6 +19,7 @@
 #include "form/administration.h"
 #include "form/folder.h"
 #include "form/page_table.h"
+#include "platform/small_files.h"
 
 namespace form {
 
@@ -131,6 +132,13 @@ class AdministrationService {
   /// Every administration, the open ones and the finished, newest first; finished ones whose
   /// ticket has expired are dropped (their drafts removed) first.
   std::vector<AdministrationSummary> list();
+
+  /// The response files of the folder (every regular file but the hidden ones), newest first,
+  /// those whose names hold the filter (without regard to case), at most `limit`.
+  std::vector<platform::DirectoryFile> folderFiles(std::string_view filter, std::size_t limit);
+
+  /// The profile of a file of the folder (one that folderFiles lists), or why there is none.
+  Folder::Profile profileOfFile(std::string_view name);
 
   /// The patient ticket of an open administration that this run started.
   std::optional<std::string> ticketOf(std::string_view id);

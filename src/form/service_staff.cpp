@@ -117,6 +117,37 @@ std::vector<AdministrationSummary> AdministrationService::list() {
   return rows;
 }
 
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
+}
+
+}  // namespace
+
+std::vector<platform::DirectoryFile> AdministrationService::folderFiles(std::string_view filter, std::size_t limit) {
+  std::vector<platform::DirectoryFile> files;
+  platform::regularFiles(".", files);
+  const std::string wanted = lowered(filter);
+  std::erase_if(files, [&wanted](const platform::DirectoryFile& f) { return lowered(f.name).find(wanted) == std::string::npos; });
+  std::sort(files.begin(), files.end(), [](const platform::DirectoryFile& x, const platform::DirectoryFile& y) {
+    return x.modified != y.modified ? x.modified > y.modified : x.name < y.name;
+  });
+  if (files.size() > limit) files.resize(limit);
+  return files;
+}
+
+Folder::Profile AdministrationService::profileOfFile(std::string_view name) {
+  std::vector<platform::DirectoryFile> files;
+  platform::regularFiles(".", files);
+  const bool listed = std::any_of(files.begin(), files.end(), [name](const platform::DirectoryFile& f) { return f.name == name; });
+  if (!listed) return {};
+  std::lock_guard<std::mutex> folderGuard(folderLock_);
+  return folder_.profile(name);
+}
+
 std::optional<std::string> AdministrationService::ticketOf(std::string_view id) {
   std::lock_guard<std::mutex> guard(lock_);
   const auto ticket = tickets_.find(id);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ bool enterDirectory(const std::string& path);
 /// Takes an exclusive lock on the working directory for the rest of the process's life, so
 /// that a second server of the same folder can tell; false when another process holds it.
 bool lockWorkingDirectory();
+
+/// A regular file of a directory and when it was last changed (seconds since the epoch).
+struct DirectoryFile {
+  std::string name;
+  std::int64_t modified = 0;
+};
+
+/// The regular files of a directory whose names are not hidden (no leading "."); a symbolic
+/// link is not followed and not listed.
+FileError regularFiles(const std::string& directory, std::vector<DirectoryFile>& files);
 
 /// Removes a file's name (never a directory's); false when it could not be removed.
 bool removeFile(const std::string& path);

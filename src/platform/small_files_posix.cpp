@@ -90,6 +90,19 @@ FileError directoryNames(const std::string& directory, std::vector<std::string>&
   return error == 0 ? FileError::None : fileErrorFromErrno(error);
 }
 
+FileError regularFiles(const std::string& directory, std::vector<DirectoryFile>& files) {
+  std::vector<std::string> names;
+  const FileError error = directoryNames(directory, names);
+  files.clear();
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (name.empty() || name[0] == '.') continue;
+    if (::fstatat(AT_FDCWD, (directory + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) files.push_back(DirectoryFile{name, static_cast<std::int64_t>(st.st_mtime)});
+  }
+  return error;
+}
+
 bool enterDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 bool lockWorkingDirectory() {

@@ -157,6 +157,26 @@ check(status == 200 and "MISTYPED: discarded" in text and not os.path.exists(os.
       "discard: %d %s" % (status, text[:300]))
 check(Client(server).get(path)[0] == 404, "the discarded link still opens")
 
+# Every response file of the folder is listed, newest first, with a filter; a file that scl90
+# saved has its profile too, one that is no response file says why not.
+with open(os.path.join(folder, "BYSCL90"), "wb") as f:
+    f.write(response_bytes({i: 2 for i in range(1, 91)}))
+with open(os.path.join(folder, "NOTES"), "wb") as f:
+    f.write(b"not a response file\r\n")
+os.utime(os.path.join(folder, "NOTES"), (1700000000, 1700000000))
+_, _, text = desk.get("/staff")
+listed = [a.split("name=", 1)[1] for a in text.split('"') if a.startswith("/staff/file?name=")]
+check(listed[:1] == ["BYSCL90"] and listed[-1:] == ["NOTES"] and "CASE7" in listed, "the folder's files: %r" % listed)
+_, _, text = desk.get("/staff?filter=scl")
+check([a for a in text.split('"') if a.startswith("/staff/file?name=")] == ["/staff/file?name=BYSCL90"],
+      "the filter: %s" % [a for a in text.split('"') if a.startswith("/staff/file")])
+status, headers, report = desk.get("/staff/file?name=BYSCL90")
+check(status == 200 and "BYSCL90" in report and "style-src 'sha256-" in headers.get("content-security-policy", ""),
+      "the profile of a file of scl90: %d" % status)
+check(desk.get("/staff/file?name=NOTES")[0] == 422, "a file that is no response file has a profile")
+check(desk.get("/staff/file?name=..%2Fetc%2Fpasswd")[0] == 404, "a name outside the folder's list has a profile")
+check(Client(server).get("/staff/file?name=BYSCL90")[0] == 403, "a file's profile without a session")
+
 # SIGTERM ends it cleanly with an open administration's draft kept.
 status, path, text = start(desk, "OPEN1")
 drafts = [n for n in os.listdir(folder) if n.startswith(".scl90-form+")]

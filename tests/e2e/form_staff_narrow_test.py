@@ -62,7 +62,8 @@ try:
     check(driver.current_url.endswith("/staff"), "the staff link did not lead to /staff: " + driver.current_url)
     fits("the staff page")
     links = driver.find_elements(By.PARTIAL_LINK_TEXT, "Profile of")
-    check(len(links) == 1, "%d profile links" % len(links))
+    # The finished administration's, and its file's among the folder's files.
+    check(len(links) == 2, "%d profile links" % len(links))
     for link in links:
         box = driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.left, r.right];", link)
         check(box[0] >= 0 and box[1] <= WIDTH, "the profile link stands at %s, off the screen" % box)

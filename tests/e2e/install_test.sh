@@ -27,6 +27,10 @@ $STAGE$where/share/man/man1/scl90.1.gz"
     [ -e "$note" ] && expected+="
 $STAGE$where/share/doc/scl90/docs/$(basename "$note")"
   done
+  while IFS= read -r example; do
+    expected+="
+$STAGE$where/share/doc/scl90/examples/${example#"$SOURCE_DIR"/examples/}"
+  done < <(find "$SOURCE_DIR/examples" -type f ! -name .gitignore ! -name '*example*')
   [ -x "$BUILD_DIR/scl90-score" ] && expected+="
 $STAGE$where/bin/scl90-score
 $STAGE$where/share/man/man1/scl90-score.1.gz"

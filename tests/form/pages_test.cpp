@@ -123,6 +123,14 @@ TEST(StaffPages, CodesAreShownAsText) {
   EXPECT_NE(page.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""), std::string::npos);
   EXPECT_NE(page.find("<td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
   EXPECT_NE(page.find("<label for=\"replace\">replace the existing file</label>"), std::string::npos);
+  // The folder's files, their names as text and in the query escaped.
+  StaffView files;
+  files.files.push_back({"A&B C", 1766650000});
+  files.filter = "<x>";
+  const std::string listing = staffPage(files);
+  EXPECT_NE(listing.find("<a href=\"/staff/file?name=A%26B%20C\">Profile of A&amp;B C</a>"), std::string::npos);
+  EXPECT_NE(listing.find("id=\"filter\" name=\"filter\" autocomplete=\"off\" spellcheck=\"false\" value=\"&lt;x&gt;\""),
+            std::string::npos);
   // A finished one whose file could not be written can be written again.
   StaffView finished;
   finished.token = "tk";
