@@ -94,6 +94,16 @@ TEST(RepeatedSubjectsWarning, NamesAFewAndCountsTheRest) {
     for (const char* subject : c.subjects) noteTableRow(notes, ++line, rowOf(subject), {});
     EXPECT_EQ(repeatedSubjectsWarning(notes, "rows"), c.warning) << c.name;
   }
+  // A subject's rows of different dates are its visits; two of one date are a repeat.
+  {
+    TableNotes dated;
+    dated.checkSubjects = true;
+    const std::pair<const char*, const char*> rows[] = {
+        {"A", "2026-01-12"}, {"A", "2026-02-23"}, {"B", "2026-01-12"}, {"A", "2026-02-23"}, {"B", ""}};
+    long line = 1;
+    for (const auto& [subject, date] : rows) noteTableRow(dated, ++line, rowOf(subject), {}, date);
+    EXPECT_EQ(repeatedSubjectsWarning(dated, "lines"), "1 subject code occurs more than once: A on 2026-02-23 (lines 3, 5)");
+  }
   // Not looked for where a subject has rows of its visits.
   TableNotes notes;
   for (long line = 2; line < 5; ++line) noteTableRow(notes, line, rowOf("A"), {});

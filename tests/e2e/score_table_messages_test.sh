@@ -57,12 +57,16 @@ CASES
 # No warning of a subject on two rows where a row is a visit.
 /usr/bin/python3 - <<'PY' || fail "writing the visits"
 with open("visits.csv", "w") as out:
-    out.write(",".join(["id", "visit"] + [f"scl{i}" for i in range(1, 91)]) + "\n")
-    for visit in (1, 2):
-        out.write(",".join(["P01", str(visit)] + [str((visit + item) % 5) for item in range(1, 91)]) + "\n")
+    out.write(",".join(["id", "date", "visit"] + [f"scl{i}" for i in range(1, 91)]) + "\n")
+    for visit, date in ((1, "2026-01-12"), (2, "2026-02-23"), (3, "2026-02-23")):
+        out.write(",".join(["P01", date, str(visit)] + [str((visit + item) % 5) for item in range(1, 91)]) + "\n")
 PY
 "$SCORE" compare --table visits.csv --order=visit > out.csv 2> err.txt || fail "compare: status $?, $(cat err.txt)"
 [ ! -s err.txt ] || fail "compare warns: $(cat err.txt)"
+# Scored, a dated table's rows of one subject on different dates are visits; two on one date a repeat.
+"$SCORE" visits.csv > out.csv 2> err.txt || fail "visits scored: status $?, $(cat err.txt)"
+[ "$(cat err.txt)" = "scl90-score: visits.csv: warning: 1 subject code occurs more than once: P01 on 2026-02-23 (lines 3, 4)" ] ||
+  fail "visits scored: $(cat err.txt)"
 
 # The same table as a workbook: its rows by number.
 /usr/bin/python3 - <<'PY' || fail "writing the workbook"

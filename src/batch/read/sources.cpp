@@ -256,7 +256,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   TableScanEvents events{
       [&](const TableSubject& row) {
         if (stop()) return;  // nothing more can be written
-        noteTableRow(notes, row.line, row.row, settings.coding);
+        noteTableRow(notes, row.line, row.row, settings.coding, row.date);
         if (!row.row.error.empty()) {
           // The fields outside the coding count among the row's faults.
           const std::string error =

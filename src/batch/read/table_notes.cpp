@@ -29,16 +29,18 @@ void countCode(TableNotes& notes, std::string_view text, long line) {
   code->lastLine = line;
 }
 
-void noteSubject(TableNotes& notes, long line, std::string_view subject) {
+void noteSubject(TableNotes& notes, long line, std::string_view subject, std::string_view date) {
   if (subject.empty()) return;
-  long& first = notes.firstLine.try_emplace(std::hash<std::string_view>{}(subject), line).first->second;
+  std::uint64_t key = std::hash<std::string_view>{}(subject);
+  if (!date.empty()) key ^= std::hash<std::string_view>{}(date) * 0x9E3779B97F4A7C15u;  // a visit of its own
+  long& first = notes.firstLine.try_emplace(key, line).first->second;
   if (first == line) return;  // seen for the first time
   auto repeat = std::find_if(notes.repeated.begin(), notes.repeated.end(),
-                             [&](const RepeatedSubject& r) { return r.subject == subject; });
+                             [&](const RepeatedSubject& r) { return r.subject == subject && r.date == date; });
   if (first >= 0) {
     ++notes.repeatedCount;
     if (notes.repeated.size() < SUBJECTS_NAMED) {
-      notes.repeated.push_back({std::string(subject), {first}, 1});
+      notes.repeated.push_back({std::string(subject), std::string(date), {first}, 1});
       repeat = notes.repeated.end() - 1;
     }
     first = -1;
@@ -50,8 +52,9 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject) {
 
 }  // namespace
 
-void noteTableRow(TableNotes& notes, long line, const RowReading& row, const AnswerCoding& coding) {
-  if (notes.checkSubjects) noteSubject(notes, line, trimmedField(row.subject));
+void noteTableRow(TableNotes& notes, long line, const RowReading& row, const AnswerCoding& coding,
+                  std::string_view date) {
+  if (notes.checkSubjects) noteSubject(notes, line, trimmedField(row.subject), date);
   for (const std::string& text : row.notNumbers) countCode(notes, text, line);
   if (!row.error.empty() && row.notNumbers.empty()) return;  // a row of the wrong length
   core::ScoreSheet sheet = row.sheet;  // checkAnswers shifts a 1 to 5 coding
@@ -100,7 +103,7 @@ std::optional<std::string> repeatedSubjectsWarning(const TableNotes& notes, std:
   for (std::size_t i = 0; i < named.size(); ++i) {
     const RepeatedSubject& repeat = *named[i];
     if (i > 0) text += ", ";
-    text += excerpt(repeat.subject) + " (" + std::string(rowWord) + " ";
+    text += excerpt(repeat.subject) + (repeat.date.empty() ? "" : " on " + repeat.date) + " (" + std::string(rowWord) + " ";
     for (std::size_t k = 0; k < repeat.lines.size(); ++k) text += (k > 0 ? ", " : "") + std::to_string(repeat.lines[k]);
     if (const long more = repeat.rows - static_cast<long>(repeat.lines.size()); more > 0)
       text += " and " + std::to_string(more) + " more";

@@ -28,6 +28,7 @@ struct FailingCode {
 /// A subject code seen on more than one row.
 struct RepeatedSubject {
   std::string subject;
+  std::string date;         ///< the rows' date, in a table with one
   std::vector<long> lines;  ///< the first few
   long rows = 0;
 };
@@ -40,8 +41,10 @@ struct TableNotes {
   long repeatedCount = 0;                 ///< subject codes seen more than once
 };
 
-/// Notes the row that starts on line.
-void noteTableRow(TableNotes& notes, long line, const RowReading& row, const AnswerCoding& coding);
+/// Notes the row that starts on line. In a table with a date column a
+/// subject's rows of different dates are its visits, no repeats: date is the row's.
+void noteTableRow(TableNotes& notes, long line, const RowReading& row, const AnswerCoding& coding,
+                  std::string_view date = {});
 
 /// The number of answers outside the coding.
 std::size_t outOfRangeCount(const core::ScoreSheet& answers, const AnswerCoding& coding);
