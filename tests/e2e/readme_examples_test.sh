@@ -127,9 +127,12 @@ TEXT_ONLY=1 bash "$ROOT/tools/make_examples.sh" "$BIN" "$WORK/made" > /dev/null 
 while IFS= read -r file; do
   cmp -s "$WORK/made/$file" "$ROOT/examples/$file" || fail "examples/${file#./} differs from what tools/make_examples.sh makes"
 done < "$WORK/made.list"
-for file in visits/CASE7 visits/XCASE V1 entry1 PROFILE; do
+for file in visits/CASE7 visits/KD0412 visits/MB1987 visits/XCASE V1 V2 V3 entry1 entry2 PROFILE; do
   [ "$(wc -l < "$ROOT/examples/$file")" = 90 ] || fail "examples/$file: not 90 lines"
   [ "$(grep -c $'\r$' "$ROOT/examples/$file")" = 90 ] || fail "examples/$file: not CR LF"
+  (cd "$ROOT/examples" && scl90-score "$file" > "$WORK/one.csv" 2> "$WORK/one.err") \
+    && [ ! -s "$WORK/one.err" ] && [ "$(wc -l < "$WORK/one.csv")" = 2 ] \
+    || fail "examples/$file is not scored cleanly: $(cat "$WORK/one.err")"
 done
 
 # The SPSS, Stata and Excel files are one study: the same scores from each (the source aside).

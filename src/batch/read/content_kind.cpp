@@ -114,15 +114,18 @@ ContentLook lookAtContent(std::string_view first) {
   if (!utf16 && first.find('\0') != std::string_view::npos)
     return refused("a binary file", "give response files as scl90 saves them, or a table as --csv or --table FILE");
   char separator = ',';
-  // The text as UTF-8 (a UTF-16 one turned), its lines.
-  TableBytes decoding(bytesSource(first));
-  std::string text;
-  char block[4096];
-  for (platform::BlockRead read; (read = decoding.read(block, sizeof block)).count > 0;) text.append(block, read.count);
+  // The text as UTF-8 (a UTF-16 one turned; any other is looked at as it stands), its lines.
+  std::string decoded;
+  if (utf16) {
+    TableBytes decoding(bytesSource(first));
+    char block[4096];
+    for (platform::BlockRead read; (read = decoding.read(block, sizeof block)).count > 0;) decoded.append(block, read.count);
+  }
+  const std::string_view text = utf16 ? std::string_view(decoded) : first;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size() && lines.size() < HEADER_LINES;) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
+    lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
   if (lines.empty()) lines.emplace_back();
@@ -130,6 +133,8 @@ ContentLook lookAtContent(std::string_view first) {
   if (namesItems(fields)) return table(TableKind::Text);
   // A header of item columns below a title or notes: no response file, nor a table as it stands.
   for (std::size_t i = 1; i < lines.size(); ++i) {
+    // A line without a separator is one field, which names no ten items (the answers of a response file).
+    if (lines[i].find_first_of(",;\t") == std::string::npos) continue;
     char below = ',';
     if (namesItems(lineFields(lines[i], below)))
       return refused("a table whose header, on line " + std::to_string(i + 1) + ", names item columns below other lines",
