@@ -33,7 +33,8 @@ TEST(ParseCommandLine, KeepsFilesAndTablesInTheOrderGivenWithOptionsAnywhere) {
 }
 
 TEST(ParseCommandLine, TakesDecimalPercentages) {
-  const std::pair<const char*, double> cases[] = {{"50", 50}, {"12.5", 12.5}, {".5", 0.5}, {"50.", 50}, {"0", 0}, {"100", 100}};
+  const std::pair<const char*, double> cases[] = {{"50", 50}, {"12.5", 12.5}, {".5", 0.5}, {"50.", 50}, {"0", 0}, {"100", 100},
+                                                      {"80%", 80}, {"12.5%", 12.5}, {"0%", 0}, {"100%", 100}};
   for (const auto& [text, value] : cases) {
     const CommandLine line = parse({std::string("--min-answered=") + text, "a"});
     EXPECT_EQ(line.usageError, "") << text;
@@ -163,6 +164,13 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--min-answered=+5", "a"}, "--min-answered takes a percentage from 0 to 100, not '+5'"},
       {{"--min-answered=.", "a"}, "--min-answered takes a percentage from 0 to 100, not '.'"},
       {{"--min-answered=nan", "a"}, "--min-answered takes a percentage from 0 to 100, not 'nan'"},
+      // The sign after the digits only, once.
+      {{"--min-answered=%", "a"}, "--min-answered takes a percentage from 0 to 100, not '%'"},
+      {{"--min-answered=80%%", "a"}, "--min-answered takes a percentage from 0 to 100, not '80%%'"},
+      {{"--min-answered=%80", "a"}, "--min-answered takes a percentage from 0 to 100, not '%80'"},
+      {{"--min-answered=80 %", "a"}, "--min-answered takes a percentage from 0 to 100, not '80 %'"},
+      {{"--min-answered=101%", "a"}, "--min-answered takes a percentage from 0 to 100, not '101%'"},
+      {{"--min-answered=+5%", "a"}, "--min-answered takes a percentage from 0 to 100, not '+5%'"},
       {{"--case-t=0x40", "a"}, "--case-t takes a T-score above 0 and below 200, not '0x40'"},
       {{"--case-t= 6e1", "a"}, "--case-t takes a T-score above 0 and below 200, not ' 6e1'"},
       {{"--case-t=6e1", "a"}, "--case-t takes a T-score above 0 and below 200, not '6e1'"},

@@ -205,6 +205,51 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   EXPECT_EQ(readRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
 }
 
+TEST(ReadTableRow, CountsTheRowsFurtherFieldsThatAreNotNumbers) {
+  const TableLayout layout = *readTableLayout(headerOf("id", "q")).layout;
+  struct Case {
+    std::vector<std::pair<int, const char*>> fields;  // item, text
+    std::string error;
+    std::vector<std::string> notNumbers;
+  };
+  const Case cases[] = {
+      {{{12, " ND "}}, "item 12: \"ND\" is not a number; not scored", {"ND"}},
+      {{{30, "ND"}, {12, "x"}}, "item 12: \"x\" is not a number (and 1 more faulty field in this row); not scored",
+       {"x", "ND"}},
+      {{{3, "ND"}, {4, "ND"}, {90, "?"}, {60, "99"}},
+       "item 3: \"ND\" is not a number (and 2 more faulty fields in this row); not scored", {"ND", "ND", "?"}},
+  };
+  for (const Case& c : cases) {
+    Fields row(91, "2");
+    for (const auto& [item, text] : c.fields) row[item] = text;
+    const RowReading reading = readRow(layout, row, MissingMarkers{});
+    EXPECT_EQ(reading.error, c.error);
+    EXPECT_EQ(reading.notNumbers, c.notNumbers) << c.error;
+    // Each field that is not a number is unanswered in the sheet, the others read.
+    for (const auto& [item, text] : c.fields) {
+      const float expected = std::string_view(text) == "99" ? 99.0f : core::NULL_SCORE;
+      EXPECT_EQ(reading.sheet[item], expected) << item;
+    }
+    EXPECT_EQ(reading.sheet[1], 2.0f);
+    // The values outside the coding count among the row's faults.
+    EXPECT_NE(notNumberError(reading, 2).find(std::to_string(c.notNumbers.size() + 1) + " more faulty fields"),
+              std::string::npos)
+        << notNumberError(reading, 2);
+  }
+  // The room of a row reused: a row of digits after one with faults keeps none of them.
+  RowReading room;
+  HeldFields fields;
+  Fields faulty(91, "2");
+  faulty[5] = "ND";
+  fields.assign(faulty);
+  readTableRow(layout, fields.view(), MissingMarkers{}, room);
+  ASSERT_EQ(room.notNumbers.size(), 1u);
+  fields.assign(Fields(91, "1"));
+  readTableRow(layout, fields.view(), MissingMarkers{}, room);
+  EXPECT_EQ(room.error, "");
+  EXPECT_TRUE(room.notNumbers.empty());
+}
+
 TEST(ReadTableRow, ADecimalCommaWhereCommasDoNotSeparate) {
   TableLayout layout = *readTableLayout(headerOf("id", "q"), {}, ';').layout;
   Fields row(91, "2");

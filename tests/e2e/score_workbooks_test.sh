@@ -111,7 +111,7 @@ with open("odd.csv", "w", newline="") as f:
     w.writerows(rows)
 PY
 "$SCORE" --table odd.csv --keep=visit,age,code,note -o odd.xlsx 2> err.txt
-[ $? = 1 ] && grep -qx "scl90-score: odd.csv:3: subject Zoë: the note is longer than the 32,767 characters of an Excel cell; not written" err.txt \
+[ $? = 0 ] && grep -qx "scl90-score: odd.csv:3: warning: subject Zoë: a text longer than the 32,767 characters of an Excel cell cut to fit: note" err.txt \
   || fail "a text too long for a cell: $(cat err.txt)"
 "$SCORE" --table study.xlsx --keep=visit,age,sex --norms "$HERE/../../docs/example-norms-made-up.csv" \
   --group "made-up example" --with-items -o scores.xlsx 2> err.txt || fail "-o scores.xlsx: $(cat err.txt)"
@@ -143,6 +143,7 @@ for want, have in zip(expected[1:], got[1:]):
 odd = openpyxl.load_workbook("odd.xlsx")["scores"]
 rows = [[c.value for c in r[:6]] for r in odd.iter_rows(min_row=2)]
 assert rows == [["=1+1", datetime.datetime(2026, 1, 5), 34, "007", "plain", "odd.csv:2"],
+                ["Zo\u00eb", datetime.datetime(2026, 1, 5, 8, 30), 2.5, "12345678901234567890", "x" * 32767, "odd.csv:3"],
                 ["-", None, -1, None, datetime.time(8, 15), "odd.csv:4"]], rows
 assert odd["A2"].data_type == "s" and odd["B2"].number_format == "yyyy-mm-dd", (odd["A2"].data_type, odd["B2"].number_format)
 piped = openpyxl.load_workbook("piped.xlsx")["scores"]

@@ -40,7 +40,9 @@ enum OptionCode {
   OPTION_SHEET,
 };
 
+// A percentage, the sign allowed after it ("80%" is 80).
 std::optional<double> percent(std::string_view text) {
+  if (text.size() > 1 && text.back() == '%') text.remove_suffix(1);
   const std::optional<double> value = program::optionNumber(text);
   if (!value || !(*value >= 0 && *value <= 100)) return std::nullopt;
   return value;
@@ -319,7 +321,7 @@ Options:
                        smaller share of the 90 no GSI, PST and PSDI; the
                        answered counts stay (0 to 100; default 0: no mean
                        only when no item is answered; a number is decimal
-                       digits and a point, nothing else)
+                       digits and a point, a % after them allowed)
       --missing=LIST   more texts that mark an unanswered item in a table,
                        comma-separated (always: an empty field, NA, ., -9999)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is

@@ -11,7 +11,9 @@ int runScore(RunContext& context) {
   // Once the output refused bytes nothing more can be written, and nothing more is read.
   SubjectScores scores;  // one room for every subject's scores in turn
   context.subjectsWritten = 0;
-  readSubjects(inputs, streamSettings(context.options), context.files, context.diagnostics,
+  StreamSettings settings = streamSettings(context.options);
+  settings.uniqueSubjects = true;  // one row a subject: a code twice is likely a fault
+  readSubjects(inputs, settings, context.files, context.diagnostics,
                [&] { return context.output.failed(); },
                [&](Subject& subject) {
                  reportWarnings(subject, context.diagnostics);

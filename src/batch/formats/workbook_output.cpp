@@ -22,6 +22,14 @@ std::size_t characters(std::string_view text) {
   return count;
 }
 
+// The longest start of a UTF-8 text of at most `limit` characters.
+std::string_view firstCharacters(std::string_view text, std::size_t limit) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == limit) return text.substr(0, i);
+  return text;
+}
+
 // Reads digits of a fixed count at text[at]; false when they are not there.
 bool digitsAt(std::string_view text, std::size_t at, std::size_t count, int& value) {
   if (at + count > text.size()) return false;
@@ -106,6 +114,7 @@ struct WorkbookScoresOutput::State {
   lxw_format* dateTime = nullptr;
   lxw_format* time = nullptr;
   std::string error;  // why the workbook could not be begun or written on
+  std::string warning;  // the last subject's texts cut to fit a cell
   lxw_row_t row = 0;
   std::vector<Cell> cells;
 
@@ -169,13 +178,18 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
   if (std::string error = state.open(); !error.empty()) return error;
   if (state.row >= LXW_ROW_MAX)
     return "subject " + excerpt(s.subject) + ": an Excel sheet holds 1,048,575 subjects; not written";
-  // The row is gathered first, so that a text too long for a cell leaves no half row.
+  // The row is gathered first; a text too long for a cell is cut to fit, with a warning.
   std::size_t column = 0;
   const std::size_t kept = state.settings.keptNames.size();
-  const std::optional<std::size_t> refused = visitScoreRow(
+  std::vector<std::string> cut;
+  state.warning.clear();
+  visitScoreRow(
       s, state.settings,
       {[&](std::string_view text) {
-         if (characters(text) > WORKBOOK_TEXT_LIMIT) return false;
+         if (characters(text) > WORKBOOK_TEXT_LIMIT) {
+           text = firstCharacters(text, WORKBOOK_TEXT_LIMIT);
+           cut.push_back(column == 0 ? "subject" : column <= kept ? state.settings.keptNames[column - 1] : "source");
+         }
          Cell& cell = state.cells[column];
          cell.kept = column >= 1 && column <= kept ? keptCell(text) : KeptCell{};
          if (column < 1 || column > kept) cell.kept.kind = text.empty() ? KeptCell::Kind::Empty : KeptCell::Kind::Text;
@@ -195,10 +209,10 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
          }
          ++column;
        }});
-  if (refused) {
-    const std::string name = *refused == 0 ? "subject" : *refused <= kept ? state.settings.keptNames[*refused - 1] : "source";
-    return "subject " + excerpt(s.subject) + ": the " + terminalText(name) +
-           " is longer than the 32,767 characters of an Excel cell; not written";
+  if (!cut.empty()) {
+    std::string names;
+    for (const std::string& name : cut) names += (names.empty() ? "" : ", ") + terminalText(name);
+    state.warning = "subject " + excerpt(s.subject) + ": a text longer than the 32,767 characters of an Excel cell cut to fit: " + names;
   }
   for (lxw_col_t c = 0; c < state.columns.size(); ++c)
     if (const lxw_error error = state.write(c, state.cells[c]); error != LXW_NO_ERROR)
@@ -208,6 +222,8 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
 }
 
 bool WorkbookScoresOutput::broken() const { return !state_->error.empty(); }
+
+const std::string& WorkbookScoresOutput::warning() const { return state_->warning; }
 
 std::string WorkbookScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
   State& state = *state_;

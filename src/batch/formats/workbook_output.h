@@ -31,6 +31,8 @@ class WorkbookScoresOutput {
   /// (broken()) nothing more is written.
   std::string add(const SubjectScores& scores);
   bool broken() const;
+  /// The warning of the subject last added (a text cut to fit a cell); empty for none.
+  const std::string& warning() const;
   /// Puts the workbook together and hands its bytes to the sink; the error text, or empty.
   std::string finish(const std::function<bool(std::string_view bytes)>& sink);
 

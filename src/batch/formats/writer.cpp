@@ -106,6 +106,7 @@ class WorkbookWriter final : public TextWriter {
     if (workbook_.broken()) return {};  // reported once
     return workbook_.add(scores);
   }
+  std::string subjectWarning() const override { return workbook_.broken() ? std::string() : workbook_.warning(); }
   std::string end() override {
     return workbook_.finish([&](std::string_view bytes) {
       output_.write(bytes);

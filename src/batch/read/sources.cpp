@@ -7,6 +7,7 @@
 #include "batch/read/response_reader.h"
 #include "batch/read/table_coding.h"
 #include "batch/read/table_input.h"
+#include "batch/read/table_notes.h"
 #include "batch/read/table_scan.h"
 #include "batch/read/table_source.h"
 #include "batch/common/text.h"
@@ -250,11 +251,17 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
   tableFile.stopSignal = files.stopSignal;
   const bool groupBy = !settings.columns.groupColumn.empty();
   Subject subject;
+  TableNotes notes;
+  notes.checkSubjects = settings.uniqueSubjects;
   TableScanEvents events{
       [&](const TableSubject& row) {
         if (stop()) return;  // nothing more can be written
+        noteTableRow(notes, row.line, row.row, settings.coding, row.date);
         if (!row.row.error.empty()) {
-          diagnostics.fail({input.path, row.line, "subject " + excerpt(row.row.subject) + ": " + row.row.error});
+          // The fields outside the coding count among the row's faults.
+          const std::string error =
+              row.row.notNumbers.empty() ? row.row.error : notNumberError(row.row, outOfRangeCount(row.row.sheet, settings.coding));
+          diagnostics.fail({input.path, row.line, "subject " + excerpt(row.row.subject) + ": " + error});
           return;
         }
         subject.name = row.row.subject;
@@ -269,6 +276,10 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
       }};
   scanTable(readerOf(input.path, files), tableFile, reading, events);
+  if (const std::optional<std::string> hint = missingCodeHint(notes)) diagnostics.warn(sourceName(input.path), *hint);
+  if (const std::optional<std::string> warning =
+          repeatedSubjectsWarning(notes, tableFile.kind == TableKind::Text ? "lines" : "rows"))
+    diagnostics.warn(sourceName(input.path), *warning);
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ struct StreamSettings {
   std::optional<char> delimiter;   ///< a text table's separator; empty: from its header line
   std::string sheet;               ///< a workbook's sheet; empty: the first that names the items
   bool followLinks = false;        ///< a directory's links that lead out of it are followed
+  bool uniqueSubjects = false;     ///< a table's subject codes that occur more than once are warned of
 };
 
 /// Hands on one subject; its room is reused for the next.

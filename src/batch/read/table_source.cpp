@@ -332,6 +332,7 @@ RowReading readTableRow(const TableLayout& layout, const RowFields& fields, cons
 
 void readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing, RowReading& row) {
   row.error.clear();
+  row.notNumbers.clear();
   if (fields.size() != layout.columns) {
     if (layout.subjectColumn && fields.size() > *layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
     else row.subject.clear();
@@ -347,15 +348,27 @@ void readTableRow(const TableLayout& layout, const RowFields& fields, const Miss
   // unanswered item. Any other field sends the row to the reading item by item.
   if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
   const bool decimalComma = layout.separator != ',';
+  int firstItem = 0;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];
     const std::optional<float> value = fieldValue(field, decimalComma, missing);
     if (!value) {
-      row.error = "item " + std::to_string(item) + ": \"" + excerpt(trimmed(field)) + "\" is not a number; not scored";
-      return;
+      if (firstItem == 0) firstItem = item;
+      row.notNumbers.emplace_back(trimmed(field));
     }
-    row.sheet[item] = *value;
+    row.sheet[item] = value ? *value : core::NULL_SCORE;
   }
+  if (firstItem == 0) return;
+  row.notNumberItem = firstItem;
+  row.error = notNumberError(row, 0);
+}
+
+std::string notNumberError(const RowReading& row, std::size_t outOfRange) {
+  std::string error = "item " + std::to_string(row.notNumberItem) + ": \"" + excerpt(row.notNumbers.front()) +
+                      "\" is not a number";
+  if (const std::size_t more = row.notNumbers.size() - 1 + outOfRange; more > 0)
+    error += " (and " + std::to_string(more) + (more == 1 ? " more faulty field" : " more faulty fields") + " in this row)";
+  return error + "; not scored";
 }
 
 }  // namespace batch

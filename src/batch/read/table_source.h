@@ -73,6 +73,8 @@ struct RowReading {
   std::string subject;
   core::ScoreSheet sheet{};  ///< NULL_SCORE for unanswered items
   std::string error;             ///< empty when every item field was read
+  std::vector<std::string> notNumbers;  ///< the item fields that are not numbers, trimmed, in item order
+  int notNumberItem = 0;                ///< the first item whose field is not a number (NULL_SCORE in the sheet)
 };
 
 /// The value of a field that holds a plain number (blanks around it allowed),
@@ -85,6 +87,10 @@ std::string_view trimmedField(std::string_view field);
 /// The date (YYYY-MM-DD) of a field that holds an ISO date, a time after a T
 /// or a blank allowed, blanks around it aside; empty for any other field.
 std::string isoDateOf(std::string_view field);
+
+/// The error of a row with item fields that are not numbers: the first named,
+/// the others and outOfRange more fields (values outside the coding) counted.
+std::string notNumberError(const RowReading& row, std::size_t outOfRange);
 
 /// Reads one data row of a table with the given layout.
 RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing);

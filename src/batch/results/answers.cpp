@@ -37,7 +37,8 @@ std::string badValuesMessage(const std::vector<BadValue>& bad, const AnswerCodin
   const BadValue& first = bad.front();
   std::string message = "item " + std::to_string(first.item) + ": value " + shortestNumber(first.value) +
                         (coding.fromOneToFive ? " is outside 1 to 5 (--from-1-5)" : " is outside 0 to 4");
-  if (bad.size() > 1) message += " (and " + std::to_string(bad.size() - 1) + " more items out of range)";
+  if (bad.size() == 2) message += " (and 1 more item out of range)";
+  if (bad.size() > 2) message += " (and " + std::to_string(bad.size() - 1) + " more items out of range)";
   const bool sawFive = std::any_of(bad.begin(), bad.end(), [](const BadValue& b) { return b.value == 5; });
   if (!coding.fromOneToFive && sawFive) message += "; the data look coded 1 to 5: score them with --from-1-5";
   return message + "; not scored";
