@@ -190,30 +190,33 @@ Response HttpShell::patientSend(const Request& request, const std::string& ticke
   return patientAnswer(request, ticket, sent);
 }
 
+Response HttpShell::patientMessage(int status, std::string_view key) const {
+  return answer(status, patientMessagePage(wording_, std::string(key) + "-title", key));
+}
+
 Response HttpShell::patientAnswer(const Request& request, const std::string& ticket, const PatientAnswer& result) {
   const bool get = request.method == "GET";
   switch (result.kind) {
     case PatientAnswer::Unknown: {
-      Response response = message(404, "Link not valid", "This link is not valid. Please ask the staff.");
+      Response response = patientMessage(404, "link-not-valid");
       response.delayMilliseconds = guessDelay(request, "unknown patient link");
       return response;
     }
-    case PatientAnswer::Closed: return answer(get ? 200 : 409, thankYouPage());
+    case PatientAnswer::Closed: return answer(get ? 200 : 409, thankYouPage(wording_));
     case PatientAnswer::EndedByStaff:
-      return message(409, "Ended by the staff",
-                     "The staff ended this form, so this page was not saved. Please hand the tablet back to the staff.");
-    case PatientAnswer::ThankYou: return answer(200, thankYouPage());
-    case PatientAnswer::Expired: return message(410, "Link expired", "This link has expired. Please ask the staff.");
+      return patientMessage(409, "ended");
+    case PatientAnswer::ThankYou: return answer(200, thankYouPage(wording_));
+    case PatientAnswer::Expired: return patientMessage(410, "expired");
     case PatientAnswer::Idle:
-      return message(410, "Link closed", "This form was left alone too long and is closed. Please ask the staff.");
+      return patientMessage(410, "closed");
     case PatientAnswer::OtherDevice:
-      return message(409, "Opened on another device", "This page was not saved: this form was opened on another device.");
+      return patientMessage(409, "other-device");
     case PatientAnswer::StalePage:
-      return message(403, "Page expired", "This page was not saved. Open the link again to go on.");
+      return patientMessage(403, "page-expired");
     case PatientAnswer::BadAnswer:
-      return message(400, "Not saved", "This page holds an answer that is not one of the choices.");
+      return patientMessage(400, "bad-answer");
     case PatientAnswer::Unavailable:
-      return message(503, "Not available", "The form cannot be opened just now. Please tell the staff.");
+      return patientMessage(503, "unavailable");
     case PatientAnswer::Show: break;
   }
   PatientView view;
@@ -222,7 +225,7 @@ Response HttpShell::patientAnswer(const Request& request, const std::string& tic
   view.action = "/p/" + ticket;
   view.page = result.page;
   view.token = AdministrationService::pageToken(result.administration, result.page);
-  view.notice = result.notice;
+  view.notice = result.notSaved ? pageText(wording_.pages, "not-saved-notice") : result.notice;
   return answer(result.notSaved ? 503 : 200, patientPage(view));
 }
 

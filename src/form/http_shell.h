@@ -89,6 +89,8 @@ class HttpShell {
   Response patientOpen(const Request& request, const std::string& ticket);
   Response patientSend(const Request& request, const std::string& ticket);
   Response patientAnswer(const Request& request, const std::string& ticket, const PatientAnswer& answer);
+  /// A page of one message that a patient may see: the texts of KEY-title and KEY.
+  Response patientMessage(int status, std::string_view key) const;
 
   std::optional<StaffSession> sessionOf(const Request& request);
   /// The session of a request that changes something, with its page token checked; the refusal otherwise.

@@ -1,5 +1,7 @@
 #include "form/item_wording.h"
 
+#include <utility>
+
 namespace form {
 
 ItemWording numbersOnlyWording() {
@@ -59,6 +61,48 @@ bool isLanguageTag(std::string_view tag) {
   return part == 0 ? length >= 2 : length > 0;
 }
 
+/// "key = text": the key and the text, blanks around each dropped; no key when there is no "=".
+std::pair<std::string_view, std::string_view> keyAndText(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {};
+  auto trimmed = [](std::string_view part) {
+    const std::size_t first = part.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view() : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+  };
+  return {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
+}
+
+/// A line of [language]; the fault, or "".
+std::string languageLine(ItemWording& wording, std::string_view line, bool& dirGiven) {
+  auto [key, value] = keyAndText(line);
+  if (key.empty()) { key = "lang"; value = line; }
+  if (key == "lang") {
+    if (!wording.language.empty()) return "more than one language tag";
+    if (!isLanguageTag(value)) return "'" + std::string(value) + "' is not a language tag such as de or pt-BR";
+    wording.language = std::string(value);
+    if (!dirGiven) wording.rightToLeft = rightToLeftLanguage(value);
+    return "";
+  }
+  if (key == "dir") {
+    if (dirGiven) return "more than one dir";
+    if (value != "ltr" && value != "rtl") return "dir is ltr or rtl, not '" + std::string(value) + "'";
+    dirGiven = true;
+    wording.rightToLeft = value == "rtl";
+    return "";
+  }
+  return "'" + std::string(key) + "' is not a key of [language] (lang, dir)";
+}
+
+/// A line of [pages]; the fault, or "".
+std::string pagesLine(ItemWording& wording, std::string_view line) {
+  const auto [key, text] = keyAndText(line);
+  if (key.empty()) return "not a line \"key = text\"";
+  if (std::string fault = pageTextFault(key, text); !fault.empty()) return fault;
+  if (text.empty()) return "no text for " + std::string(key);
+  if (!wording.pages.emplace(std::string(key), std::string(text)).second) return "a second " + std::string(key);
+  return "";
+}
+
 }  // namespace
 
 WordingRead parseItemWording(std::string_view text) {
@@ -70,9 +114,10 @@ WordingRead parseItemWording(std::string_view text) {
     return read;
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  enum class Section { None, Instructions, Answers, Items, Language };
+  enum class Section { None, Instructions, Answers, Items, Language, Pages };
   Section section = Section::None;
-  bool seen[5] = {false, false, false, false, false};
+  bool seen[6] = {false, false, false, false, false, false};
+  bool dirGiven = false;
   int answers = 0;
   int items = 0;
   int lineNumber = 0;
@@ -100,6 +145,7 @@ WordingRead parseItemWording(std::string_view text) {
     else if (line == "[answers]") next = Section::Answers;
     else if (line == "[items]") next = Section::Items;
     else if (line == "[language]") next = Section::Language;
+    else if (line == "[pages]") next = Section::Pages;
     if (next != Section::None) {
       if (seen[static_cast<int>(next)]) return fail("a second " + std::string(line));
       seen[static_cast<int>(next)] = true;
@@ -109,9 +155,10 @@ WordingRead parseItemWording(std::string_view text) {
     switch (section) {
       case Section::None: return fail("text before the first section ([instructions], [answers] or [items])");
       case Section::Language:
-        if (!wording.language.empty()) return fail("more than one language tag");
-        if (!isLanguageTag(line)) return fail("'" + std::string(line) + "' is not a language tag such as de or pt-BR");
-        wording.language = std::string(line);
+        if (std::string fault = languageLine(wording, line, dirGiven); !fault.empty()) return fail(fault);
+        break;
+      case Section::Pages:
+        if (std::string fault = pagesLine(wording, line); !fault.empty()) return fail(fault);
         break;
       case Section::Instructions: wording.instructions.emplace_back(line); break;
       case Section::Answers:

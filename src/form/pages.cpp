@@ -33,7 +33,7 @@ input[type=text],input[type=password]{font:inherit;width:100%;max-width:24rem;mi
 .tick{display:flex;align-items:center;gap:.5rem;margin:.75rem 0;min-height:2.75rem}
 .tick input{width:1.5rem;height:1.5rem}
 table{border-collapse:collapse;width:100%;margin:0 0 1.5rem}
-th,td{text-align:left;padding:.4rem;border-bottom:1px solid #c8c8c8;vertical-align:top}
+th,td{text-align:start;padding:.4rem;border-bottom:1px solid #c8c8c8;vertical-align:top}
 h1,th,td{overflow-wrap:anywhere}
 td form{margin:0}
 td button{min-width:0;min-height:2.75rem}
@@ -42,8 +42,17 @@ a{color:#0b4f9c}
 svg.qr{width:16rem;max-width:100%;height:auto;display:block;margin:1rem 0}
 )";
 
-std::string document(std::string_view title, std::string_view body, std::string_view head = "") {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(head) +
+/// The attributes of <html>: the language and the direction of the page.
+std::string htmlAttributes(const ItemWording* wording) {
+  if (wording == nullptr || wording->language.empty()) {
+    return wording != nullptr && wording->rightToLeft ? "lang=\"en\" dir=\"rtl\"" : "lang=\"en\"";
+  }
+  return "lang=\"" + batch::htmlText(wording->language) + "\" dir=\"" + (wording->rightToLeft ? "rtl" : "ltr") + "\"";
+}
+
+std::string document(std::string_view title, std::string_view body, std::string_view head = "",
+                     const ItemWording* wording = nullptr) {
+  return "<!DOCTYPE html>\n<html " + htmlAttributes(wording) + ">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(head) +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          batch::htmlText(title) + "</title>\n<link rel=\"stylesheet\" href=\"/form.css\">\n</head>\n<body>\n<main>\n" +
          std::string(body) + "</main>\n</body>\n</html>\n";
@@ -80,46 +89,63 @@ std::string formStart(const PatientView& view) {
          hidden("device", view.administration->deviceId) + hidden("page", pageField(view.page));
 }
 
-std::string button(std::string_view value, std::string_view text, bool secondary = false) {
-  return "<button type=\"submit\" name=\"go\" value=\"" + std::string(value) + "\"" +
-         (secondary ? " class=\"secondary\"" : "") + ">" + batch::htmlText(text) + "</button>";
+/// A text of the site's wording: the page's own language.
+std::string siteText(const ItemWording&, const std::string& text) { return batch::htmlText(text); }
+
+/// Whether a key's text is shown in English on a page of another language.
+bool englishInside(const ItemWording& wording, std::string_view key) {
+  const std::string_view language = wording.language;
+  return !language.empty() && language.substr(0, 2) != "en" && wording.pages.find(key) == wording.pages.end();
 }
 
-/// A text of the site's wording, marked with its language when the file names one.
-std::string siteText(const ItemWording& wording, const std::string& text) {
-  return wording.language.empty() ? batch::htmlText(text)
-                                  : "<span lang=\"" + batch::htmlText(wording.language) + "\">" + batch::htmlText(text) + "</span>";
+/// One of the pages' own texts as HTML: the file's, or the English one marked as English.
+std::string own(const ItemWording& wording, std::string_view key,
+                std::initializer_list<std::pair<std::string_view, std::string>> values = {}) {
+  const std::string text = batch::htmlText(pageText(wording.pages, key, values));
+  return englishInside(wording, key) ? "<span lang=\"en\" dir=\"ltr\">" + text + "</span>" : text;
+}
+
+std::string ownButton(const ItemWording& wording, std::string_view value, std::string_view key, bool secondary = false,
+                      std::initializer_list<std::pair<std::string_view, std::string>> values = {}) {
+  const std::string lang = englishInside(wording, key) ? " lang=\"en\" dir=\"ltr\"" : "";
+  return "<button type=\"submit\" name=\"go\" value=\"" + std::string(value) + "\"" +
+         (secondary ? " class=\"secondary\"" : "") + lang + ">" +
+         batch::htmlText(pageText(wording.pages, key, values)) + "</button>";
 }
 
 std::string instructionsPage(const PatientView& view) {
   const ItemWording& wording = *view.wording;
-  std::string body = "<h1>Before you start</h1>\n" + notice(view.notice);
+  const std::string title = pageText(wording.pages, "instructions-title");
+  std::string body = "<h1>" + own(wording, "instructions-title") + "</h1>\n" + notice(view.notice);
   for (const std::string& paragraph : wording.instructions) body += "<p>" + siteText(wording, paragraph) + "</p>\n";
   if (!wording.numbersOnly) {
-    body += "<p>The answers:</p>\n<ul>\n";
+    body += "<p>" + own(wording, "answers-heading") + "</p>\n<ul>\n";
     for (int i = 0; i < ANSWER_CHOICES; ++i) {
       body += "<li>" + std::to_string(i) + ": " + siteText(wording, wording.answers[i]) + "</li>\n";
     }
     body += "</ul>\n";
   }
   const bool begun = answeredCount(*view.administration) > 0;
-  body += formStart(view) + "<div class=\"buttons\">" + button("next", begun ? "Continue" : "Begin") +
+  body += formStart(view) + "<div class=\"buttons\">" + ownButton(wording, "next", begun ? "continue" : "begin") +
           "</div>\n</form>\n";
-  return document("Before you start", body);
+  return document(title, body, "", &wording);
 }
 
 std::string itemsPage(const PatientView& view) {
   const ItemWording& wording = *view.wording;
-  const std::string title = "Page " + std::to_string(view.page.index) + " of " + std::to_string(ITEM_PAGES);
-  std::string body = "<h1>" + title + "</h1>\n" + notice(view.notice) +
-                     "<p class=\"progress\">Items " + std::to_string(firstItemOf(view.page)) + " to " +
-                     std::to_string(lastItemOf(view.page)) + ". Choose one answer for each item.</p>\n" +
-                     formStart(view);
+  const auto pageValues = {std::pair<std::string_view, std::string>{"page", std::to_string(view.page.index)},
+                           std::pair<std::string_view, std::string>{"pages", std::to_string(ITEM_PAGES)}};
+  const std::string title = pageText(wording.pages, "page-title", pageValues);
+  std::string body = "<h1>" + own(wording, "page-title", pageValues) + "</h1>\n" + notice(view.notice) +
+                     "<p class=\"progress\">" +
+                     own(wording, "page-hint", {{"first", std::to_string(firstItemOf(view.page))},
+                                                {"last", std::to_string(lastItemOf(view.page))}}) +
+                     "</p>\n" + formStart(view);
   for (int item = firstItemOf(view.page); item <= lastItemOf(view.page); ++item) {
     const float value = view.administration->sheet[item];
     const std::string name = "item" + std::to_string(item);
     body += "<fieldset class=\"item\">\n<legend>";
-    body += wording.numbersOnly ? "Item " + std::to_string(item)
+    body += wording.numbersOnly ? own(wording, "item", {{"item", std::to_string(item)}})
                                 : std::to_string(item) + ". " + siteText(wording, wording.items[item - 1]);
     body += "</legend>\n<div class=\"choices\">\n";
     for (int choice = 0; choice < ANSWER_CHOICES; ++choice) {
@@ -130,43 +156,45 @@ std::string itemsPage(const PatientView& view) {
     body += "</div>\n</fieldset>\n";
   }
   // The first button is the one that Enter presses.
-  body += "<div class=\"buttons\">" + button("next", "Next") + button("back", "Back", true);
+  body += "<div class=\"buttons\">" + ownButton(wording, "next", "next") + ownButton(wording, "back", "back", true);
   // Sent back from the last page to answer an item: the way straight back to it.
   if (resumePage(*view.administration) == REVIEW && view.page.index < ITEM_PAGES) {
-    body += button("review", "Back to the last page", true);
+    body += ownButton(wording, "review", "back-to-last-page", true);
   }
   body += "</div>\n</form>\n";
-  return document(title, body);
+  return document(title, body, "", &wording);
 }
 
 std::string reviewPage(const PatientView& view) {
+  const ItemWording& wording = *view.wording;
   const std::vector<int> missing = unansweredItems(*view.administration);
-  std::string body = "<h1>Nearly done</h1>\n" + notice(view.notice);
+  std::string body = "<h1>" + own(wording, "review-title") + "</h1>\n" + notice(view.notice);
   if (missing.empty()) {
-    body += "<p>You have answered every item.</p>\n";
+    body += "<p>" + own(wording, "review-all-answered") + "</p>\n";
   } else {
     const bool one = missing.size() == 1;
-    body += "<p>You have not answered " + std::to_string(missing.size()) + (one ? " item" : " items") +
-            ". You may go back and answer " + (one ? "it, or leave it" : "them, or leave them") +
-            " unanswered.</p>\n<h2>" + (one ? "The item" : "Items") + " without an answer</h2>\n<ul>\n";
+    body += "<p>" + (one ? own(wording, "review-one-missing")
+                         : own(wording, "review-many-missing", {{"count", std::to_string(missing.size())}})) +
+            "</p>\n<h2>" + own(wording, one ? "review-one-heading" : "review-many-heading") + "</h2>\n<ul>\n";
     for (int item : missing) {
-      body += "<li>Item " + std::to_string(item) + " (page " + std::to_string(pageOfItem(item).index) + ")";
-      if (!view.wording->numbersOnly) body += ": " + siteText(*view.wording, view.wording->items[item - 1]);
+      body += "<li>" + own(wording, "review-item", {{"item", std::to_string(item)},
+                                                     {"page", std::to_string(pageOfItem(item).index)}});
+      if (!wording.numbersOnly) body += ": " + siteText(wording, wording.items[item - 1]);
       body += "</li>\n";
     }
     body += "</ul>\n";
   }
-  body += formStart(view) + "<div class=\"buttons\">" + button("finish", "Finish");
+  body += formStart(view) + "<div class=\"buttons\">" + ownButton(wording, "finish", "finish");
   int lastPage = 0;
   for (int item : missing) {
     const int page = pageOfItem(item).index;
     if (page == lastPage) continue;
     lastPage = page;
-    body += button("page" + std::to_string(page), "Go to page " + std::to_string(page), true);
+    body += ownButton(wording, "page" + std::to_string(page), "go-to-page", true, {{"page", std::to_string(page)}});
   }
-  if (missing.empty()) body += button("back", "Back", true);
+  if (missing.empty()) body += ownButton(wording, "back", "back", true);
   body += "</div>\n</form>\n";
-  return document("Nearly done", body);
+  return document(pageText(wording.pages, "review-title"), body, "", &wording);
 }
 
 }  // namespace
@@ -182,9 +210,17 @@ std::string patientPage(const PatientView& view) {
   return itemsPage(view);
 }
 
-std::string thankYouPage() {
-  return document("Thank you", "<h1>Thank you</h1>\n<p>Your answers have been saved.</p>\n"
-                               "<p>Please hand the tablet back to the staff.</p>\n");
+std::string thankYouPage(const ItemWording& wording) {
+  return document(pageText(wording.pages, "thanks-title"),
+                  "<h1>" + own(wording, "thanks-title") + "</h1>\n<p>" + own(wording, "thanks-saved") + "</p>\n<p>" +
+                      own(wording, "thanks-hand-back") + "</p>\n",
+                  "", &wording);
+}
+
+std::string patientMessagePage(const ItemWording& wording, std::string_view titleKey, std::string_view textKey) {
+  return document(pageText(wording.pages, titleKey),
+                  "<h1>" + own(wording, titleKey) + "</h1>\n<p role=\"alert\">" + own(wording, textKey) + "</p>\n", "",
+                  &wording);
 }
 
 std::string signInPage(std::string_view message) {

@@ -30,7 +30,11 @@ struct PatientView {
 std::string patientPage(const PatientView& view);
 
 /// The page after the end: thanks, no scores.
-std::string thankYouPage();
+std::string thankYouPage(const ItemWording& wording);
+
+/// A page of one message that a patient may see, in the wording's language: the texts of two
+/// keys of page_texts.h, the title's and the message's.
+std::string patientMessagePage(const ItemWording& wording, std::string_view titleKey, std::string_view textKey);
 
 /// The staff's sign-in page: a message, and a form that asks for the staff key.
 std::string signInPage(std::string_view message);

@@ -117,9 +117,9 @@ def next_page(driver):
     navigating(driver, lambda: driver.find_element(By.CSS_SELECTOR, "button[value=next]").click())
 
 
-def start(driver, code):
-    """Starts an administration on the staff page; the patient link."""
-    driver.get(server.sign_in_url())
+def start(driver, code, on=None):
+    """Starts an administration on the staff page (of the server on, by default the first); the patient link."""
+    driver.get((on or server).sign_in_url())
     check(driver.current_url.endswith("/staff"), "the staff link did not lead to /staff: " + driver.current_url)
     driver.find_element(By.ID, "code").send_keys(code)
     navigating(driver, lambda: driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click())
@@ -305,6 +305,69 @@ try:
     navigating(shared, lambda: shared.find_element(By.CSS_SELECTOR, "button[type=submit]").click())
     check(shared.current_url.endswith("/staff") and shared.find_elements(By.ID, "code"),
           "the staff key did not sign in: " + shared.current_url)
+    # The made-up wording files of another language: every patient page in its language and its
+    # direction, right to left mirrored, and no WCAG 2.1 A/AA violation.
+    LANGUAGES = [
+        ("de", "ltr", "Beginnen", "Seite 1 von 9", "Weiter", "Zurück", "Abschließen", "Vielen Dank",
+         "Link ungültig", "form-item-page-de.png"),
+        ("ar", "rtl", "ابدأ", "الصفحة 1 من 9", "التالي", "السابق", "إنهاء", "شكرًا لك",
+         "الرابط غير صالح", "form-item-page-rtl.png"),
+    ]
+    for lang, direction, begin, title, next_text, back_text, finish_text, thanks, not_valid, shot in LANGUAGES:
+        where = os.path.join(work, "clinic-" + lang)
+        os.mkdir(where)
+        other_server = Server(os.path.join(build, "scl90-form"), where, "--items=" + os.path.join(
+            source, "docs", "form-items-example-made-up-%s.txt" % lang))
+        try:
+            other_desk = browser()
+            link = start(other_desk, "LANG" + lang.upper(), on=other_server)
+            close(other_desk)
+            pad = browser()
+
+            def in_language(name):
+                html = pad.find_element(By.TAG_NAME, "html")
+                check(html.get_attribute("lang") == lang and html.get_attribute("dir") == direction,
+                      "%s %s: <html lang=%s dir=%s>" % (lang, name, html.get_attribute("lang"), html.get_attribute("dir")))
+                check(pad.execute_script("return getComputedStyle(document.body).direction") == direction,
+                      "%s %s: not laid out %s" % (lang, name, direction))
+                axe(pad, "%s %s" % (lang, name))
+
+            pad.get(link)
+            in_language("instructions")
+            check(pad.find_element(By.CSS_SELECTOR, "button[value=next]").text == begin, lang + ": no " + begin)
+            next_page(pad)
+            in_language("item page")
+            check(pad.find_element(By.TAG_NAME, "h1").text == title and pad.title == title,
+                  "%s: the page's title is %r" % (lang, pad.find_element(By.TAG_NAME, "h1").text))
+            forward = pad.find_element(By.CSS_SELECTOR, "button[value=next]")
+            backward = pad.find_element(By.CSS_SELECTOR, "button[value=back]")
+            check(forward.text == next_text and backward.text == back_text,
+                  "%s: the buttons are %r and %r" % (lang, forward.text, backward.text))
+            # Right to left the first button (Next) is the rightmost, and the legends begin at the right.
+            legend = pad.find_element(By.CSS_SELECTOR, "fieldset.item legend")
+            fieldset = pad.find_element(By.CSS_SELECTOR, "fieldset.item")
+            if direction == "rtl":
+                check(forward.rect["x"] > backward.rect["x"], "rtl: Next is left of Back")
+                check(legend.rect["x"] + legend.rect["width"] > fieldset.rect["x"] + fieldset.rect["width"] - 40,
+                      "rtl: the item's legend does not begin at the right")
+            else:
+                check(forward.rect["x"] < backward.rect["x"], "ltr: Next is right of Back")
+            pad.save_screenshot(os.path.join(shots or work, shot))
+            for number in range(1, 10):
+                click_answers(pad, answers)
+                next_page(pad)
+            in_language("last page")
+            check(pad.find_element(By.CSS_SELECTOR, "button[value=finish]").text == finish_text,
+                  lang + ": no " + finish_text)
+            navigating(pad, lambda: pad.find_element(By.CSS_SELECTOR, "button[value=finish]").click())
+            in_language("thank-you page")
+            check(pad.find_element(By.TAG_NAME, "h1").text == thanks, lang + ": no " + thanks)
+            pad.get(link.split("/p/")[0] + "/p/" + "0" * 40)
+            in_language("page of a link not valid")
+            check(pad.find_element(By.TAG_NAME, "h1").text == not_valid, lang + ": no " + not_valid)
+            close(pad)
+        finally:
+            other_server.stop()
 finally:
     for driver in list(browsers):
         driver.quit()

@@ -71,3 +71,79 @@ TEST(ItemWording, WithoutAFileTheAnswersAreTheirNumbers) {
 
 }  // namespace
 }  // namespace form
+
+namespace form {
+namespace {
+
+/// A good file with the lines given after it (each section header among them).
+std::string withLines(const std::string& lines) {
+  std::string text = "[instructions]\nx\n[answers]\na\nb\nc\nd\ne\n[items]\n";
+  for (int i = 1; i <= 90; ++i) text += "i" + std::to_string(i) + "\n";
+  return text + lines;  // the lines after it begin at line 100
+}
+
+TEST(ItemWording, LanguageAndPageLinesThatAreRefused) {
+  struct Case {
+    const char* lines;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[pages]\nnext\n", "line 101: not a line \"key = text\""},
+      {"[pages]\nnext =\n", "line 101: no text for next"},
+      {"[pages]\nnext = Weiter\nnex = Weiter\n", "line 102: 'nex' is not a key of [pages]"},
+      {"[pages]\n = Weiter\n", "line 101: not a line \"key = text\""},
+      {"[pages]\nNext = Weiter\n", "line 101: 'Next' is not a key of [pages]"},
+      {"[pages]\nnext = a\n# note\nnext = b\n", "line 103: a second next"},
+      {"[pages]\nnext = Weiter {page}\n", "line 101: '{page}' is not a placeholder of next (it has none)"},
+      {"[pages]\npage-title = Seite {seite}\n", "line 101: '{seite}' is not a placeholder of page-title ({page} {pages})"},
+      {"[pages]\npage-title = Seite {page\n", "line 101: '{page' is not a placeholder of page-title ({page} {pages})"},
+      {"[pages]\nnext = a\n[pages]\n", "line 102: a second [pages]"},
+      {"[language]\ndir = up\n", "line 101: dir is ltr or rtl, not 'up'"},
+      {"[language]\ndir = rtl\ndir = ltr\n", "line 102: more than one dir"},
+      {"[language]\nlang = ar\nlang = he\n", "line 102: more than one language tag"},
+      {"[language]\nlang = ar_EG\n", "line 101: 'ar_EG' is not a language tag such as de or pt-BR"},
+      {"[language]\nscript = Arab\n", "line 101: 'script' is not a key of [language] (lang, dir)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseItemWording(withLines(c.lines)).error, c.error) << c.lines;
+}
+
+TEST(ItemWording, LanguageAndPageLinesThatAreRead) {
+  struct Case {
+    const char* lines;
+    const char* language;
+    bool rightToLeft;
+    const char* next;  ///< the text of "next" the pages show
+  };
+  const Case cases[] = {
+      {"", "", false, "Next"},
+      {"[language]\nde\n", "de", false, "Next"},  // the bare tag of earlier files
+      {"[language]\nlang = de\n[pages]\nnext = Weiter\n", "de", false, "Weiter"},
+      {"[pages]\n  next   =   Weiter  \n", "", false, "Weiter"},
+      {"[pages]\nnext = a = b\n", "", false, "a = b"},
+      {"[language]\nlang = ar\n", "ar", true, "Next"},  // right to left by its language
+      {"[language]\nlang = ar-EG\n", "ar-EG", true, "Next"},
+      {"[language]\nlang = HE\n", "HE", true, "Next"},
+      {"[language]\ndir = ltr\nlang = ar\n", "ar", false, "Next"},  // dir given wins, in either order
+      {"[language]\nlang = de\ndir = rtl\n", "de", true, "Next"},
+      {"[language]\nlang = fr\n", "fr", false, "Next"},
+  };
+  for (const Case& c : cases) {
+    const WordingRead read = parseItemWording(withLines(c.lines));
+    ASSERT_EQ(read.error, "") << c.lines;
+    EXPECT_EQ(read.wording.language, c.language) << c.lines;
+    EXPECT_EQ(read.wording.rightToLeft, c.rightToLeft) << c.lines;
+    EXPECT_EQ(pageText(read.wording.pages, "next"), c.next) << c.lines;
+  }
+}
+
+TEST(PageTexts, PlaceholdersAreFilledAndAbsentKeysAreEnglish) {
+  PageTexts given{{"page-title", "{page}/{pages} ({page})"}};
+  EXPECT_EQ(pageText(given, "page-title", {{"page", "3"}, {"pages", "9"}}), "3/9 (3)");
+  EXPECT_EQ(pageText({}, "page-title", {{"page", "3"}, {"pages", "9"}}), "Page 3 of 9");
+  EXPECT_EQ(pageText({}, "go-to-page", {{"page", "{page}"}}), "Go to page {page}");  // a value is not filled again
+  EXPECT_EQ(pageText({}, "ended"),
+            "The staff ended this form, so this page was not saved. Please hand the tablet back to the staff.");
+}
+
+}  // namespace
+}  // namespace form

@@ -62,10 +62,51 @@ TEST_F(PagesTest, TheSitesWordingIsShownAsTextNeverAsMarkup) {
   EXPECT_NE(page.find("<span>&lt;i&gt;rarely&lt;/i&gt;</span>"), std::string::npos);
   view.page = INSTRUCTIONS;
   EXPECT_NE(patientPage(view).find("<p>Read &lt;this&gt;.</p>"), std::string::npos);
-  // The site's texts carry their language; the pages' own words stay English.
+  // The page is in the file's language; the pages' own words it does not give are marked English.
   wording.language = "de";
-  EXPECT_NE(patientPage(view).find("<p><span lang=\"de\">Read &lt;this&gt;.</span></p>"), std::string::npos);
-  EXPECT_NE(patientPage(view).find("<html lang=\"en\">"), std::string::npos);
+  wording.pages = {{"begin", "Beginnen <jetzt>"}};
+  const std::string german = patientPage(view);
+  EXPECT_NE(german.find("<html lang=\"de\" dir=\"ltr\">"), std::string::npos);
+  EXPECT_NE(german.find("<p>Read &lt;this&gt;.</p>"), std::string::npos);
+  EXPECT_NE(german.find("value=\"next\">Beginnen &lt;jetzt&gt;</button>"), std::string::npos);
+  EXPECT_NE(german.find("<h1><span lang=\"en\" dir=\"ltr\">Before you start</span></h1>"), std::string::npos);
+}
+
+TEST_F(PagesTest, EveryPatientPageIsInTheFilesLanguageAndDirection) {
+  wording.language = "ar";
+  wording.rightToLeft = true;
+  wording.pages = {{"page-title", "P{page}/{pages}"}, {"next", "N"}, {"back", "B"}, {"finish", "F"},
+                   {"go-to-page", "G{page}"}, {"review-one-missing", "M1"}, {"review-item", "I{item}:{page}"},
+                   {"thanks-title", "T"}, {"thanks-saved", "S"}, {"thanks-hand-back", "H"},
+                   {"ended-title", "ET"}, {"ended", "E"}};
+  const std::string html = "<html lang=\"ar\" dir=\"rtl\">";
+  view.page = itemPage(4);
+  const std::string items = patientPage(view);
+  EXPECT_NE(items.find(html), std::string::npos);
+  EXPECT_NE(items.find("<title>P4/9</title>"), std::string::npos);
+  EXPECT_NE(items.find("<h1>P4/9</h1>"), std::string::npos);
+  EXPECT_NE(items.find("value=\"next\">N</button>"), std::string::npos);
+  EXPECT_NE(items.find(">B</button>"), std::string::npos);
+  for (int item = 1; item <= 90; ++item) a.sheet[item] = item == 57 ? UNANSWERED : 1.0f;
+  view.page = REVIEW;
+  const std::string review = patientPage(view);
+  EXPECT_NE(review.find(html), std::string::npos);
+  EXPECT_NE(review.find("<p>M1</p>"), std::string::npos);
+  EXPECT_NE(review.find("<li>I57:6</li>"), std::string::npos);
+  EXPECT_NE(review.find(">G6</button>"), std::string::npos);
+  EXPECT_NE(review.find(">F</button>"), std::string::npos);
+  const std::string thanks = thankYouPage(wording);
+  EXPECT_NE(thanks.find(html), std::string::npos);
+  EXPECT_NE(thanks.find("<h1>T</h1>\n<p>S</p>\n<p>H</p>"), std::string::npos);
+  const std::string ended = patientMessagePage(wording, "ended-title", "ended");
+  EXPECT_NE(ended.find(html), std::string::npos);
+  EXPECT_NE(ended.find("<h1>ET</h1>\n<p role=\"alert\">E</p>"), std::string::npos);
+  // A page key left out: English, marked as such inside the Arabic page.
+  EXPECT_NE(patientMessagePage(wording, "expired-title", "expired")
+                .find("<p role=\"alert\"><span lang=\"en\" dir=\"ltr\">This link has expired. Please ask the staff.</span></p>"),
+            std::string::npos);
+  // Without a file the pages are English, left to right.
+  EXPECT_NE(thankYouPage(numbersOnlyWording()).find("<html lang=\"en\">"), std::string::npos);
 }
 
 TEST_F(PagesTest, TheLastPageListsTheItemsLeftOutAndTheirPages) {
@@ -102,7 +143,7 @@ TEST_F(PagesTest, AnItemPageReachedFromTheLastPageLeadsStraightBack) {
 }
 
 TEST_F(PagesTest, TheThankYouPageHasNoFormAndNoScore) {
-  const std::string page = thankYouPage();
+  const std::string page = thankYouPage(numbersOnlyWording());
   EXPECT_EQ(page.find("<form"), std::string::npos);
   const std::size_t main = page.find("<main>");
   ASSERT_NE(main, std::string::npos);
