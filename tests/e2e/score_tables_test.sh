@@ -145,6 +145,9 @@ import csv
 rows = {r["subject"]: r for r in csv.DictReader(open("groups.out", newline=""))}
 assert sorted(rows) == ["A", "B", "D", "E", "F", "G"], sorted(rows)
 assert rows["A"]["SOM_T"] == "70" and rows["A"]["GSI_T"] == "70" and rows["A"]["sex"] == "F", rows["A"]
+# Each subject's norm group, right after the kept columns.
+assert list(rows["A"])[:4] == ["subject", "sex", "group", "source"], list(rows["A"])
+assert [rows[s]["group"] for s in "ABDEFG"] == ["F", "M", "G629", "G630", "TWO", "ONE"], rows
 assert rows["B"]["SOM_T"] == "50" and rows["B"]["GSI_T"] == "50", rows["B"]
 assert rows["A"]["case"] == "yes" and rows["B"]["case"] == "no"
 assert (rows["D"]["GSI_T"], rows["D"]["case"]) == ("62.9", "no"), rows["D"]
@@ -161,6 +164,16 @@ PY
 "$SCORE" --csv groups.csv --norms norms.csv --group-by sex --format=html --keep sex -o groups.html 2> /dev/null
 [ "$(grep -c 'class="case-marked"' groups.html)" = 3 ] || fail "HTML: the cases are not marked"
 grep -qF '<p class="kept">sex: F</p>' groups.html || fail "HTML: no kept column"
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --format=table 2> /dev/null | grep -qxF '  norm group G629' \
+  || fail "table: no norm group line"
+# The workbook has the group column too, read back by openpyxl.
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --keep sex -o groups.xlsx 2> /dev/null
+/usr/bin/python3 - <<'PY' || fail "xlsx: no group column"
+import openpyxl
+rows = list(openpyxl.load_workbook("groups.xlsx").active.values)
+assert list(rows[0][:4]) == ["subject", "sex", "group", "source"], rows[0]
+assert [r[2] for r in rows[1:]] == ["F", "M", "G629", "G630", "TWO", "ONE"], rows
+PY
 
 # SPSS and Stata files written, read back by haven and readstat; files that haven wrote, scored.
 if command -v Rscript > /dev/null && Rscript -e 'library(haven)' > /dev/null 2>&1 && command -v readstat > /dev/null; then
@@ -184,7 +197,7 @@ for a, b in zip(ours, theirs):
     for k in a:
         if a[k] == "" or k == "case":
             assert b[k] in ("", "1", "0", "1.000000", "0.000000"), (k, b[k])
-        elif k in ("subject", "source", "sex", "critical"):
+        elif k in ("subject", "source", "sex", "group", "critical"):
             assert a[k] == b[k], (k, a[k], b[k])
         else:
             assert abs(float(a[k]) - float(b[k])) < 1e-6 * max(1, abs(float(a[k]))), (k, a[k], b[k])
@@ -198,6 +211,8 @@ for (file in c("study.sav", "study.dta")) {
   stopifnot(identical(attr(d$SOM_mean, "label"), "Somatization: mean of the answered items (0-4)"))
   stopifnot(identical(attr(d$GSI, "label"), "Global Severity Index: mean of the answered items (0-4)"))
   stopifnot(is.character(d$sex), is.numeric(d$age), identical(as.numeric(d$age), c(34, 51)))
+  stopifnot(identical(names(d)[1:5], c("subject", "sex", "age", "group", "source")), identical(as.vector(d$group), c("F", "M")))
+  stopifnot(identical(attr(d$group, "label"), "The norm group of the T-scores"))
   stopifnot(all(d$subject == c("P1", "P2")), is.na(d$HOS_mean[2]), d$HOS_n[2] == 0)
   stopifnot(all(abs(d$GSI - ours$GSI) < 1e-6), all(abs(d$SOM_T - ours$SOM_T) < 1e-4))
   stopifnot(identical(as.vector(unclass(d$case)), c(1, 1)), identical(attr(d$case, "labels")[["yes"]], 1), identical(attr(d$case, "labels")[["no"]], 0))

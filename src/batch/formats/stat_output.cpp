@@ -74,6 +74,7 @@ std::optional<std::size_t> visitScoreRow(const SubjectScores& s, const FormatSet
   if (!text(utf8Text(s.subject))) return column;
   for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
     if (!text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()))) return column;
+  if (settings.groupPerSubject && !text(utf8Text(s.normGroup))) return column;
   if (!text(utf8Text(s.source))) return column;
   number(s.answered);
   for (const ScaleScore& scale : s.scales) {
@@ -98,6 +99,7 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
   std::vector<ScoreColumn> columns;
   columns.push_back({"subject", "Subject: the patient code", false, false});
   for (const std::string& name : settings.keptNames) columns.push_back({name, name + " (copied from the input)", false, false});
+  if (settings.groupPerSubject) columns.push_back({"group", "The norm group of the T-scores", false, false});
   columns.push_back({"source", "Where the answers came from", false, false});
   columns.push_back({"answered", "Answered items of the 90", true, false});
   const std::string group = settings.normGroup.empty() ? "each subject's norm group" : "norm group " + settings.normGroup;
