@@ -122,6 +122,7 @@ Response HttpShell::handle(const Request& request) {
   if (post && path == "/staff/start") return staffStart(request);
   if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);
+  if (auto id = tail(path, "/staff/end/", HEX, 16, 16); get && id) return staffEndQuestion(request, *id);
   if (auto id = tail(path, "/staff/write/", HEX, 16, 16); post && id) return staffWriteAgain(request, *id);
   if (auto id = tail(path, "/staff/again/", HEX, 16, 16); post && id) return staffHandOutAgain(request, *id);
   if (auto id = tail(path, "/staff/discard/", HEX, 16, 16); post && id) return staffDiscard(request, *id);

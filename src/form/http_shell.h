@@ -56,6 +56,11 @@ class HttpShell {
   struct StaffSession {
     std::string csrfKey;
     std::int64_t started = 0;
+    // What the last action said, shown once by the staff page it redirects to.
+    std::string notice;
+    int noticeStatus = 200;
+    std::string code;  ///< a refused code, kept for the form
+    bool nameRules = false;  ///< the code was refused for its name
   };
   struct Guesses {
     int count = 0;
@@ -73,6 +78,8 @@ class HttpShell {
   Response staffStart(const Request& request);
   Response staffLink(const Request& request, const std::string& id);
   Response staffEnd(const Request& request, const std::string& id);
+  /// GET /staff/end/ID: the question before an end.
+  Response staffEndQuestion(const Request& request, const std::string& id);
   Response staffWriteAgain(const Request& request, const std::string& id);
   Response staffHandOutAgain(const Request& request, const std::string& id);
   Response staffDiscard(const Request& request, const std::string& id);
@@ -85,8 +92,11 @@ class HttpShell {
   /// The session of a request that changes something, with its page token checked; the refusal otherwise.
   std::optional<Response> refuseChange(const Request& request, const std::string& action, StaffSession& session);
   Response refuseStaff(const Request& request) const;
+  /// An action's outcome: kept in the session, and a redirect to the staff page that shows it once.
+  Response notify(const Request& request, int status, const std::string& notice, const std::string& code = "",
+                  bool nameRules = false);
   Response dashboard(const StaffSession& session, int status, const std::string& notice, const std::string& code = "",
-                     const std::string& filter = "");
+                     const std::string& filter = "", bool nameRules = false);
   Response staffFileProfile(const Request& request);
   /// A wrong guess of a secret: logged, and answered later the more often the client guessed.
   int guessDelay(const Request& request, const std::string& what);

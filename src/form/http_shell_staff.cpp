@@ -44,18 +44,35 @@ std::optional<Response> HttpShell::refuseChange(const Request& request, const st
   return std::nullopt;
 }
 
+Response HttpShell::notify(const Request& request, int status, const std::string& notice, const std::string& code,
+                           bool nameRules) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = sessions_.find(sha256Hex(request.cookie(STAFF_COOKIE)));
+    if (it != sessions_.end()) {
+      it->second.notice = notice;
+      it->second.noticeStatus = status;
+      it->second.code = code;
+      it->second.nameRules = nameRules;
+    }
+  }
+  return redirect("/staff");
+}
+
 Response HttpShell::dashboard(const StaffSession& session, int status, const std::string& notice,
-                              const std::string& code, const std::string& filter) {
+                              const std::string& code, const std::string& filter, bool nameRules) {
   StaffView view;
   view.token = hmacHex(session.csrfKey, "staff-page");
   view.notice = notice;
   view.code = code;
+  view.nameRules = nameRules;
   for (const platform::DirectoryFile& file : service_.folderFiles(filter, 500)) {
     view.files.push_back(StaffView::File{file.name, file.modified});
   }
   view.filter = filter;
   for (const AdministrationSummary& a : service_.list()) {
-    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure};
+    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure,
+                       a.fileName};
     (a.finished == 0 ? view.open : view.finished).push_back(row);
   }
   return answer(status, staffPage(view));
@@ -76,7 +93,7 @@ Response HttpShell::signedIn(const Request& request, const std::string& how) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::int64_t time = now();
     std::erase_if(sessions_, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
-    sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time};
+    sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time, "", 200, "", false};
   }
   log_("staff signed in " + how + " from " + request.remote);
   Response response = redirect("/staff");
@@ -112,7 +129,20 @@ Response HttpShell::staffHome(const Request& request) {
     return signedIn(request, "by a sign-in link");
   }
   if (!session) return refuseStaff(request);
-  return dashboard(*session, 200, "", "", request.fields()["filter"]);
+  StaffSession shown = *session;
+  {
+    // The notice of the action that led here, once: a reload shows the page without it.
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = sessions_.find(sha256Hex(request.cookie(STAFF_COOKIE)));
+    if (it != sessions_.end()) {
+      it->second.notice.clear();
+      it->second.noticeStatus = 200;
+      it->second.code.clear();
+      it->second.nameRules = false;
+    }
+  }
+  return dashboard(shown, shown.noticeStatus, shown.notice, shown.code, request.fields()["filter"],
+                   shown.nameRules);
 }
 
 Response HttpShell::staffSignIn(const Request& request) {
@@ -142,7 +172,7 @@ Response HttpShell::staffStart(const Request& request) {
   auto fields = request.fields();
   const std::string code = fields["code"];
   const StartResult started = service_.start(code, fields["replace"] == "1");
-  if (!started.refusal.empty()) return dashboard(session, started.failed ? 500 : 422, started.refusal, code);
+  if (!started.refusal.empty()) return notify(request, started.failed ? 500 : 422, started.refusal, code, started.badName);
   return redirect("/staff/link/" + started.id);
 }
 
@@ -157,27 +187,32 @@ Response HttpShell::staffLink(const Request& request, const std::string& id) {
 Response HttpShell::staffEnd(const Request& request, const std::string& id) {
   StaffSession session;
   if (auto refused = refuseChange(request, "end", session)) return *refused;
-  if (request.fields()["confirm"] != "1") {
-    // The question first: an end writes a file, and a code typed by mistake may be discarded.
-    for (const AdministrationSummary& a : service_.list()) {
-      if (a.id == id && a.finished == 0) {
-        return answer(200, endConfirmPage(id, a.code, a.answered, hmacHex(session.csrfKey, "staff-page")));
-      }
-    }
-    return dashboard(session, 404, "That administration is not open.");
-  }
+  // The question first (a page of its own, so Back sends nothing again): an end writes a file,
+  // and a code typed by mistake may be discarded.
+  if (request.fields()["confirm"] != "1") return redirect("/staff/end/" + id);
   const EndResult ended = service_.end(id);
-  if (!ended.found) return dashboard(session, 404, "That administration is not open.");
-  return dashboard(session, 200, ended.failure.empty() ? ended.code + ": ended, the response file is written."
+  if (!ended.found) return notify(request, 404, "That administration is not open.");
+  return notify(request, 200, ended.failure.empty() ? ended.code + ": ended, the response file is written."
                                                        : ended.code + ": ended, but not saved: " + ended.failure);
+}
+
+Response HttpShell::staffEndQuestion(const Request& request, const std::string& id) {
+  const std::optional<StaffSession> session = sessionOf(request);
+  if (!session) return refuseStaff(request);
+  for (const AdministrationSummary& a : service_.list()) {
+    if (a.id == id && a.finished == 0) {
+      return answer(200, endConfirmPage(id, a.code, a.answered, hmacHex(session->csrfKey, "staff-page")));
+    }
+  }
+  return dashboard(*session, 404, "That administration is not open.");
 }
 
 Response HttpShell::staffDiscard(const Request& request, const std::string& id) {
   StaffSession session;
   if (auto refused = refuseChange(request, "discard", session)) return *refused;
   const std::string code = service_.discard(id);
-  if (code.empty()) return dashboard(session, 404, "That administration cannot be discarded: it is not open, or has answers.");
-  return dashboard(session, 200, code + ": discarded; no response file was written.");
+  if (code.empty()) return notify(request, 404, "That administration cannot be discarded: it is not open, or has answers.");
+  return notify(request, 200, code + ": discarded; no response file was written.");
 }
 
 Response HttpShell::staffHandOutAgain(const Request& request, const std::string& id) {
@@ -185,7 +220,7 @@ Response HttpShell::staffHandOutAgain(const Request& request, const std::string&
   if (auto refused = refuseChange(request, "hand out again", session)) return *refused;
   const StartResult again = service_.handOutAgain(id);
   if (again.id.empty()) {
-    return dashboard(session, again.failed ? 500 : 404, again.failed ? again.refusal : "That administration is not open.");
+    return notify(request, again.failed ? 500 : 404, again.failed ? again.refusal : "That administration is not open.");
   }
   return redirect("/staff/link/" + again.id);
 }
@@ -194,8 +229,8 @@ Response HttpShell::staffWriteAgain(const Request& request, const std::string& i
   StaffSession session;
   if (auto refused = refuseChange(request, "write again", session)) return *refused;
   const EndResult written = service_.writeAgain(id);
-  if (!written.found) return dashboard(session, 404, "That administration has no answers waiting to be written.");
-  return dashboard(session, 200, written.failure.empty() ? written.code + ": the response file is written."
+  if (!written.found) return notify(request, 404, "That administration has no answers waiting to be written.");
+  return notify(request, 200, written.failure.empty() ? written.code + ": the response file is written."
                                                          : written.code + ": not saved again: " + written.failure);
 }
 

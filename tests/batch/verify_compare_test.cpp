@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "batch/results/compare.h"
 #include "batch/read/order_values.h"
@@ -86,6 +89,23 @@ TEST(OrderedBefore, NumbersThenDatesThenText) {
       {"week a", "week b", true}, {"Week b", "week a", true},
   };
   for (auto [a, b, before] : cases) EXPECT_EQ(orderedBefore(a, b), before) << '"' << a << "\" before \"" << b << '"';
+}
+
+TEST(OrderedBefore, LabelsInNaturalOrder) {
+  // Runs of digits by the number they write, the rest as text; labels equal that way (J4, J04)
+  // by their bytes, so that the order is total whichever row comes first.
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"J4", "J14", true},          {"J14", "J4", false},          {"J0", "J4", true},
+      {"J7", "J14", true},          {"J21", "J14", false},         {"J14", "J14", false},
+      {"week 2", "week 10", true},  {"V2b", "V10a", true},         {"V2a", "V2b", true},
+      {"V2", "V2a", true},          {"J", "J0", true},             {"J007", "J8", true},
+      {"J04", "J4", true},          {"J4", "J04", false},          {"J99999999999999999999", "J100000000000000000000", true},
+      {"J4", "K1", true},           {"1a", "a1", true},            {"M3 D10", "M3 D9", false},
+  };
+  for (auto [a, b, before] : cases) EXPECT_EQ(orderedBefore(a, b), before) << '"' << a << "\" before \"" << b << '"';
+  std::vector<std::string> days{"J28", "J4", "J14", "J0", "J21", "J7"};
+  std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return orderedBefore(a, b); });
+  EXPECT_EQ(days, (std::vector<std::string>{"J0", "J4", "J7", "J14", "J21", "J28"}));
 }
 
 TEST(HtmlReport, EscapesAHostileCode) {

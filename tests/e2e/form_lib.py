@@ -134,6 +134,12 @@ class Client:
         # browser follows it (the staff's redirects are looked at by the tests themselves).
         if response.status == 303 and path.startswith("/p/") and headers.get("location", "").startswith("/p/"):
             return self.request("GET", headers["location"])
+        # A staff action answers with a redirect to the page that shows its notice (or End's
+        # question): followed too; a start's redirect to its link is looked at by the tests.
+        location = headers.get("location", "")
+        if (response.status == 303 and method == "POST" and path.startswith("/staff/") and path != "/staff/sign-in"
+                and (location == "/staff" or location.startswith("/staff/end/"))):
+            return self.request("GET", location)
         return response.status, headers, text
 
     def get(self, path, **kw):

@@ -132,12 +132,14 @@ grep -qF -- "--labels gives 2 labels for 3 administrations" err.txt || fail "the
 [ $? = 2 ] || fail "a normal group not in the file is not refused"
 
 # A long table, one row per visit: three subjects interleaved, their visits out of order; dates
-# and numbers order by value (9 before 10 before 100), other text as text. Each row's answers are
+# and numbers order by value (9 before 10 before 100), other text in natural order (J4 before
+# J14: as text, J7 was the last visit of J0 J4 J7 J14 J21). Each row's answers are
 # all its GSI, so that the order can be read back from the means.
 python3 - <<'PY'
 rows = [("P2", "2026-03-01", 3), ("P1", "2026-02-10", 2), ("P3", "10", 1.5), ("P1", "2026-01-05", 1),
         ("P2", "2025-12-24", 0.5), ("P3", "100", 2.5), ("P3", "9", 0.5), ("P4", "week b", 2), ("P4", "week a", 1),
-        ("P5", "2026-01-01", 4)]
+        ("P5", "2026-01-01", 4), ("P6", "J0", 0.5), ("P6", "J14", 2), ("P6", "J4", 1), ("P6", "J21", 2.5),
+        ("P6", "J7", 1.5)]
 with open("visits.csv", "w", newline="") as f:
     f.write("patient,when," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
     for patient, when, value in rows:
@@ -153,18 +155,20 @@ import csv, json, xml.etree.ElementTree as ET
 gsi = [json.loads(l) for l in open("long.json") if json.loads(l)["scale"] == "GSI"]
 got = [(o["subject"], o["labels"], o["means"]) for o in gsi]
 assert got == [("P2", ["2025-12-24", "2026-03-01"], [0.5, 3]), ("P1", ["2026-01-05", "2026-02-10"], [1, 2]),
-               ("P3", ["9", "10", "100"], [0.5, 1.5, 2.5]), ("P4", ["week a", "week b"], [1, 2])], got
+               ("P3", ["9", "10", "100"], [0.5, 1.5, 2.5]), ("P4", ["week a", "week b"], [1, 2]),
+               ("P6", ["J0", "J4", "J7", "J14", "J21"], [0.5, 1, 1.5, 2, 2.5])], got
 assert gsi[0]["sources"] == ["visits.csv:6", "visits.csv:2"], gsi[0]["sources"]
 rows = [r for r in csv.DictReader(open("long.csv", newline="")) if r["scale"] == "GSI"]
 assert [(r["subject"], r["label_1"], r["label_3"], r["mean_1"], r["mean_3"]) for r in rows] == [
     ("P2", "2025-12-24", "", "0.5", ""), ("P1", "2026-01-05", "", "1", ""), ("P3", "9", "100", "0.5", "2.5"),
-    ("P4", "week a", "", "1", "")], rows
+    ("P4", "week a", "", "1", ""), ("P6", "J0", "J7", "0.5", "1.5")], rows
+assert rows[-1]["label_5"] == "J21" and rows[-1]["mean_5"] == "2.5", rows[-1]
 table = open("long.table").read()
-assert [l for l in table.splitlines() if l.startswith("SUBJECT")] == ["SUBJECT P2", "SUBJECT P1", "SUBJECT P3", "SUBJECT P4"]
+assert [l for l in table.splitlines() if l.startswith("SUBJECT")] == ["SUBJECT P2", "SUBJECT P1", "SUBJECT P3", "SUBJECT P4", "SUBJECT P6"]
 page = ET.parse("long.html").getroot()
-assert ["".join(h.itertext()) for h in page.iter("h1")] == ["SCL-90 progress"] * 4
+assert ["".join(h.itertext()) for h in page.iter("h1")] == ["SCL-90 progress"] * 5
 titles = ["".join(h.itertext()) for h in page.iter("h2")]
-assert titles == ["Subject %s: progress over %d administrations" % s for s in [("P2", 2), ("P1", 2), ("P3", 3), ("P4", 2)]], titles
+assert titles == ["Subject %s: progress over %d administrations" % s for s in [("P2", 2), ("P1", 2), ("P3", 3), ("P4", 2), ("P6", 5)]], titles
 PY
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
 "$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"

@@ -177,7 +177,6 @@ TEST_F(ShellTest, TheStaffStartAndLinkNeedTheSessionAndItsToken) {
   const auto [session, token] = signIn();
   EXPECT_EQ(shell.handle(post("/staff/start", "code=CASE1", session)).status, 403);
   EXPECT_EQ(shell.handle(post("/staff/start", "code=CASE1&token=" + std::string(64, '0'), session)).status, 403);
-  EXPECT_EQ(shell.handle(post("/staff/start", "code=+&token=" + token, session)).status, 422);
   const Response started = shell.handle(post("/staff/start", "code=CASE1&token=" + token, session));
   ASSERT_EQ(started.status, 303);
   const std::string location = started.header("Location");
@@ -212,6 +211,82 @@ TEST_F(ShellTest, TheStaffStartAndLinkNeedTheSessionAndItsToken) {
   // The same link in the same browser goes on without taking anything over; without the cookie it takes over.
   EXPECT_EQ(shell.handle(get(path, {{"Cookie", cookie}})).header("Set-Cookie"), "");
   EXPECT_NE(shell.handle(get(path + "?page=1")).header("Set-Cookie"), "");
+}
+
+// Every staff action answers with a redirect to a page a GET shows, which carries the action's
+// notice once: Back and reload send nothing again.
+TEST_F(ShellTest, StaffActionsRedirectToAPageThatShowsTheirNoticeOnce) {
+  const auto [session, token] = signIn();
+  const auto idOf = [&](const std::string& code) {
+    const std::string page = shell.handle(get("/staff", {{"Cookie", session}})).body;
+    const std::size_t row = page.find("<tr><td>" + code + "</td>");
+    const std::size_t at = page.find("/staff/end/", row) + 11;
+    return row == std::string::npos ? std::string() : page.substr(at, 16);
+  };
+  const auto staffPageAfter = [&](const Request& action, const std::string& location) {
+    const Response redirected = shell.handle(action);
+    EXPECT_EQ(redirected.status, 303) << action.target;
+    EXPECT_EQ(redirected.header("Location"), location) << action.target;
+    EXPECT_EQ(redirected.body.find("<form"), std::string::npos) << action.target;
+    return shell.handle(get(location, {{"Cookie", session}}));
+  };
+  // A refused code: the refusal (its status) and the code typed, once; a reload shows neither.
+  const Response refused = staffPageAfter(post("/staff/start", "code=+&token=" + token, session), "/staff");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_NE(refused.body.find("role=\"alert\""), std::string::npos);
+  const Response reloaded = shell.handle(get("/staff", {{"Cookie", session}}));
+  EXPECT_EQ(reloaded.status, 200);
+  EXPECT_EQ(reloaded.body.find("role=\"alert\""), std::string::npos);
+  // End: the question is a page of its own, then the end's notice.
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=ENDME&token=" + token, session)).status, 303);
+  const std::string endId = idOf("ENDME");
+  ASSERT_EQ(endId.size(), 16u);
+  const Response question = staffPageAfter(post("/staff/end/" + endId, "token=" + token, session), "/staff/end/" + endId);
+  EXPECT_EQ(question.status, 200);
+  EXPECT_NE(question.body.find("End the administration of ENDME?"), std::string::npos);
+  const Response ended =
+      staffPageAfter(post("/staff/end/" + endId, "confirm=1&token=" + token, session), "/staff");
+  EXPECT_NE(ended.body.find("ENDME: ended, the response file is written."), std::string::npos);
+  EXPECT_EQ(shell.handle(get("/staff", {{"Cookie", session}})).body.find("ENDME: ended"), std::string::npos);
+  const Response again = staffPageAfter(post("/staff/end/" + endId, "confirm=1&token=" + token, session), "/staff");
+  EXPECT_EQ(again.status, 404);
+  EXPECT_NE(again.body.find("That administration is not open."), std::string::npos);
+  EXPECT_EQ(shell.handle(get("/staff/end/" + endId, {{"Cookie", session}})).status, 404);
+  // Discard and write again, refused or done, the same way.
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=MISTYPED&token=" + token, session)).status, 303);
+  const std::string discardId = idOf("MISTYPED");
+  const Response discarded = staffPageAfter(post("/staff/discard/" + discardId, "token=" + token, session), "/staff");
+  EXPECT_NE(discarded.body.find("MISTYPED: discarded"), std::string::npos);
+  EXPECT_EQ(staffPageAfter(post("/staff/discard/" + discardId, "token=" + token, session), "/staff").status, 404);
+  EXPECT_EQ(staffPageAfter(post("/staff/write/" + discardId, "token=" + token, session), "/staff").status, 404);
+  EXPECT_EQ(staffPageAfter(post("/staff/again/" + discardId, "token=" + token, session), "/staff").status, 404);
+  // Without a session, the question is not shown.
+  EXPECT_EQ(shell.handle(get("/staff/end/" + endId)).status, 403);
+}
+
+// The staff see the file a code names beside the code, and a code refused for its name gets a
+// line on what a code may hold, under the refusal's own text.
+TEST_F(ShellTest, TheStaffSeeTheFileNameOfACodeAndTheNameRulesOfARefusal) {
+  const auto [session, token] = signIn();
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=smithjohnson1950&token=" + token, session)).status, 303);
+  const std::string page = shell.handle(get("/staff", {{"Cookie", session}})).body;
+  EXPECT_NE(page.find("<tr><td>smithjohnson1950</td><td>SMITHJOH.NSON1950</td><td>0 of 90"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"name-rules\""), std::string::npos);
+  const std::string rules = "<p class=\"name-rules\">A code is the response file&#39;s name";
+  struct Case {
+    const char* code;
+    const char* refusal;
+    bool rules;
+  };
+  for (const Case& c : {Case{"..%2Fx", "../x: Bad file name", true}, Case{"a%2Bb", "a+b: Bad file name", true},
+                        Case{"%2Fnone%2Fx", "/none/x: Path not found", true},
+                        Case{"SmithJohnson1950", "an administration of this code is open already", false}}) {
+    ASSERT_EQ(shell.handle(post("/staff/start", std::string("code=") + c.code + "&token=" + token, session)).status, 303);
+    const Response refused = shell.handle(get("/staff", {{"Cookie", session}}));
+    EXPECT_EQ(refused.status, 422) << c.code;
+    EXPECT_NE(refused.body.find(c.refusal), std::string::npos) << c.code;
+    EXPECT_EQ(refused.body.find(rules) != std::string::npos, c.rules) << c.code << refused.body;
+  }
 }
 
 TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {

@@ -7,8 +7,13 @@ namespace batch {
 
 /// Whether one value of a long table's order column comes before another:
 /// numbers (plain decimals) by value, then ISO dates (YYYY-MM-DD, a time after
-/// a T or a blank allowed) by date and time, then any other text as text;
-/// blanks around a value do not count.
+/// a T or a blank allowed) by date and time, then any other text in natural
+/// order (J4 before J14, text equal in that order by its bytes); blanks around
+/// a value do not count.
 bool orderedBefore(std::string_view a, std::string_view b);
+
+/// Two texts in natural order, -1, 0 or 1: runs of digits by the number they
+/// write (J4 before J14; J04 and J4 equal), the rest by its bytes.
+int naturalCompare(std::string_view a, std::string_view b);
 
 }  // namespace batch
