@@ -395,6 +395,7 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
                                                std::clamp<std::size_t>(column.width, 1, limit));
     references.push_back(reference);
     readstat_variable_set_label(variable, column.label.c_str());
+    if (column.numeric && column.whole) readstat_variable_set_format(variable, format == StatFormat::Sav ? "F8.0" : "%8.0g");
     if (column.yesNo) {
       if (yesNo == nullptr) {
         yesNo = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "yesno");

@@ -64,6 +64,7 @@ struct StatOutputColumn {
   bool numeric = true;
   std::size_t width = 1;  ///< the longest text of a text column, in bytes (a Stata strL beyond STAT_TEXT_LIMIT)
   bool yesNo = false;      ///< a number 1 or 0 labelled yes and no
+  bool whole = false;      ///< a count: a whole-number format (F8.0, %8.0g)
 };
 
 /// The file formats written.
