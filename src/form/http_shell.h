@@ -60,6 +60,7 @@ class HttpShell {
     std::string notice;
     int noticeStatus = 200;
     std::string code;  ///< a refused code, kept for the form
+    bool nameRules = false;  ///< the code was refused for its name
   };
   struct Guesses {
     int count = 0;
@@ -92,9 +93,10 @@ class HttpShell {
   std::optional<Response> refuseChange(const Request& request, const std::string& action, StaffSession& session);
   Response refuseStaff(const Request& request) const;
   /// An action's outcome: kept in the session, and a redirect to the staff page that shows it once.
-  Response notify(const Request& request, int status, const std::string& notice, const std::string& code = "");
+  Response notify(const Request& request, int status, const std::string& notice, const std::string& code = "",
+                  bool nameRules = false);
   Response dashboard(const StaffSession& session, int status, const std::string& notice, const std::string& code = "",
-                     const std::string& filter = "");
+                     const std::string& filter = "", bool nameRules = false);
   Response staffFileProfile(const Request& request);
   /// A wrong guess of a secret: logged, and answered later the more often the client guessed.
   int guessDelay(const Request& request, const std::string& what);

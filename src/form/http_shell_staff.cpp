@@ -44,7 +44,8 @@ std::optional<Response> HttpShell::refuseChange(const Request& request, const st
   return std::nullopt;
 }
 
-Response HttpShell::notify(const Request& request, int status, const std::string& notice, const std::string& code) {
+Response HttpShell::notify(const Request& request, int status, const std::string& notice, const std::string& code,
+                           bool nameRules) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     auto it = sessions_.find(sha256Hex(request.cookie(STAFF_COOKIE)));
@@ -52,23 +53,26 @@ Response HttpShell::notify(const Request& request, int status, const std::string
       it->second.notice = notice;
       it->second.noticeStatus = status;
       it->second.code = code;
+      it->second.nameRules = nameRules;
     }
   }
   return redirect("/staff");
 }
 
 Response HttpShell::dashboard(const StaffSession& session, int status, const std::string& notice,
-                              const std::string& code, const std::string& filter) {
+                              const std::string& code, const std::string& filter, bool nameRules) {
   StaffView view;
   view.token = hmacHex(session.csrfKey, "staff-page");
   view.notice = notice;
   view.code = code;
+  view.nameRules = nameRules;
   for (const platform::DirectoryFile& file : service_.folderFiles(filter, 500)) {
     view.files.push_back(StaffView::File{file.name, file.modified});
   }
   view.filter = filter;
   for (const AdministrationSummary& a : service_.list()) {
-    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure};
+    const StaffRow row{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown, a.failure,
+                       a.fileName};
     (a.finished == 0 ? view.open : view.finished).push_back(row);
   }
   return answer(status, staffPage(view));
@@ -89,7 +93,7 @@ Response HttpShell::signedIn(const Request& request, const std::string& how) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::int64_t time = now();
     std::erase_if(sessions_, [time](const auto& entry) { return time - entry.second.started > STAFF_SESSION_SECONDS; });
-    sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time, "", 200, ""};
+    sessions_[sha256Hex(cookie)] = StaffSession{randomHex(16), time, "", 200, "", false};
   }
   log_("staff signed in " + how + " from " + request.remote);
   Response response = redirect("/staff");
@@ -134,9 +138,11 @@ Response HttpShell::staffHome(const Request& request) {
       it->second.notice.clear();
       it->second.noticeStatus = 200;
       it->second.code.clear();
+      it->second.nameRules = false;
     }
   }
-  return dashboard(shown, shown.noticeStatus, shown.notice, shown.code, request.fields()["filter"]);
+  return dashboard(shown, shown.noticeStatus, shown.notice, shown.code, request.fields()["filter"],
+                   shown.nameRules);
 }
 
 Response HttpShell::staffSignIn(const Request& request) {
@@ -166,7 +172,7 @@ Response HttpShell::staffStart(const Request& request) {
   auto fields = request.fields();
   const std::string code = fields["code"];
   const StartResult started = service_.start(code, fields["replace"] == "1");
-  if (!started.refusal.empty()) return notify(request, started.failed ? 500 : 422, started.refusal, code);
+  if (!started.refusal.empty()) return notify(request, started.failed ? 500 : 422, started.refusal, code, started.badName);
   return redirect("/staff/link/" + started.id);
 }
 

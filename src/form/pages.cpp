@@ -208,8 +208,14 @@ std::string clockText(std::int64_t seconds) {
   return text;
 }
 
+const std::string_view NAME_RULES =
+    "A code is the response file's name in this folder, as scl90 saves it: letters and digits, at most one \".\" "
+    "(one is put before the ninth character when there is none), none of \" + , : ; < = > [ ] | * ? and no "
+    "drive letter or device name; a \"/\" names a folder below this one, which must exist.";
+
 std::string staffPage(const StaffView& view) {
   std::string body = "<h1>SCL-90 form</h1>\n" + notice(view.notice);
+  if (view.nameRules) body += "<p class=\"name-rules\">" + batch::htmlText(NAME_RULES) + "</p>\n";
   body += "<h2>Start an administration</h2>\n<form method=\"post\" action=\"/staff/start\">\n" +
           hidden("token", view.token) +
           "<label class=\"field\" for=\"code\">Patient code</label>\n"
@@ -223,10 +229,11 @@ std::string staffPage(const StaffView& view) {
   if (view.open.empty()) {
     body += "<p>None.</p>\n";
   } else {
-    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
+    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">File</th><th scope=\"col\">Answered</th>"
             "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
     for (const StaffRow& row : view.open) {
-      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90" +
+      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + batch::htmlText(row.fileName) + "</td><td>" +
+              std::to_string(row.answered) + " of 90" +
               (row.expired ? " (link expired)" : row.idle ? " (left alone: its link no longer opens it)" : "") +
               "</td><td>" + clockText(row.started) + "</td><td>";
       if (row.expired || row.idle) {
@@ -247,10 +254,11 @@ std::string staffPage(const StaffView& view) {
   if (view.finished.empty()) {
     body += "<p>None.</p>\n";
   } else {
-    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">Answered</th>"
+    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">File</th><th scope=\"col\">Answered</th>"
             "<th scope=\"col\">Finished</th><th scope=\"col\">Profile</th></tr></thead>\n<tbody>\n";
     for (const StaffRow& row : view.finished) {
-      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + std::to_string(row.answered) + " of 90</td><td>" +
+      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + batch::htmlText(row.fileName) + "</td><td>" +
+              std::to_string(row.answered) + " of 90</td><td>" +
               clockText(row.finished) + "</td><td>";
       body += row.failure.empty() ? "<a href=\"/staff/profile/" + row.id + "\">Profile of " + batch::htmlText(row.code) + "</a>"
                                   : "not saved: " + batch::htmlText(row.failure) +

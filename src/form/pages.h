@@ -49,13 +49,18 @@ struct StaffRow {
   bool idle = false;        ///< left alone too long: its link no longer opens it
   bool linkKnown = false;   ///< the link can be shown again (this run made it)
   std::string failure;      ///< why its response file could not be written
+  std::string fileName;     ///< the response file's name in the folder (SMITHJOH.NSON for smithjohnson)
 };
+
+/// What a patient code may hold, shown under a code refused for its name.
+extern const std::string_view NAME_RULES;
 
 /// The staff's page: the form that starts an administration, the open and the finished ones.
 struct StaffView {
   std::string token;         ///< the session's token for the page's forms
   std::string notice;        ///< a refusal or a confirmation, shown at the top
   std::string code;          ///< the code typed, kept when it was refused
+  bool nameRules = false;    ///< the notice refused a code's name: a line on the names a code may hold
   std::vector<StaffRow> open;
   std::vector<StaffRow> finished;
   std::string filter;        ///< the filter of the folder's files, as typed

@@ -41,7 +41,7 @@ LoadReport AdministrationService::load() {
   for (const Administration& a : scan.administrations) {
     auto entry = std::make_shared<Entry>();
     entry->a = a;
-    if (a.finished == 0) entry->place = folder_.placeOf(a.code);
+    entry->place = folder_.placeOf(a.code);  // the file's name on the staff page; open ones: their file
     byId_[a.id] = entry;
     byTicket_[a.ticketHash] = a.id;
     (a.finished == 0 ? report.open : report.finished) += 1;
@@ -50,10 +50,12 @@ LoadReport AdministrationService::load() {
   return report;
 }
 
-std::string AdministrationService::refusalOfStart(std::string_view code, bool replace, std::string& place) {
+std::string AdministrationService::refusalOfStart(std::string_view code, bool replace, std::string& place,
+                                                 bool& badName) {
   const std::string given(code);
   const CodeCheck check = folder_.checkCode(code);
-  if (!check.refusal.empty()) return given + ": " + check.refusal;
+  badName = !check.refusal.empty();
+  if (badName) return given + ": " + check.refusal;
   if (check.exists && !replace) {
     return given + ": a response file of this code exists. Tick \"replace the existing file\" to replace it.";
   }
@@ -76,7 +78,7 @@ StartResult AdministrationService::start(std::string_view code, bool replace) {
   // until this one is among them.
   std::lock_guard<std::mutex> folderGuard(folderLock_);
   std::string place;
-  result.refusal = refusalOfStart(code, replace, place);
+  result.refusal = refusalOfStart(code, replace, place, result.badName);
   if (!result.refusal.empty()) {
     log_("start refused for code " + given + ": " + result.refusal.substr(given.size() + 2));
     return result;

@@ -45,6 +45,7 @@ struct LoadReport {
 struct StartResult {
   std::string refusal;  ///< the staff's message; empty when started
   bool failed = false;  ///< the refusal is a failure of the folder (its draft), not of the code
+  bool badName = false; ///< the code names no file that can be saved
   std::string id;
   std::string ticket;
 };
@@ -79,6 +80,7 @@ struct AdministrationSummary {
   bool idle = false;       ///< open, but left alone longer than the idle time
   bool linkKnown = false;  ///< this run made its link, so it can be shown again
   std::string failure;     ///< why its response file was not written
+  std::string fileName;    ///< its response file's name in the folder, as the code names it
 };
 
 /// An end or a write again: the code and the failure's text (empty when the file is written).
@@ -169,7 +171,7 @@ class AdministrationService {
                                            Administration& next);
   PatientAnswer finishAndAnswer(Entry& entry, Administration next);
   std::string finish(Entry& entry, Administration& a);
-  std::string refusalOfStart(std::string_view code, bool replace, std::string& place);
+  std::string refusalOfStart(std::string_view code, bool replace, std::string& place, bool& badName);
 
   Folder& folder_;
   ServiceSettings settings_;

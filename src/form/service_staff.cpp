@@ -98,6 +98,7 @@ std::vector<AdministrationSummary> AdministrationService::list() {
     const std::int64_t time = now();
     for (auto it = byId_.begin(); it != byId_.end();) {
       const Administration& a = it->second->a;
+      const std::string& place = it->second->place;
       if (a.finished != 0 && a.failure.empty() && a.expires < time) {
         expired.push_back(a.id);
         byTicket_.erase(a.ticketHash);
@@ -106,7 +107,7 @@ std::vector<AdministrationSummary> AdministrationService::list() {
         continue;
       }
       rows.push_back(AdministrationSummary{a.id, a.code, answeredCount(a), a.started, a.finished, a.expires < time,
-                                           idle(a, time), tickets_.count(a.id) != 0, a.failure});
+                                           idle(a, time), tickets_.count(a.id) != 0, a.failure, place});
       ++it;
     }
   }

@@ -264,6 +264,31 @@ TEST_F(ShellTest, StaffActionsRedirectToAPageThatShowsTheirNoticeOnce) {
   EXPECT_EQ(shell.handle(get("/staff/end/" + endId)).status, 403);
 }
 
+// The staff see the file a code names beside the code, and a code refused for its name gets a
+// line on what a code may hold, under the refusal's own text.
+TEST_F(ShellTest, TheStaffSeeTheFileNameOfACodeAndTheNameRulesOfARefusal) {
+  const auto [session, token] = signIn();
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=smithjohnson1950&token=" + token, session)).status, 303);
+  const std::string page = shell.handle(get("/staff", {{"Cookie", session}})).body;
+  EXPECT_NE(page.find("<tr><td>smithjohnson1950</td><td>SMITHJOH.NSON1950</td><td>0 of 90"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"name-rules\""), std::string::npos);
+  const std::string rules = "<p class=\"name-rules\">A code is the response file&#39;s name";
+  struct Case {
+    const char* code;
+    const char* refusal;
+    bool rules;
+  };
+  for (const Case& c : {Case{"..%2Fx", "../x: Bad file name", true}, Case{"a%2Bb", "a+b: Bad file name", true},
+                        Case{"%2Fnone%2Fx", "/none/x: Path not found", true},
+                        Case{"SmithJohnson1950", "an administration of this code is open already", false}}) {
+    ASSERT_EQ(shell.handle(post("/staff/start", std::string("code=") + c.code + "&token=" + token, session)).status, 303);
+    const Response refused = shell.handle(get("/staff", {{"Cookie", session}}));
+    EXPECT_EQ(refused.status, 422) << c.code;
+    EXPECT_NE(refused.body.find(c.refusal), std::string::npos) << c.code;
+    EXPECT_EQ(refused.body.find(rules) != std::string::npos, c.rules) << c.code << refused.body;
+  }
+}
+
 TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {
   Request request{"POST", "/p/%41b?key=1%2B1&key=2", {{"content-type", "application/x-www-form-urlencoded; charset=utf-8"},
                                                      {"Cookie", "a=1; scl90_staff=xyz; b=2"}},

@@ -115,13 +115,13 @@ TEST(StaffPages, CodesAreShownAsText) {
   view.token = "tk";
   view.code = "\"><script>x</script>";
   view.notice = "<b>refused</b>";
-  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, false, true, ""});
-  view.open.push_back({"00000000000000bb", "C<D", 3, 0, 0, false, true, true, ""});
+  view.open.push_back({"00000000000000aa", "A&B", 12, 0, 0, false, false, true, "", "A&B"});
+  view.open.push_back({"00000000000000bb", "C<D", 3, 0, 0, false, true, true, "", "C<D"});
   const std::string page = staffPage(view);
   EXPECT_EQ(page.find("<script>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_NE(page.find("value=\"&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""), std::string::npos);
-  EXPECT_NE(page.find("<td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>A&amp;B</td><td>A&amp;B</td><td>12 of 90</td>"), std::string::npos);
   EXPECT_NE(page.find("<label for=\"replace\">replace the existing file</label>"), std::string::npos);
   // The folder's files, their names as text and in the query escaped.
   StaffView files;
@@ -134,7 +134,7 @@ TEST(StaffPages, CodesAreShownAsText) {
   // A finished one whose file could not be written can be written again.
   StaffView finished;
   finished.token = "tk";
-  finished.finished.push_back({"00000000000000cc", "E&F", 90, 0, 1, false, false, false, "Disk full"});
+  finished.finished.push_back({"00000000000000cc", "E&F", 90, 0, 1, false, false, false, "Disk full", "E&F"});
   const std::string failed = staffPage(finished);
   EXPECT_NE(failed.find("not saved: Disk full"), std::string::npos);
   EXPECT_NE(failed.find("<form method=\"post\" action=\"/staff/write/00000000000000cc\">"), std::string::npos);
