@@ -119,6 +119,7 @@ Response HttpShell::handle(const Request& request) {
   if (get && path == "/staff") return staffHome(request);
   if (post && path == "/staff/sign-in") return staffSignIn(request);
   if (get && path == "/staff/file") return staffFileProfile(request);
+  if (get && path == "/staff/open") return staffOpenList(request);
   if (post && path == "/staff/start") return staffStart(request);
   if (auto id = tail(path, "/staff/link/", HEX, 16, 16); get && id) return staffLink(request, *id);
   if (auto id = tail(path, "/staff/end/", HEX, 16, 16); post && id) return staffEnd(request, *id);

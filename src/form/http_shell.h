@@ -78,6 +78,8 @@ class HttpShell {
   Response staffStart(const Request& request);
   Response staffLink(const Request& request, const std::string& id);
   Response staffEnd(const Request& request, const std::string& id);
+  /// GET /staff/open: the open administrations alone, refreshed by the browser.
+  Response staffOpenList(const Request& request);
   /// GET /staff/end/ID: the question before an end.
   Response staffEndQuestion(const Request& request, const std::string& id);
   Response staffWriteAgain(const Request& request, const std::string& id);

@@ -78,6 +78,32 @@ Response HttpShell::dashboard(const StaffSession& session, int status, const std
   return answer(status, staffPage(view));
 }
 
+Response HttpShell::staffOpenList(const Request& request) {
+  const std::optional<StaffSession> session = sessionOf(request);
+  if (!session) return refuseStaff(request);
+  StaffView view;
+  view.token = hmacHex(session->csrfKey, "staff-page");
+  for (const AdministrationSummary& a : service_.list()) {
+    if (a.finished != 0) continue;
+    view.open.push_back(StaffRow{a.id, a.code, a.answered, a.started, a.finished, a.expired, a.idle, a.linkKnown,
+                                 a.failure, a.fileName});
+  }
+  return answer(200, openListPage(view));
+}
+
+namespace {
+
+/// A profile's page with a way back to the staff page, at the top of its body.
+std::string withWayBack(std::string html) {
+  const std::size_t body = html.find("<body>\n");
+  if (body != std::string::npos) {
+    html.insert(body + 7, "<p class=\"way-back\"><a href=\"/staff\">Back to the staff page</a></p>\n");
+  }
+  return html;
+}
+
+}  // namespace
+
 std::string HttpShell::newSignInPath() {
   const std::string code = randomHex(16);
   std::lock_guard<std::mutex> guard(lock_);
@@ -241,7 +267,7 @@ Response HttpShell::staffFileProfile(const Request& request) {
   if (profile.html.empty() && profile.failure.empty()) return message(404, "No profile", "There is no such file in the folder.");
   if (!profile.failure.empty()) return message(422, "No profile", name + ": " + profile.failure);
   const std::string policy = stylePolicy(profile.html);
-  Response response = answer(200, std::move(profile.html));
+  Response response = answer(200, withWayBack(std::move(profile.html)));
   response.setHeader("Content-Security-Policy", policy);
   return response;
 }
@@ -254,7 +280,7 @@ Response HttpShell::staffProfile(const Request& request, const std::string& id) 
   }
   if (!profile.failure.empty()) return message(500, "No profile", service_.codeOf(id) + ": " + profile.failure);
   const std::string policy = stylePolicy(profile.html);
-  Response response = answer(200, std::move(profile.html));
+  Response response = answer(200, withWayBack(std::move(profile.html)));
   response.setHeader("Content-Security-Policy", policy);
   return response;
 }

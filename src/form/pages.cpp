@@ -42,8 +42,8 @@ a{color:#0b4f9c}
 svg.qr{width:16rem;max-width:100%;height:auto;display:block;margin:1rem 0}
 )";
 
-std::string document(std::string_view title, std::string_view body) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+std::string document(std::string_view title, std::string_view body, std::string_view head = "") {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(head) +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          batch::htmlText(title) + "</title>\n<link rel=\"stylesheet\" href=\"/form.css\">\n</head>\n<body>\n<main>\n" +
          std::string(body) + "</main>\n</body>\n</html>\n";
@@ -208,6 +208,36 @@ std::string clockText(std::int64_t seconds) {
   return text;
 }
 
+namespace {
+
+/// The open administrations' table, with their actions.
+std::string openTable(const StaffView& view) {
+  if (view.open.empty()) return "<p>None.</p>\n";
+  std::string body;
+  body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">File</th><th scope=\"col\">Answered</th>"
+          "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
+  for (const StaffRow& row : view.open) {
+    body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + batch::htmlText(row.fileName) + "</td><td>" +
+            std::to_string(row.answered) + " of 90" +
+            (row.expired ? " (link expired)" : row.idle ? " (left alone: its link no longer opens it)" : "") +
+            "</td><td>" + clockText(row.started) + "</td><td>";
+    if (row.expired || row.idle) {
+      body += "<form method=\"post\" action=\"/staff/again/" + row.id + "\">" + hidden("token", view.token) +
+              "<button type=\"submit\" aria-label=\"Hand out the administration of " + batch::htmlText(row.code) +
+              " again\">Hand out again</button></form>";
+    } else {
+      body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
+    }
+    body += "</td><td><form method=\"post\" action=\"/staff/end/" + row.id + "\">" + hidden("token", view.token) +
+            "<button type=\"submit\" aria-label=\"End the administration of " + batch::htmlText(row.code) +
+            "\">End</button></form></td></tr>\n";
+  }
+  body += "</tbody>\n</table>\n";
+  return body;
+}
+
+}  // namespace
+
 const std::string_view NAME_RULES =
     "A code is the response file's name in this folder, as scl90 saves it: letters and digits, at most one \".\" "
     "(one is put before the ninth character when there is none), none of \" + , : ; < = > [ ] | * ? and no "
@@ -225,30 +255,9 @@ std::string staffPage(const StaffView& view) {
           "<label for=\"replace\">replace the existing file</label></div>\n"
           "<div class=\"buttons\"><button type=\"submit\">Start</button></div>\n</form>\n";
 
-  body += "<h2>Open administrations</h2>\n";
-  if (view.open.empty()) {
-    body += "<p>None.</p>\n";
-  } else {
-    body += "<table>\n<thead><tr><th scope=\"col\">Code</th><th scope=\"col\">File</th><th scope=\"col\">Answered</th>"
-            "<th scope=\"col\">Started</th><th scope=\"col\">Link</th><th scope=\"col\">End</th></tr></thead>\n<tbody>\n";
-    for (const StaffRow& row : view.open) {
-      body += "<tr><td>" + batch::htmlText(row.code) + "</td><td>" + batch::htmlText(row.fileName) + "</td><td>" +
-              std::to_string(row.answered) + " of 90" +
-              (row.expired ? " (link expired)" : row.idle ? " (left alone: its link no longer opens it)" : "") +
-              "</td><td>" + clockText(row.started) + "</td><td>";
-      if (row.expired || row.idle) {
-        body += "<form method=\"post\" action=\"/staff/again/" + row.id + "\">" + hidden("token", view.token) +
-                "<button type=\"submit\" aria-label=\"Hand out the administration of " + batch::htmlText(row.code) +
-                " again\">Hand out again</button></form>";
-      } else {
-        body += row.linkKnown ? "<a href=\"/staff/link/" + row.id + "\">Show link</a>" : "shown at its start";
-      }
-      body += "</td><td><form method=\"post\" action=\"/staff/end/" + row.id + "\">" + hidden("token", view.token) +
-              "<button type=\"submit\" aria-label=\"End the administration of " + batch::htmlText(row.code) +
-              "\">End</button></form></td></tr>\n";
-    }
-    body += "</tbody>\n</table>\n";
-  }
+  body += "<h2>Open administrations</h2>\n<p><a href=\"/staff/open\">The open administrations alone, "
+          "refreshed every 30 seconds</a></p>\n" + openTable(view);
+
 
   body += "<h2>Finished administrations</h2>\n";
   if (view.finished.empty()) {
@@ -287,6 +296,13 @@ std::string staffPage(const StaffView& view) {
     body += "</tbody>\n</table>\n";
   }
   return document("SCL-90 form: staff", body);
+}
+
+std::string openListPage(const StaffView& view) {
+  return document("SCL-90 form: open administrations",
+                  "<h1>Open administrations</h1>\n<p>This list is refreshed every 30 seconds.</p>\n" + openTable(view) +
+                      "<p><a href=\"/staff\">Back to the staff page</a></p>\n",
+                  "<meta http-equiv=\"refresh\" content=\"30\">\n");
 }
 
 std::string endConfirmPage(std::string_view id, std::string_view code, int answered, std::string_view token) {

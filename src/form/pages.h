@@ -72,6 +72,11 @@ struct StaffView {
 };
 std::string staffPage(const StaffView& view);
 
+/// The open administrations alone, on a page that the browser reloads every 30 seconds (without
+/// script), so that a list left open on a desk stays current; the staff page's start form is not
+/// on it, so nothing typed is lost to a reload.
+std::string openListPage(const StaffView& view);
+
 /// The question before an end: the code, the answers given, the forms that end it (and, when no
 /// answer was given, discard it).
 std::string endConfirmPage(std::string_view id, std::string_view code, int answered, std::string_view token);

@@ -289,6 +289,44 @@ TEST_F(ShellTest, TheStaffSeeTheFileNameOfACodeAndTheNameRulesOfARefusal) {
   }
 }
 
+// The open list refreshes itself without script, on a page of its own (a reload loses no code
+// being typed on the staff page); a profile leads back to the staff page.
+TEST_F(ShellTest, TheOpenListRefreshesItselfAndAProfileLeadsBack) {
+  const auto [session, token] = signIn();
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=STILLOPEN&token=" + token, session)).status, 303);
+  ASSERT_EQ(shell.handle(post("/staff/start", "code=DONE&token=" + token, session)).status, 303);
+  const std::string staff = shell.handle(get("/staff", {{"Cookie", session}})).body;
+  const std::size_t row = staff.find("<tr><td>DONE</td>");
+  ASSERT_NE(row, std::string::npos);
+  const std::string doneId = staff.substr(staff.find("/staff/end/", row) + 11, 16);
+  ASSERT_EQ(shell.handle(post("/staff/end/" + doneId, "confirm=1&token=" + token, session)).status, 303);
+
+  const std::string refresh = "<meta http-equiv=\"refresh\" content=\"30\">";
+  const Response list = shell.handle(get("/staff/open", {{"Cookie", session}}));
+  EXPECT_EQ(list.status, 200);
+  EXPECT_NE(list.body.find(refresh), std::string::npos);
+  EXPECT_NE(list.body.find("<tr><td>STILLOPEN</td>"), std::string::npos);
+  EXPECT_EQ(list.body.find("<tr><td>DONE</td>"), std::string::npos);
+  EXPECT_EQ(list.body.find("name=\"code\""), std::string::npos);
+  EXPECT_NE(list.body.find("<a href=\"/staff\">"), std::string::npos);
+  EXPECT_EQ(list.body.find("<script"), std::string::npos);
+  const Response home = shell.handle(get("/staff", {{"Cookie", session}}));
+  EXPECT_EQ(home.body.find(refresh), std::string::npos);
+  EXPECT_NE(home.body.find("<a href=\"/staff/open\">"), std::string::npos);
+  EXPECT_EQ(list.header("Content-Security-Policy"), home.header("Content-Security-Policy"));
+  EXPECT_EQ(list.header("Content-Security-Policy").find("script-src"), std::string::npos);
+  expectSecurityHeaders(list, "the open list");
+  EXPECT_EQ(shell.handle(get("/staff/open")).status, 403);
+
+  for (const std::string& target : {"/staff/profile/" + doneId, std::string("/staff/file?name=DONE")}) {
+    const Response profile = shell.handle(get(target, {{"Cookie", session}}));
+    EXPECT_EQ(profile.status, 200) << target;
+    EXPECT_NE(profile.body.find("<body>\n<p class=\"way-back\"><a href=\"/staff\">Back to the staff page</a></p>"),
+              std::string::npos)
+        << target;
+  }
+}
+
 TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {
   Request request{"POST", "/p/%41b?key=1%2B1&key=2", {{"content-type", "application/x-www-form-urlencoded; charset=utf-8"},
                                                      {"Cookie", "a=1; scl90_staff=xyz; b=2"}},
