@@ -230,6 +230,34 @@ try:
     axe(desk, "staff page")
     navigating(desk, lambda: desk.find_element(By.PARTIAL_LINK_TEXT, "Profile of CLICK1").click())
     check("CLICK1" in desk.page_source and desk.find_elements(By.TAG_NAME, "svg"), "the profile is not shown")
+    navigating(desk, lambda: desk.find_element(By.LINK_TEXT, "Back to the staff page").click())
+    check(desk.current_url.endswith("/staff"), "the profile's way back led to " + desk.current_url)
+
+    # The staff's actions answer with redirects: reload and Back show pages and send nothing again.
+    start(desk, "BACK1")
+    desk.get(server.staff_url.split("/staff?")[0] + "/staff")
+    navigating(desk, lambda: desk.find_element(By.CSS_SELECTOR, "button[aria-label='End the administration of BACK1']").click())
+    check("/staff/end/" in desk.current_url and "End the administration of BACK1?" in desk.page_source,
+          "End's question: " + desk.current_url)
+    navigating(desk, lambda: desk.find_element(By.XPATH, "//button[text()='End and write the file']").click())
+    check(desk.current_url.endswith("/staff") and "BACK1: ended, the response file is written." in desk.page_source,
+          "after End: " + desk.current_url)
+    written = open(os.path.join(folder, "BACK1"), "rb").read()
+    navigating(desk, desk.refresh)
+    check(desk.current_url.endswith("/staff") and "BACK1: ended" not in desk.page_source
+          and "not open" not in desk.page_source, "the reload after End showed a notice or sent End again")
+    navigating(desk, desk.back)
+    check("/staff/end/" in desk.current_url and "ERR_CACHE_MISS" not in desk.page_source
+          and "Resubmission" not in desk.page_source, "Back after End: %s" % desk.current_url)
+    check(open(os.path.join(folder, "BACK1"), "rb").read() == written, "Back or reload wrote BACK1 again")
+    desk.get(server.staff_url.split("/staff?")[0] + "/staff")
+    desk.find_element(By.ID, "code").send_keys("a+b")
+    navigating(desk, lambda: desk.find_element(By.XPATH, "//button[text()='Start']").click())
+    check(desk.current_url.endswith("/staff") and "a+b: Bad file name" in desk.page_source
+          and desk.find_elements(By.CSS_SELECTOR, "p.name-rules")
+          and desk.find_element(By.ID, "code").get_attribute("value") == "a+b", "a refused code: " + desk.current_url)
+    navigating(desk, desk.refresh)
+    check("Bad file name" not in desk.page_source, "the reload showed the refusal again")
 
     # By the keyboard alone: Tab to a question, arrows to the answer, Enter to send.
     link = start(desk, "KEYS1")
