@@ -207,6 +207,23 @@ grep -qF 'unclear.csv:2: the order column "when" holds dates such as 05/03/2026 
   || fail "unclear dates: $(cat err.txt)"
 "$SCORE" compare --table=unclear.csv --id=patient --order=when --date-order=ymd > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order=ymd taken"
 "$SCORE" --date-order=dmy --table=unclear.csv > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order without --order taken"
+# SPSS and Stata files that R's haven writes with a Date and a date-time column: their numbers
+# (seconds since 1582, days since 1960) are shown as ISO 8601 in --keep and order the visits.
+Rscript - > r.out 2>&1 <<'R' || fail "haven: $(cat r.out)"
+d <- data.frame(patient = c("P1", "P1", "P1"), visit = as.Date(c("2026-02-03", "2025-12-20", "2026-01-05")),
+                seen = as.POSIXct(c("2026-02-03 09:30:00", "2025-12-20 14:05:10", "2026-01-05 00:00:00"), tz = "UTC"))
+for (i in 1:90) d[[paste0("q", i)]] <- c(3, 1, 2)
+haven::write_sav(d, "dated.sav"); haven::write_dta(d, "dated.dta")
+R
+for file in dated.sav dated.dta; do
+  "$SCORE" --table=$file --id=patient --keep=visit,seen --format=csv > kept.csv 2> err.txt || fail "$file --keep: $(cat err.txt)"
+  [ "$(cut -d, -f2,3 kept.csv | tr '\n' ' ')" = "visit,seen 2026-02-03,2026-02-03T09:30:00 2025-12-20,2025-12-20T14:05:10 2026-01-05,2026-01-05T00:00:00 " ] \
+    || fail "$file --keep: $(cat kept.csv)"
+  for column in visit seen; do
+    "$SCORE" compare --table=$file --id=patient --order=$column --format=csv > dated.csv 2> err.txt || fail "$file compare: $(cat err.txt)"
+    grep -qE "^P1,GSI,2025-12-20[T0-9:]*,2026-01-05[T0-9:]*,2026-02-03[T0-9:]*,1,2,3," dated.csv || fail "$file by $column: $(cat dated.csv)"
+  done
+done
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
 "$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"
 "$SCORE" compare --order=when intake last > /dev/null 2> err.txt; [ $? = 2 ] || fail "--order without --table"
