@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
+#include <utility>
 
 #include "support/temp_dir.h"
 #include "textio/failure.h"
@@ -139,6 +141,26 @@ TEST(StatFile, BrokenBytesAreAnErrorNotACrash) {
     EXPECT_NE(readBack(bytes, TableKind::Spss).error, "");
     EXPECT_NE(readBack(bytes, TableKind::Stata).error, "");
   }
+}
+
+TEST(StatTime, DateFormatsReadAsIso) {
+  const std::pair<const char*, StatTime> formats[] = {
+      {"DATE11", StatTime::SpssDate},       {"ADATE10", StatTime::SpssDate},  {"EDATE10", StatTime::SpssDate},
+      {"SDATE10", StatTime::SpssDate},      {"DATETIME20", StatTime::SpssDateTime}, {"YMDHMS19", StatTime::SpssDateTime},
+      {"%td", StatTime::StataDate},         {"%tdCCYY-NN-DD", StatTime::StataDate}, {"%tc", StatTime::StataDateTime},
+      {"%tC", StatTime::StataDateTime},     {"F8.2", StatTime::None},          {"%9.0g", StatTime::None},
+      {"DATEX", StatTime::None},            {"%tm", StatTime::None},           {"", StatTime::None},
+  };
+  for (auto [format, time] : formats) EXPECT_EQ(statTimeOf(format), time) << format;
+  const std::tuple<StatTime, double, const char*> values[] = {
+      {StatTime::SpssDate, 13986950400.0, "2026-01-05"},      {StatTime::SpssDate, 0, "1582-10-14"},
+      {StatTime::SpssDateTime, 13986950400.0 + 34200 + 7, "2026-01-05T09:30:07"},
+      {StatTime::StataDate, 24111, "2026-01-05"},             {StatTime::StataDate, 0, "1960-01-01"},
+      {StatTime::StataDate, -1, "1959-12-31"},                {StatTime::StataDate, 23435.0, "2024-02-29"},
+      {StatTime::StataDateTime, 24111.0 * 86400000 + 34200000, "2026-01-05T09:30:00"},
+      {StatTime::StataDate, 1e300, ""},
+  };
+  for (auto [time, value, iso] : values) EXPECT_EQ(statTimeText(time, value), iso) << value;
 }
 
 }  // namespace

@@ -172,6 +172,22 @@ TEST(ReadTableLayout, AHeaderWithoutItemsNamesItsSeparatorAndNames) {
   EXPECT_EQ(readTableLayout(words({"id", "a", "b", "c", "d", "e", "f", "g", "h", "phq9"}), {}, ';').error,
             "no columns name the 90 items (separator ';'; the names seen: \"id\", \"a\", \"b\", \"c\", \"d\", "
             "\"e\", \"f\", \"g\" and 2 more); table not read");
+  // A workbook's or a statistical file's columns have no separator to name.
+  EXPECT_EQ(readTableLayout(words({"id", "age", "phq9"}), {}, NO_SEPARATOR).error,
+            "no columns name the 90 items (the names seen: \"id\", \"age\", \"phq9\"); table not read");
+}
+
+TEST(ReadTableRow, TheColumnsOfAFileWithoutSeparatorTakeNoDecimalComma) {
+  Fields header = headerOf("id", "q");
+  Fields row(91, "2");
+  row[0] = "CASE1";
+  row[1] = "2,5";
+  const TableLayout columns = *readTableLayout(header, {}, NO_SEPARATOR).layout;
+  const TableLayout semicolons = *readTableLayout(header, {}, ';').layout;
+  EXPECT_FALSE(readRow(columns, row, {}).error.empty());
+  const RowReading read = readRow(semicolons, row, {});
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.sheet[1], 2.5f);
 }
 
 TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {

@@ -108,6 +108,52 @@ TEST(OrderedBefore, LabelsInNaturalOrder) {
   EXPECT_EQ(days, (std::vector<std::string>{"J0", "J4", "J7", "J14", "J21", "J28"}));
 }
 
+TEST(OrderColumnDates, OneFormOfDatesReadAsIso) {
+  using V = std::vector<std::string>;
+  const DateOrder unset = DateOrder::Unset, dmy = DateOrder::DayMonthYear, mdy = DateOrder::MonthDayYear;
+  struct Case {
+    V values;
+    DateOrder order;
+    bool dates;
+    V iso;
+  };
+  const Case cases[] = {
+      // dd.mm.yyyy visits, which sort wrongly as text (05.01 before 20.12 of the year before)
+      {{"20.12.2025", "05.01.2026", " 3.2.2026 ", ""}, unset, true, {"2025-12-20", "2026-01-05", "2026-02-03", ""}},
+      {{"2026-01-05", "2025-12-24T09:30"}, unset, true, {"2026-01-05", "2025-12-24T09:30"}},
+      {{"25/12/2025", "03/01/2026"}, unset, true, {"2025-12-25", "2026-01-03"}},  // a day above 12: day first
+      {{"12/25/2025", "1/3/2026"}, unset, true, {"2025-12-25", "2026-01-03"}},    // a month above 12 second: mdy
+      {{"03/04/2026", "04/03/2026"}, mdy, true, {"2026-03-04", "2026-04-03"}},
+      {{"03/04/2026", "04/03/2026"}, dmy, true, {"2026-04-03", "2026-03-04"}},
+      {{"29.02.2024"}, unset, true, {"2024-02-29"}},
+      // not a date column: two forms, a text among the dates, no such day, both orders at once
+      {{"2026-01-05", "20.12.2025"}, unset, false, {}},
+      {{"05.01.2026", "baseline"}, unset, false, {}},
+      {{"29.02.2025", "01.03.2025"}, unset, false, {}},
+      {{"25/12/2025", "12/25/2025"}, unset, false, {}},
+      {{"12/25/2025", "01/05/2026"}, dmy, false, {}},
+      {{"5.1.26", "6.1.26"}, unset, false, {}},
+      {{"05.01.2026x"}, unset, false, {}},
+      {{"J0", "J4"}, unset, false, {}},
+      {{"", " "}, unset, false, {}},
+  };
+  for (const Case& c : cases) {
+    const OrderColumnDates got = orderColumnDates(c.values, c.order, "visit");
+    EXPECT_EQ(got.dates, c.dates) << c.values[0];
+    EXPECT_EQ(got.refusal, "") << c.values[0];
+    if (c.dates) {
+      EXPECT_EQ(got.iso, c.iso) << c.values[0];
+    }
+  }
+}
+
+TEST(OrderColumnDates, SlashedDatesOfNoKnownOrderAreRefused) {
+  const OrderColumnDates got = orderColumnDates({"03/04/2026", "", "12/01/2026"}, DateOrder::Unset, "visit");
+  EXPECT_FALSE(got.dates);
+  EXPECT_EQ(got.refusal, "the order column \"visit\" holds dates such as 03/04/2026 whose day and month cannot be told "
+                         "apart; give --date-order=dmy or --date-order=mdy");
+}
+
 TEST(HtmlReport, EscapesAHostileCode) {
   const ScoringKey key = loadScoringKey();
   SubjectScores scores = scoreSubject(sheetOf(1), key, ScoringRules{});

@@ -170,6 +170,60 @@ assert ["".join(h.itertext()) for h in page.iter("h1")] == ["SCL-90 progress"] *
 titles = ["".join(h.itertext()) for h in page.iter("h2")]
 assert titles == ["Subject %s: progress over %d administrations" % s for s in [("P2", 2), ("P1", 2), ("P3", 3), ("P4", 2), ("P6", 5)]], titles
 PY
+# A column of dates in one form is ordered by date and labelled in ISO 8601: dd.mm.yyyy visits
+# (as text 05.01.2026 came before 20.12.2025), month-first slashes (a second field above 12);
+# slashes whose day and month cannot be told apart are refused without --date-order, naming the
+# column and the option; two forms in one column are no date column (text, natural order).
+python3 - <<'PY'
+tables = {"dotted": ["20.12.2025", "05.01.2026", "03.02.2026"], "mdy": ["12/25/2025", "1/5/2026", "01/20/2026"],
+          "unclear": ["03/04/2026", "04/03/2026", "05/03/2026"], "mixed": ["2026-01-05", "20.12.2025", "2026-02-01"]}
+for name, dates in tables.items():
+    with open(name + ".csv", "w") as f:
+        f.write("patient,when," + ",".join("q%d" % i for i in range(1, 91)) + "\n")
+        for value, when in zip([1, 2, 3], dates[::-1]):
+            f.write("P1,%s,%s\n" % (when, ",".join([str(value)] * 90)))
+PY
+for run in "dotted" "mdy" "mixed" "unclear --date-order=mdy" "unclear --date-order=dmy"; do
+  read -r table option <<< "$run"
+  # shellcheck disable=SC2086
+  "$SCORE" compare --format=json --table=$table.csv --id=patient --order=when $option > dates-$table$option.json 2> err.txt \
+    || fail "compare $run: status $?, $(cat err.txt)"
+done
+python3 - <<'PY' || fail "a column of dates"
+import json
+def gsi(name):
+    o = [json.loads(l) for l in open("dates-%s.json" % name) if json.loads(l)["scale"] == "GSI"][0]
+    return o["labels"], o["means"]
+assert gsi("dotted") == (["2025-12-20", "2026-01-05", "2026-02-03"], [3, 2, 1]), gsi("dotted")
+assert gsi("mdy") == (["2025-12-25", "2026-01-05", "2026-01-20"], [3, 2, 1]), gsi("mdy")
+assert gsi("mixed") == (["2026-01-05", "2026-02-01", "20.12.2025"], [3, 1, 2]), gsi("mixed")
+assert gsi("unclear--date-order=mdy") == (["2026-03-04", "2026-04-03", "2026-05-03"], [3, 2, 1]), gsi("unclear--date-order=mdy")
+assert gsi("unclear--date-order=dmy") == (["2026-03-04", "2026-03-05", "2026-04-03"], [2, 1, 3]), gsi("unclear--date-order=dmy")
+PY
+printf 'earlier\n' > progress.csv
+"$SCORE" compare --table=unclear.csv --id=patient --order=when -o progress.csv 2> err.txt; status=$?
+[ "$status/$(cat progress.csv)" = 1/earlier ] || fail "unclear dates: status $status, progress.csv [$(head -c 40 progress.csv)]"
+grep -qF 'unclear.csv:2: the order column "when" holds dates such as 05/03/2026 whose day and month cannot be told apart; give --date-order=dmy or --date-order=mdy' err.txt \
+  || fail "unclear dates: $(cat err.txt)"
+"$SCORE" compare --table=unclear.csv --id=patient --order=when --date-order=ymd > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order=ymd taken"
+"$SCORE" --date-order=dmy --table=unclear.csv > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order without --order taken"
+# SPSS and Stata files that R's haven writes with a Date and a date-time column: their numbers
+# (seconds since 1582, days since 1960) are shown as ISO 8601 in --keep and order the visits.
+Rscript - > r.out 2>&1 <<'R' || fail "haven: $(cat r.out)"
+d <- data.frame(patient = c("P1", "P1", "P1"), visit = as.Date(c("2026-02-03", "2025-12-20", "2026-01-05")),
+                seen = as.POSIXct(c("2026-02-03 09:30:00", "2025-12-20 14:05:10", "2026-01-05 00:00:00"), tz = "UTC"))
+for (i in 1:90) d[[paste0("q", i)]] <- c(3, 1, 2)
+haven::write_sav(d, "dated.sav"); haven::write_dta(d, "dated.dta")
+R
+for file in dated.sav dated.dta; do
+  "$SCORE" --table=$file --id=patient --keep=visit,seen --format=csv > kept.csv 2> err.txt || fail "$file --keep: $(cat err.txt)"
+  [ "$(cut -d, -f2,3 kept.csv | tr '\n' ' ')" = "visit,seen 2026-02-03,2026-02-03T09:30:00 2025-12-20,2025-12-20T14:05:10 2026-01-05,2026-01-05T00:00:00 " ] \
+    || fail "$file --keep: $(cat kept.csv)"
+  for column in visit seen; do
+    "$SCORE" compare --table=$file --id=patient --order=$column --format=csv > dated.csv 2> err.txt || fail "$file compare: $(cat err.txt)"
+    grep -qE "^P1,GSI,2025-12-20[T0-9:]*,2026-01-05[T0-9:]*,2026-02-03[T0-9:]*,1,2,3," dated.csv || fail "$file by $column: $(cat dated.csv)"
+  done
+done
 "$SCORE" compare --table=visits.csv --id=patient > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table without --order"
 "$SCORE" compare --table=visits.csv --order=when intake > /dev/null 2> err.txt; [ $? = 2 ] || fail "compare --table with a file"
 "$SCORE" compare --order=when intake last > /dev/null 2> err.txt; [ $? = 2 ] || fail "--order without --table"

@@ -145,6 +145,9 @@ import csv
 rows = {r["subject"]: r for r in csv.DictReader(open("groups.out", newline=""))}
 assert sorted(rows) == ["A", "B", "D", "E", "F", "G"], sorted(rows)
 assert rows["A"]["SOM_T"] == "70" and rows["A"]["GSI_T"] == "70" and rows["A"]["sex"] == "F", rows["A"]
+# Each subject's norm group, right after the kept columns.
+assert list(rows["A"])[:4] == ["subject", "sex", "group", "source"], list(rows["A"])
+assert [rows[s]["group"] for s in "ABDEFG"] == ["F", "M", "G629", "G630", "TWO", "ONE"], rows
 assert rows["B"]["SOM_T"] == "50" and rows["B"]["GSI_T"] == "50", rows["B"]
 assert rows["A"]["case"] == "yes" and rows["B"]["case"] == "no"
 assert (rows["D"]["GSI_T"], rows["D"]["case"]) == ("62.9", "no"), rows["D"]
@@ -161,6 +164,16 @@ PY
 "$SCORE" --csv groups.csv --norms norms.csv --group-by sex --format=html --keep sex -o groups.html 2> /dev/null
 [ "$(grep -c 'class="case-marked"' groups.html)" = 3 ] || fail "HTML: the cases are not marked"
 grep -qF '<p class="kept">sex: F</p>' groups.html || fail "HTML: no kept column"
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --format=table 2> /dev/null | grep -qxF '  norm group G629' \
+  || fail "table: no norm group line"
+# The workbook has the group column too, read back by openpyxl.
+"$SCORE" --csv groups.csv --norms norms.csv --group-by sex --keep sex -o groups.xlsx 2> /dev/null
+/usr/bin/python3 - <<'PY' || fail "xlsx: no group column"
+import openpyxl
+rows = list(openpyxl.load_workbook("groups.xlsx").active.values)
+assert list(rows[0][:4]) == ["subject", "sex", "group", "source"], rows[0]
+assert [r[2] for r in rows[1:]] == ["F", "M", "G629", "G630", "TWO", "ONE"], rows
+PY
 
 # SPSS and Stata files written, read back by haven and readstat; files that haven wrote, scored.
 if command -v Rscript > /dev/null && Rscript -e 'library(haven)' > /dev/null 2>&1 && command -v readstat > /dev/null; then
@@ -179,12 +192,14 @@ PY
 import csv, sys
 ours = list(csv.DictReader(open("study.out", newline="")))
 theirs = list(csv.DictReader(open("readstat-%s.csv" % sys.argv[1], newline="")))
+# The subject variable is named after the table's id column.
+theirs = [{("subject" if k == "id" else k): v for k, v in r.items()} for r in theirs]
 assert list(theirs[0].keys()) == list(ours[0].keys()), (list(theirs[0].keys()), list(ours[0].keys()))
 for a, b in zip(ours, theirs):
     for k in a:
         if a[k] == "" or k == "case":
             assert b[k] in ("", "1", "0", "1.000000", "0.000000"), (k, b[k])
-        elif k in ("subject", "source", "sex", "critical"):
+        elif k in ("subject", "source", "sex", "group", "critical"):
             assert a[k] == b[k], (k, a[k], b[k])
         else:
             assert abs(float(a[k]) - float(b[k])) < 1e-6 * max(1, abs(float(a[k]))), (k, a[k], b[k])
@@ -198,7 +213,14 @@ for (file in c("study.sav", "study.dta")) {
   stopifnot(identical(attr(d$SOM_mean, "label"), "Somatization: mean of the answered items (0-4)"))
   stopifnot(identical(attr(d$GSI, "label"), "Global Severity Index: mean of the answered items (0-4)"))
   stopifnot(is.character(d$sex), is.numeric(d$age), identical(as.numeric(d$age), c(34, 51)))
-  stopifnot(all(d$subject == c("P1", "P2")), is.na(d$HOS_mean[2]), d$HOS_n[2] == 0)
+  stopifnot(identical(names(d)[1:5], c("id", "sex", "age", "group", "source")), identical(as.vector(d$group), c("F", "M")))
+  stopifnot(identical(attr(d$group, "label"), "The norm group of the T-scores"))
+  stopifnot(all(d$id == c("P1", "P2")), is.na(d$HOS_mean[2]), d$HOS_n[2] == 0)
+  # The counts in a whole-number format, the scores with their decimals.
+  fmt <- function(v) attr(d[[v]], if (grepl("sav$", file)) "format.spss" else "format.stata")
+  whole <- if (grepl("sav$", file)) "F8.0" else "%8.0g"
+  for (v in c("answered", "SOM_n", "HOS_n", "ADD_n", "PST", "case")) if (!identical(fmt(v), whole)) stop(file, ": ", v, " is ", fmt(v))
+  for (v in c("SOM_mean", "GSI", "PSDI")) if (identical(fmt(v), whole)) stop(file, ": ", v, " is ", fmt(v))
   stopifnot(all(abs(d$GSI - ours$GSI) < 1e-6), all(abs(d$SOM_T - ours$SOM_T) < 1e-4))
   stopifnot(identical(as.vector(unclass(d$case)), c(1, 1)), identical(attr(d$case, "labels")[["yes"]], 1), identical(attr(d$case, "labels")[["no"]], 0))
 }
@@ -248,10 +270,42 @@ PY
 library(haven)
 for (file in c("clash.csv", "clash.sav", "clash.dta")) {
   d <- switch(sub(".*[.]", "", file), csv = read.csv(file), sav = read_sav(file), dta = read_dta(file))
-  stopifnot(identical(names(d)[1:5], c("subject", "kept_GSI", "kept_PST", "kept_gsi_2", "source")))
+  stopifnot(identical(names(d)[1:5], c(if (file == "clash.csv") "subject" else "id", "kept_GSI", "kept_PST", "kept_gsi_2", "source")))
   stopifnot(all(d$GSI == c(2, 2)), all(d$PST == c(90, 90)), all(d$kept_GSI == c(99, 11)), all(d$kept_gsi_2 == c(77, 33)))
   stopifnot(!any(grepl("^(GSI|PST)_2$|[.]1$", names(d))))
 }
+R
+  # The subject variable takes the id column's name and, from an SPSS or Stata file with
+  # numeric ids, its type, so that R merges the scores back on it; an id column named like a
+  # computed one is renamed as a kept one is, and a text id stays a text.
+  Rscript - > merge.out 2>&1 <<'R' || fail "merge on the id: $(cat merge.out)"
+library(haven)
+x <- data.frame(patient = c(101, 7, 2024), age = c(30, 40, 50))
+for (i in 1:90) x[[sprintf("q%d", i)]] <- c(1, 2, 3)
+write_sav(x, "ids.sav")
+write_dta(x, "ids.dta")
+y <- x; names(y)[1] <- "GSI"; write_sav(y, "gsi-id.sav")
+z <- x; z$patient <- c("101", "007", "x"); write_sav(z, "text-id.sav")
+R
+  for input in ids.sav ids.dta gsi-id.sav text-id.sav; do
+    id=patient; [ "$input" = gsi-id.sav ] && id=GSI
+    for ext in sav dta; do
+      "$SCORE" --table "$input" --id=$id -o "${input%.*}-${input##*.}.$ext" 2> err.txt || fail "$input to $ext: $(cat err.txt)"
+    done
+  done
+  Rscript - >> merge.out 2>&1 <<'R' || fail "merge on the id: $(cat merge.out)"
+library(haven)
+x <- read_sav("ids.sav")
+for (file in c("ids-sav.sav", "ids-sav.dta", "ids-dta.sav", "ids-dta.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(names(d)[1] == "patient", is.numeric(d$patient), identical(as.vector(d$patient), c(101, 7, 2024)))
+  m <- merge(x[, c("patient", "age")], d[, c("patient", "GSI")], by = "patient")
+  stopifnot(nrow(m) == 3, identical(m$GSI[m$patient == 2024], 3))
+}
+d <- read_sav("gsi-id-sav.sav")
+stopifnot(identical(names(d)[1], "kept_GSI"), identical(as.vector(d$kept_GSI), c(101, 7, 2024)), identical(as.vector(d$GSI), c(1, 2, 3)))
+d <- read_dta("text-id-sav.dta")
+stopifnot(identical(names(d)[1], "patient"), identical(as.vector(d$patient), c("101", "007", "x")))
 R
   python3 - <<'PY' || fail "kept clash: JSON, table or HTML"
 import json

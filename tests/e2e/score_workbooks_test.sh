@@ -68,7 +68,7 @@ same_scores titled.csv from-csv.csv && grep -q '^P01,2026-01-01,21,F,titled.xlsx
 
 # The sheet, named or not there; --sheet without a table.
 "$SCORE" --table study.xlsx --sheet=Info > /dev/null 2> err.txt
-[ $? = 1 ] && grep -q '^scl90-score: study.xlsx: no columns name the 90 items .*"made-up study"' err.txt || fail "the sheet named: $(cat err.txt)"
+[ $? = 1 ] && grep -q '^scl90-score: study.xlsx: no columns name the 90 items (the names seen: .*"made-up study"' err.txt || fail "the sheet named: $(cat err.txt)"
 "$SCORE" --table study.xlsx --sheet=Visits > /dev/null 2> err.txt
 grep -qx 'scl90-score: study.xlsx: no sheet "Visits" in the workbook (its sheets: "Info", "Data")' err.txt || fail "a sheet not there: $(cat err.txt)"
 "$SCORE" --sheet=Data study.csv > /dev/null 2> err.txt

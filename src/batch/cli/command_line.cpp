@@ -38,6 +38,7 @@ enum OptionCode {
   OPTION_NORMAL,
   OPTION_ORDER,
   OPTION_SHEET,
+  OPTION_DATE_ORDER,
 };
 
 // A percentage, the sign allowed after it ("80%" is 80).
@@ -105,6 +106,7 @@ constexpr program::LongOption LONG_OPTIONS[] = {
     {"normal", true, OPTION_NORMAL},
     {"order", true, OPTION_ORDER},
     {"sheet", true, OPTION_SHEET},
+    {"date-order", true, OPTION_DATE_ORDER},
 };
 // Operands keep their places among the options, so that files and --csv tables are
 // scored in the order given.
@@ -186,6 +188,10 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       if (argument.empty()) return "--order needs a column name";
       options.orderColumn = argument;
       break;
+    case OPTION_DATE_ORDER:
+      if (argument != "dmy" && argument != "mdy") return "--date-order takes dmy or mdy" + notThis(argument);
+      options.dateOrder = argument == "dmy" ? DateOrder::DayMonthYear : DateOrder::MonthDayYear;
+      break;
     case OPTION_SHEET:
       if (argument.empty()) return "--sheet needs a sheet name";
       options.sheet = argument;
@@ -219,6 +225,8 @@ std::string combinationError(const Options& options, std::size_t files) {
   }
   if (!options.labels.empty() && options.command != Command::Compare) return "--labels is for 'compare'";
   if (!options.orderColumn.empty() && options.command != Command::Compare) return "--order is for 'compare --table'";
+  if (options.dateOrder != DateOrder::Unset && options.orderColumn.empty())
+    return "--date-order is for 'compare --table' with --order";
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
@@ -314,6 +322,10 @@ Options:
       --keep=COL,...   copy these columns into the output, after subject
       --delimiter=C    the separator of text tables: , ; | or tab
       --sheet=NAME     the sheet of a workbook (.xlsx) to read
+      --date-order=dmy|mdy
+                       how compare --table reads an order column of dates
+                       with slashes: 03/04/2026 as 3 April (dmy) or March 4
+                       (mdy); needed when every day and month is 12 or less
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD too) with a smaller share of answered

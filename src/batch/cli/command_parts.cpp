@@ -37,6 +37,8 @@ bool scoreChecked(Subject& subject, RunContext& context, SubjectScores& scores) 
   scores.source = subject.source;
   scores.kept = subject.kept;
   scores.date = subject.date;
+  scores.idName = subject.idName;
+  scores.idNumeric = subject.idNumeric;
   if (norms != nullptr) {
     applyNorms(scores, *norms);
     scores.normGroup = norms->group;

@@ -31,8 +31,10 @@ constexpr CommandEntry COMMANDS[] = {
      "  compare --table=FILE --order=COLUMN\n"
      "                   a long table, one row per administration: a progress\n"
      "                   report per subject (--id), its rows ordered by the order\n"
-     "                   column (numbers and ISO dates by value, other text as\n"
-     "                   text) and labelled by its values\n",
+     "                   column (numbers by value; a column of dates, ISO,\n"
+     "                   DD.MM.YYYY or with slashes, by date and labelled in ISO;\n"
+     "                   other text in natural order, J4 before J14) and\n"
+     "                   labelled by its values\n",
      false, true, checkCompare, runCompare},
     {Command::Verify, "verify", "[OPTIONS] verify FILE FILE\n[OPTIONS] verify --csv TABLE --csv TABLE",
      "  verify FILE FILE double entry: the items on which two entries of one form\n"

@@ -26,6 +26,24 @@ struct LongSubject {
 
 // compare --table: each subject's rows (interleaved or not) ordered by the
 // order column, a comparison per subject in the order of first appearance.
+// A date column orders its visits by date and labels them in ISO 8601; a column of slashed
+// dates whose day and month cannot be told apart, without --date-order, is refused.
+bool readOrderDates(std::vector<LongSubject>& subjects, RunContext& context) {
+  std::vector<std::string> values;
+  for (const LongSubject& subject : subjects)
+    for (const auto& administration : subject.administrations) values.push_back(administration.first);
+  OrderColumnDates dates = orderColumnDates(values, context.options.dateOrder, terminalText(context.options.orderColumn));
+  if (!dates.refusal.empty()) {
+    context.diagnostics.fail({sourceName(subjects.front().administrations.front().second.source), 0, dates.refusal});
+    return false;
+  }
+  if (!dates.dates) return true;
+  std::size_t next = 0;
+  for (LongSubject& subject : subjects)
+    for (auto& administration : subject.administrations) administration.first = std::move(dates.iso[next++]);
+  return true;
+}
+
 int compareLongTable(RunContext& context) {
   const Options& options = context.options;
   StreamSettings settings = streamSettings(options);
@@ -51,6 +69,10 @@ int compareLongTable(RunContext& context) {
   context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {
     context.diagnostics.note("nothing compared: every administration must be read and scored");
+    return program::EXIT_FAILED;
+  }
+  if (!readOrderDates(subjects, context)) {
+    context.diagnostics.note("nothing compared: the order of the visits is not known");
     return program::EXIT_FAILED;
   }
   std::vector<Progress> all;

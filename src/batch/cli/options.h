@@ -10,6 +10,7 @@
 #include "batch/results/caseness.h"
 #include "batch/formats/score_formats.h"
 #include "batch/results/scores.h"
+#include "batch/read/order_values.h"
 #include "batch/read/sources.h"
 #include "batch/read/table_source.h"
 
@@ -49,6 +50,7 @@ struct Options {
   std::string clinicalGroup;           ///< compare --clinical: the clinical norm group
   std::string normalGroup;             ///< compare --normal: the normal norm group
   std::string orderColumn;             ///< compare --order: the column that orders a long table's rows
+  DateOrder dateOrder = DateOrder::Unset;  ///< compare --date-order: how slashed dates of the order column read
 };
 
 }  // namespace batch

@@ -22,6 +22,7 @@ FormatSettings formatSettings(const Options& options, const NormsLoad& norms) {
   settings.criticalItems = options.criticalItems;
   settings.withItems = options.withItems;
   settings.keptNames = options.columns.keep;
+  settings.groupPerSubject = norms.groups.has_value();
   settings.caseT = options.caseT;
   return settings;
 }

@@ -133,6 +133,10 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
     if (i < s.kept.size()) appendCsvText(row, s.kept[i], &replaced);
     row += ',';
   }
+  if (settings.groupPerSubject) {
+    appendCsvText(row, s.normGroup, &replaced);
+    row += ',';
+  }
   appendCsvText(row, s.source, &replaced);
   row += ',';
 
@@ -329,6 +333,7 @@ std::string endorsedText(const SubjectScores& scores, const std::vector<int>& it
 
 std::vector<std::string> computedColumnNames(const FormatSettings& settings) {
   std::vector<std::string> names{"subject", "source", "answered"};
+  if (settings.groupPerSubject) names.insert(names.begin() + 1, "group");
   for (const char* name : SCALE_SHORT_NAMES) {
     const std::string s(name);
     for (const char* part : {"_n", "_total", "_mean"}) names.push_back(s + part);

@@ -18,6 +18,7 @@ struct FormatSettings {
   bool withT = false;  ///< norms were given: the T-scores are shown
   std::string normGroup;  ///< the norm group's name, when withT (empty with a group per subject)
   std::vector<std::string> keptNames;  ///< the --keep columns, after the subject
+  bool groupPerSubject = false;  ///< --group-by: each subject's norm group is a column, after the kept ones
   float caseT = 63;  ///< the threshold of the case column, when withT
   bool withCutoff = false;  ///< a clinical and a normal group were given: the cut-off is shown
   std::vector<int> criticalItems{15};  ///< the critical items, in item order, each once

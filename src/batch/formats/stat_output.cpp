@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "batch/common/text.h"
+#include "core/ascii.h"
 
 namespace batch {
 
@@ -74,6 +75,7 @@ std::optional<std::size_t> visitScoreRow(const SubjectScores& s, const FormatSet
   if (!text(utf8Text(s.subject))) return column;
   for (std::size_t i = 0; i < settings.keptNames.size(); ++i)
     if (!text(utf8Text(i < s.kept.size() ? s.kept[i] : std::string()))) return column;
+  if (settings.groupPerSubject && !text(utf8Text(s.normGroup))) return column;
   if (!text(utf8Text(s.source))) return column;
   number(s.answered);
   for (const ScaleScore& scale : s.scales) {
@@ -98,24 +100,25 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
   std::vector<ScoreColumn> columns;
   columns.push_back({"subject", "Subject: the patient code", false, false});
   for (const std::string& name : settings.keptNames) columns.push_back({name, name + " (copied from the input)", false, false});
+  if (settings.groupPerSubject) columns.push_back({"group", "The norm group of the T-scores", false, false});
   columns.push_back({"source", "Where the answers came from", false, false});
-  columns.push_back({"answered", "Answered items of the 90", true, false});
+  columns.push_back({"answered", "Answered items of the 90", true, false, true});
   const std::string group = settings.normGroup.empty() ? "each subject's norm group" : "norm group " + settings.normGroup;
   for (int i = 0; i < SCALE_COUNT; ++i) {
     const std::string shortName = SCALE_SHORT_NAMES[i];
     const std::string name = sentenceCase(key.names[i]);
-    columns.push_back({shortName + "_n", name + ": answered items", true, false});
+    columns.push_back({shortName + "_n", name + ": answered items", true, false, true});
     columns.push_back({shortName + "_total", name + ": total of the answered items", true, false});
     columns.push_back({shortName + "_mean", name + ": mean of the answered items (0-4)", true, false});
     if (settings.withT) columns.push_back({shortName + "_T", name + ": linear T-score (" + group + ")", true, false});
   }
   columns.push_back({"GSI", "Global Severity Index: mean of the answered items (0-4)", true, false});
   if (settings.withT) columns.push_back({"GSI_T", "Global Severity Index: linear T-score (" + group + ")", true, false});
-  columns.push_back({"PST", "Positive Symptom Total: answered items above 0", true, false});
+  columns.push_back({"PST", "Positive Symptom Total: answered items above 0", true, false, true});
   columns.push_back({"PSDI", "Positive Symptom Distress Index: total / PST", true, false});
   columns.push_back({"item15", "Item 15 (thoughts of ending one's life)", true, false});
   if (settings.withT)
-    columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true});
+    columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true, true});
   columns.push_back({"critical", "Critical items endorsed (item=answer)", false, false});
   if (settings.withItems)
     for (int item = 1; item <= core::ITEM_COUNT; ++item)
@@ -130,6 +133,9 @@ StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, con
 std::string StatScoresOutput::add(const SubjectScores& s) {
   record_.clear();
   warning_.clear();
+  if (rows_ == 0) idName_ = s.idName;
+  else if (s.idName != idName_) oneIdName_ = false;
+  idNumeric_ = idNumeric_ && s.idNumeric;
   std::size_t column = 0;
   const std::size_t limit = textLimitOf(format_);
   std::vector<std::string> cut;  // the columns whose text was cut
@@ -175,12 +181,25 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
   std::vector<std::string> names(columns_.size()), taken;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (!isKept(i)) taken.push_back(names[i] = columns_[i].name);
+  // The subject takes the name of the id column that every subject came from,
+  // so that the scores merge back on it; named like a computed column, it is
+  // renamed as a kept column is ("kept_GSI").
+  const bool ownName = rows_ > 0 && oneIdName_ && !idName_.empty();
+  if (ownName) {
+    FormatSettings naming = settings_;
+    naming.keptNames = {idName_};
+    if (!core::equalsIgnoringCase(idName_, "subject")) nameKeptColumns(naming);
+    const std::vector<std::string> others(taken.begin() + 1, taken.end());
+    taken[0] = names[0] = statVariableName(naming.keptNames[0], others);
+  }
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (isKept(i)) taken.push_back(names[i] = statVariableName(columns_[i].name, taken));
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ScoreColumn& column = columns_[i];
-    const bool isNumeric = column.numeric || (isKept(i) && allNumbers_[i] && rows_ > 0);
-    columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo});
+    // A numeric id of the input stays numeric, when every subject's is a plain number.
+    const bool numericId = i == 0 && ownName && idNumeric_ && allNumbers_[0];
+    const bool isNumeric = column.numeric || numericId || (isKept(i) && allNumbers_[i] && rows_ > 0);
+    columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo, column.whole});
     numeric.push_back(isNumeric);
   }
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";

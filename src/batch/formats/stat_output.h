@@ -23,6 +23,7 @@ struct ScoreColumn {
   std::string label;
   bool numeric = true;
   bool yesNo = false;
+  bool whole = false;  ///< a count, written in a whole-number format
 };
 std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSettings& settings);
 
@@ -60,6 +61,9 @@ class StatScoresOutput {
   std::vector<ScoreColumn> columns_;
   std::vector<std::size_t> widths_;    // the longest text of each column
   std::vector<bool> allNumbers_;       // every text of the column is a plain number
+  std::string idName_;                 // the subjects' id column, when all came from one of that name
+  bool oneIdName_ = true;
+  bool idNumeric_ = true;              // every subject's id column held numbers
   platform::SpoolFile spool_;
   long rows_ = 0;
   std::string record_;

@@ -188,7 +188,7 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
       {[&](std::string_view text) {
          if (characters(text) > WORKBOOK_TEXT_LIMIT) {
            text = firstCharacters(text, WORKBOOK_TEXT_LIMIT);
-           cut.push_back(column == 0 ? "subject" : column <= kept ? state.settings.keptNames[column - 1] : "source");
+           cut.push_back(state.columns[column].name);
          }
          Cell& cell = state.cells[column];
          cell.kept = column >= 1 && column <= kept ? keptCell(text) : KeptCell{};

@@ -270,6 +270,8 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         subject.kept = row.kept;
         if (groupBy) subject.group = row.group;
         subject.date = row.date;
+        subject.idName = row.idName;
+        subject.idNumeric = row.idNumeric;
         each(subject);
       },
       [&](long line, const std::string& text) {

@@ -67,6 +67,8 @@ struct Subject {
   std::vector<std::string> kept;      ///< a table's --keep fields, in their order
   std::optional<std::string> group;   ///< with --group-by, a table's group field; empty for a response file
   std::string date;  ///< the administration's date (YYYY-MM-DD): a table's date column, a file's time; empty if unknown
+  std::string idName;      ///< a table's subject column's header; empty for a response file
+  bool idNumeric = false;  ///< that column holds numbers by the table's own types (SPSS, Stata)
 };
 
 /// Reports the subject's warnings under its source.

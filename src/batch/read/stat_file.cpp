@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/ascii.h"
@@ -59,12 +60,72 @@ void numberText(Number value, std::string& out) {
   if (result.ec == std::errc()) out.assign(buffer, result.ptr);
 }
 
+// The civil date of a day counted from 1 January 1970 (proleptic Gregorian).
+void civilDate(long long days, long long& year, int& month, int& day) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long mp = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+}  // namespace
+
+StatTime statTimeOf(std::string_view format) {
+  auto starts = [&](std::string_view prefix) {
+    return format.size() >= prefix.size() && core::equalsIgnoringCase(format.substr(0, prefix.size()), prefix);
+  };
+  if (starts("%td") || starts("%d")) return StatTime::StataDate;
+  if (starts("%tc")) return StatTime::StataDateTime;
+  if (starts("DATETIME") || starts("YMDHMS")) return StatTime::SpssDateTime;
+  for (std::string_view spss : {"DATE", "ADATE", "EDATE", "SDATE", "JDATE"})
+    if (starts(spss) && format.find_first_not_of("0123456789", spss.size()) == std::string_view::npos)
+      return StatTime::SpssDate;
+  return StatTime::None;
+}
+
+std::string statTimeText(StatTime time, double value) {
+  constexpr double SPSS_EPOCH = -141428.0 * 86400, STATA_EPOCH = -3653.0;  // from 1 January 1970
+  double seconds = 0;
+  switch (time) {
+    case StatTime::None: return {};
+    case StatTime::SpssDate:
+    case StatTime::SpssDateTime: seconds = value + SPSS_EPOCH; break;
+    case StatTime::StataDate: seconds = (value + STATA_EPOCH) * 86400; break;
+    case StatTime::StataDateTime: seconds = value / 1000 + STATA_EPOCH * 86400; break;
+  }
+  if (!(std::fabs(seconds) < 1e14)) return {};
+  const auto whole = static_cast<long long>(std::floor(seconds));
+  const long long days = whole >= 0 ? whole / 86400 : -((-whole + 86399) / 86400);
+  const long long inDay = whole - days * 86400;
+  long long year = 0;
+  int month = 0, day = 0;
+  civilDate(days, year, month, day);
+  if (year < 1 || year > 9999) return {};
+  char text[64];
+  const bool dateOnly = time == StatTime::SpssDate || time == StatTime::StataDate;
+  if (dateOnly)
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", year, month, day);
+  else
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", year, month, day, inDay / 3600,
+                  inDay / 60 % 60, inDay % 60);
+  return text;
+}
+
+namespace {
+
 int onVariable(int index, readstat_variable_t* variable, const char*, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (index < 0 || static_cast<std::size_t>(index) != reading.columns.size()) return READSTAT_HANDLER_ABORT;
   const char* name = readstat_variable_get_name(variable);
-  reading.columns.push_back(StatColumn{name != nullptr ? name : "",
-                                       readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC});
+  const char* format = readstat_variable_get_format(variable);
+  const bool numeric = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
+  reading.columns.push_back(StatColumn{name != nullptr ? name : "", numeric,
+                                       numeric && format != nullptr ? statTimeOf(format) : StatTime::None});
   return READSTAT_HANDLER_OK;
 }
 
@@ -85,6 +146,12 @@ int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
     const char* text = readstat_string_value(value);
     if (text != nullptr) out = text;
     return READSTAT_HANDLER_OK;
+  }
+  if (const StatTime time = reading.columns[static_cast<std::size_t>(index)].time; time != StatTime::None) {
+    const double number = readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value)
+                                                                              : readstat_double_value(value);
+    if (std::isfinite(number)) out = statTimeText(time, number);
+    if (!out.empty()) return READSTAT_HANDLER_OK;
   }
   if (readstat_value_type(value) == READSTAT_TYPE_FLOAT) {
     const float number = readstat_float_value(value);
@@ -395,6 +462,7 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
                                                std::clamp<std::size_t>(column.width, 1, limit));
     references.push_back(reference);
     readstat_variable_set_label(variable, column.label.c_str());
+    if (column.numeric && column.whole) readstat_variable_set_format(variable, format == StatFormat::Sav ? "F8.0" : "%8.0g");
     if (column.yesNo) {
       if (yesNo == nullptr) {
         yesNo = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "yesno");

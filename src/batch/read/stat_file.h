@@ -26,10 +26,23 @@ enum class TableKind {
 /// The kind of a table by its name's extension (in any case).
 TableKind tableKindOf(std::string_view path);
 
+/// What a numeric column's format makes of its numbers: SPSS seconds since
+/// 14 October 1582 (DATE, ADATE, EDATE, SDATE...; DATETIME, YMDHMS), Stata days
+/// (%td) or milliseconds (%tc, %tC) since 1 January 1960.
+enum class StatTime { None, SpssDate, SpssDateTime, StataDate, StataDateTime };
+
+/// The kind of a variable's format string, as ReadStat gives it.
+StatTime statTimeOf(std::string_view format);
+
+/// A number of a column of that kind as ISO 8601 (YYYY-MM-DD, with THH:MM:SS
+/// for a date-time), or empty when out of range.
+std::string statTimeText(StatTime time, double value);
+
 /// One column of a statistical file.
 struct StatColumn {
   std::string name;
   bool numeric = false;
+  StatTime time = StatTime::None;  ///< a date or date-time by its format; its values then ISO 8601 texts
 };
 
 /// What the reader hands on; a callback that returns false stops the reading.
@@ -64,6 +77,7 @@ struct StatOutputColumn {
   bool numeric = true;
   std::size_t width = 1;  ///< the longest text of a text column, in bytes (a Stata strL beyond STAT_TEXT_LIMIT)
   bool yesNo = false;      ///< a number 1 or 0 labelled yes and no
+  bool whole = false;      ///< a count: a whole-number format (F8.0, %8.0g)
 };
 
 /// The file formats written.

@@ -83,7 +83,7 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
     // libzip reads the file itself, by its path; the opening above gave the failure texts.
     WorkbookRows rows{namesItemColumns,
                       [&](const std::vector<std::string>& names) {
-                        return events.header(names, std::vector<bool>(names.size(), false), ',');
+                        return events.header(names, std::vector<bool>(names.size(), false), NO_SEPARATOR);
                       },
                       [&](long row, const RowFields& fields) {
                         events.row(row, fields);
@@ -103,7 +103,7 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                     names.push_back(column.name);
                     numeric.push_back(column.numeric);
                   }
-                  stopped = !events.header(names, numeric, ',');
+                  stopped = !events.header(names, numeric, NO_SEPARATOR);
                   return !stopped;
                 },
                 [&](long row, const std::vector<std::string>& values) {

@@ -55,6 +55,8 @@ struct Scan {
     }
     layout = layoutReading.layout;
     numeric = types;
+    subject.idName = layout->subjectColumn ? std::string(trimmedField(names[*layout->subjectColumn])) : std::string();
+    subject.idNumeric = layout->subjectColumn && *layout->subjectColumn < types.size() && types[*layout->subjectColumn];
     return true;
   }
 

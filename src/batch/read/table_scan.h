@@ -30,6 +30,8 @@ struct TableSubject {
   RowReading row;                  ///< the subject and its raw answers, or why not
   std::vector<std::string> kept;   ///< the fields of the --keep columns, in their order
   std::vector<bool> keptNumeric;   ///< whether each kept column holds numbers by the table's own types
+  std::string idName;              ///< the header of the subject column; empty when the line is the subject
+  bool idNumeric = false;          ///< the subject column holds numbers by the table's own types
   std::string group;               ///< the field of the --group-by column
   std::string date;                ///< the field of the date column, when it holds an ISO date
 };

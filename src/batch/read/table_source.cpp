@@ -172,8 +172,9 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     for (const PrefixColumns& p : prefixes)
       if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
     if (!chosen)
-      return fail("no columns name the 90 items (separator " + separatorName(separator) +
-                  "; the names seen: " + namesSeen(header) + ")");
+      return fail("no columns name the 90 items (" +
+                  (separator == NO_SEPARATOR ? std::string() : "separator " + separatorName(separator) + "; ") +
+                  "the names seen: " + namesSeen(header) + ")");
   }
 
   std::vector<int> missing;
@@ -347,7 +348,7 @@ void readTableRow(const TableLayout& layout, const RowFields& fields, const Miss
   // (core::digitValue's rule): it has no blank to trim and is no mark of an
   // unanswered item. Any other field sends the row to the reading item by item.
   if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
-  const bool decimalComma = layout.separator != ',';
+  const bool decimalComma = layout.separator != ',' && layout.separator != NO_SEPARATOR;
   int firstItem = 0;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const std::string_view field = fields[layout.itemColumns[item]];

@@ -32,7 +32,7 @@ struct TableLayout {
   std::vector<std::size_t> keptColumns;  ///< --keep, in its order
   std::optional<std::size_t> groupColumn;  ///< --group-by
   std::optional<std::size_t> dateColumn;   ///< the column named "date" (any case): the administration's date
-  char separator = ',';  ///< with any other, a decimal comma is read as a point
+  char separator = ',';  ///< with any other but NO_SEPARATOR, a decimal comma is read as a point
 };
 
 /// The layout, or why the header cannot be used.
@@ -59,6 +59,9 @@ std::string itemPrefixOf(std::string_view prefix);
 /// names each of the 90 once (or of --items); every other column is data. The
 /// subject is --id, else the column named id, subject or code (in any case),
 /// else the first column that is not an item.
+/// The separator of a table that is no text: a workbook's or a statistical file's columns.
+inline constexpr char NO_SEPARATOR = '\0';
+
 LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice = {},
                               char separator = ',');
 

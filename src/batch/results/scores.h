@@ -68,6 +68,8 @@ struct SubjectScores {
   std::string normGroup;        ///< the norm group of the T-scores, when norms are given
   std::vector<std::string> kept;  ///< the fields of the --keep columns (empty for a response file)
   std::string date;  ///< the administration's date (YYYY-MM-DD) when known: a table's date, a file's time
+  std::string idName;      ///< the table's subject column's header; empty for a response file
+  bool idNumeric = false;  ///< that column holds numbers by the table's own types (SPSS, Stata)
   /// The checked answers in items 1 to 90, NULL_SCORE where unanswered.
   core::ScoreSheet sheet{};
 
