@@ -307,6 +307,55 @@ stopifnot(identical(names(d)[1], "kept_GSI"), identical(as.vector(d$kept_GSI), c
 d <- read_dta("text-id-sav.dta")
 stopifnot(identical(names(d)[1], "patient"), identical(as.vector(d$patient), c("101", "007", "x")))
 R
+  # Kept columns carry their variable labels, value labels and formats from an SPSS or Stata
+  # file into an SPSS or Stata file (a format only within its own family: SPSS's F1.0 means
+  # nothing to Stata); a CSV's kept columns keep the label they had.
+  Rscript - > labels.out 2>&1 <<'R' || fail "kept labels: $(cat labels.out)"
+library(haven)
+x <- data.frame(pid = c("A", "B", "C"))
+x$sex <- labelled(c(1, 2, 1), labels = c(female = 1, male = 2), label = "Sex of the patient")
+x$site <- labelled(c("n", "s", "n"), labels = c(North = "n", South = "s"), label = "Clinic site")
+x$age <- c(30, 40, 50)
+attr(x$age, "label") <- "Age in years"
+for (i in 1:90) x[[sprintf("q%d", i)]] <- c(1, 2, 3)
+s <- x; attr(s$sex, "format.spss") <- "F1.0"; write_sav(s, "labels.sav")
+d <- x; d$site <- NULL; attr(d$sex, "format.stata") <- "%1.0f"; write_dta(d, "labels.dta")
+write.csv(as.data.frame(lapply(x, as.vector)), "labels.csv", row.names = FALSE)
+R
+  for input in labels.sav labels.dta labels.csv; do
+    keep=sex,age; [ "$input" = labels.dta ] || keep=sex,site,age
+    for ext in sav dta; do
+      "$SCORE" --table "$input" --id=pid --keep=$keep -o "${input%.*}-${input##*.}.$ext" 2> err.txt || fail "$input to $ext: $(cat err.txt)"
+    done
+  done
+  Rscript - >> labels.out 2>&1 <<'R' || fail "kept labels read back: $(cat labels.out)"
+library(haven)
+fmt <- function(d, v, file) attr(d[[v]], if (grepl("sav$", file)) "format.spss" else "format.stata")
+for (file in c("labels-sav.sav", "labels-sav.dta", "labels-dta.sav", "labels-dta.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  if (!inherits(d$sex, "haven_labelled")) stop(file, ": sex is ", class(d$sex)[1])
+  if (!identical(attr(d$sex, "labels"), c(female = 1, male = 2))) stop(file, ": ", deparse(attr(d$sex, "labels")))
+  if (!identical(attr(d$sex, "label"), "Sex of the patient")) stop(file, ": ", attr(d$sex, "label"))
+  if (!identical(attr(d$age, "label"), "Age in years")) stop(file, ": age ", attr(d$age, "label"))
+  stopifnot(identical(as.vector(unclass(d$sex)), c(1, 2, 1)), identical(as.vector(d$age), c(30, 40, 50)))
+  stopifnot(identical(as.character(as_factor(d$sex)), c("female", "male", "female")))
+  own <- grepl("sav[.]sav$|dta[.]dta$", file)
+  want <- if (!own) NULL else if (grepl("sav$", file)) "F1.0" else "%1.0f"
+  if (own && !identical(fmt(d, "sex", file), want)) stop(file, ": format ", fmt(d, "sex", file))
+  if (!own && identical(fmt(d, "sex", file), if (grepl("sav$", file)) "%1.0f" else "F1.0")) stop(file, ": a foreign format")
+}
+# A text's value labels: SPSS keeps them; Stata labels numbers only, so the text stays plain.
+d <- read_sav("labels-sav.sav")
+stopifnot(inherits(d$site, "haven_labelled"), identical(attr(d$site, "labels"), c(North = "n", South = "s")))
+d <- read_dta("labels-sav.dta")
+stopifnot(identical(as.vector(d$site), c("n", "s", "n")), identical(attr(d$site, "label"), "Clinic site"))
+# From a CSV, as before: plain values, the label of a copied column.
+for (file in c("labels-csv.sav", "labels-csv.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(!inherits(d$sex, "haven_labelled"), identical(as.vector(d$sex), c(1, 2, 1)))
+  stopifnot(identical(attr(d$sex, "label"), "sex (copied from the input)"))
+}
+R
   python3 - <<'PY' || fail "kept clash: JSON, table or HTML"
 import json
 rows = [json.loads(line) for line in open("clash.json")]

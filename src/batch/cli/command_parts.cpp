@@ -39,6 +39,7 @@ bool scoreChecked(Subject& subject, RunContext& context, SubjectScores& scores) 
   scores.date = subject.date;
   scores.idName = subject.idName;
   scores.idNumeric = subject.idNumeric;
+  scores.keptDictionary = subject.keptDictionary;
   if (norms != nullptr) {
     applyNorms(scores, *norms);
     scores.normGroup = norms->group;

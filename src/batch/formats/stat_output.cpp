@@ -136,6 +136,8 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   if (rows_ == 0) idName_ = s.idName;
   else if (s.idName != idName_) oneIdName_ = false;
   idNumeric_ = idNumeric_ && s.idNumeric;
+  if (rows_ == 0) keptDictionary_ = s.keptDictionary;
+  else if (s.keptDictionary != keptDictionary_) oneDictionary_ = false;
   std::size_t column = 0;
   const std::size_t limit = textLimitOf(format_);
   std::vector<std::string> cut;  // the columns whose text was cut
@@ -171,6 +173,25 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   return {};
 }
 
+void StatScoresOutput::carryDictionary(StatOutputColumn& out, std::size_t kept) const {
+  if (!oneDictionary_ || !keptDictionary_ || !keptDictionary_->dictionary) return;
+  const StatDictionary& dictionary = *keptDictionary_->dictionary;
+  if (kept >= keptDictionary_->columns.size() || keptDictionary_->columns[kept] >= dictionary.columns.size()) return;
+  const StatColumn& in = dictionary.columns[keptDictionary_->columns[kept]];
+  if (!in.label.empty()) out.label = in.label;
+  // A date is written as its ISO text; a text column that became a number, or
+  // a number that stays a text, keeps neither format nor labels.
+  if (in.time != StatTime::None || in.numeric != out.numeric) return;
+  // Formats are the format family's own: SPSS's F8.0 means nothing to Stata.
+  const bool sameFamily = (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
+                          (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
+  if (sameFamily) out.format = in.format;
+  if (const auto set = dictionary.labelSets.find(in.labelSet); !in.labelSet.empty() && set != dictionary.labelSets.end()) {
+    out.labelSet = in.labelSet;
+    out.valueLabels = set->second;
+  }
+}
+
 std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
   // The columns of the file: kept columns of plain numbers become numbers,
   // and every name is one the format takes.
@@ -201,6 +222,7 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     const bool isNumeric = column.numeric || numericId || (isKept(i) && allNumbers_[i] && rows_ > 0);
     columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo, column.whole});
     numeric.push_back(isNumeric);
+    if (isKept(i)) carryDictionary(columns.back(), i - 1);
   }
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
   // The records are read back from the spool a block at a time.

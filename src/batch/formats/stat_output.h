@@ -56,6 +56,9 @@ class StatScoresOutput {
   std::string finish(const std::function<bool(std::string_view bytes)>& sink);
 
  private:
+  // A kept column's variable label, format and value labels from the input (kept: its index among them).
+  void carryDictionary(StatOutputColumn& out, std::size_t kept) const;
+
   StatFormat format_;
   FormatSettings settings_;
   std::vector<ScoreColumn> columns_;
@@ -64,6 +67,8 @@ class StatScoresOutput {
   std::string idName_;                 // the subjects' id column, when all came from one of that name
   bool oneIdName_ = true;
   bool idNumeric_ = true;              // every subject's id column held numbers
+  std::shared_ptr<const KeptDictionary> keptDictionary_;  // the kept columns' labels, when all came from one file
+  bool oneDictionary_ = true;
   platform::SpoolFile spool_;
   long rows_ = 0;
   std::string record_;

@@ -272,6 +272,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         subject.date = row.date;
         subject.idName = row.idName;
         subject.idNumeric = row.idNumeric;
+        subject.keptDictionary = row.keptDictionary;
         each(subject);
       },
       [&](long line, const std::string& text) {

@@ -69,6 +69,7 @@ struct Subject {
   std::string date;  ///< the administration's date (YYYY-MM-DD): a table's date column, a file's time; empty if unknown
   std::string idName;      ///< a table's subject column's header; empty for a response file
   bool idNumeric = false;  ///< that column holds numbers by the table's own types (SPSS, Stata)
+  std::shared_ptr<const KeptDictionary> keptDictionary;  ///< an SPSS or Stata table's labels of the kept columns
 };
 
 /// Reports the subject's warnings under its source.

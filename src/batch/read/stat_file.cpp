@@ -118,7 +118,7 @@ std::string statTimeText(StatTime time, double value) {
 
 namespace {
 
-int onVariable(int index, readstat_variable_t* variable, const char*, void* context) {
+int onVariable(int index, readstat_variable_t* variable, const char* labelSet, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (index < 0 || static_cast<std::size_t>(index) != reading.columns.size()) return READSTAT_HANDLER_ABORT;
   const char* name = readstat_variable_get_name(variable);
@@ -126,6 +126,34 @@ int onVariable(int index, readstat_variable_t* variable, const char*, void* cont
   const bool numeric = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
   reading.columns.push_back(StatColumn{name != nullptr ? name : "", numeric,
                                        numeric && format != nullptr ? statTimeOf(format) : StatTime::None});
+  if (reading.rows.dictionary) {
+    StatColumn& column = reading.columns.back();
+    const char* label = readstat_variable_get_label(variable);
+    column.label = label != nullptr ? label : "";
+    column.format = format != nullptr ? format : "";
+    column.labelSet = labelSet != nullptr ? labelSet : "";
+    reading.rows.dictionary->columns.push_back(column);
+  }
+  return READSTAT_HANDLER_OK;
+}
+
+int onValueLabel(const char* set, readstat_value_t value, const char* label, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  if (!reading.rows.dictionary || set == nullptr || label == nullptr) return READSTAT_HANDLER_OK;
+  StatValueLabel entry;
+  entry.label = label;
+  if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+    const char* text = readstat_string_value(value);
+    entry.numeric = false;
+    entry.text = text != nullptr ? text : "";
+  } else {
+    // Stata's tagged missing values (.a, .b...) have no number to label.
+    if (readstat_value_is_system_missing(value) || readstat_value_is_tagged_missing(value)) return READSTAT_HANDLER_OK;
+    entry.number = readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value)
+                                                                      : readstat_double_value(value);
+    if (!std::isfinite(entry.number)) return READSTAT_HANDLER_OK;
+  }
+  reading.rows.dictionary->labelSets[set].push_back(std::move(entry));
   return READSTAT_HANDLER_OK;
 }
 
@@ -235,6 +263,8 @@ std::string parse(readstat_parser_t* parser, const std::string& path, TableKind 
   Reading reading{rows, {}, {}, false, false, -1};
   readstat_set_variable_handler(parser, onVariable);
   readstat_set_value_handler(parser, onValue);
+  readstat_set_value_label_handler(parser, onValueLabel);
+  if (rows.dictionary) rows.dictionary->kind = kind;
   readstat_error_t error = READSTAT_OK;
   switch (kind) {
     case TableKind::Spss: error = readstat_parse_sav(parser, path.c_str(), &reading); break;
@@ -441,6 +471,23 @@ std::optional<std::vector<readstat_string_ref_t*>> stringReferences(
   return refs;
 }
 
+// The value labels of a column, as a set of the writer (one per name); null for none.
+readstat_label_set_t* labelSetOf(readstat_writer_t* writer, const StatOutputColumn& column,
+                                 std::map<std::string, readstat_label_set_t*>& sets) {
+  if (column.valueLabels.empty() || column.labelSet.empty()) return nullptr;
+  // A set takes the values of the column's type only (Stata labels numbers only).
+  const auto it = sets.find(column.labelSet);
+  if (it != sets.end()) return it->second;
+  readstat_label_set_t* set = readstat_add_label_set(
+      writer, column.numeric ? READSTAT_TYPE_DOUBLE : READSTAT_TYPE_STRING, column.labelSet.c_str());
+  for (const StatValueLabel& value : column.valueLabels) {
+    if (value.numeric && column.numeric) readstat_label_double_value(set, value.number, value.label.c_str());
+    if (!value.numeric && !column.numeric) readstat_label_string_value(set, value.text.c_str(), value.label.c_str());
+  }
+  sets[column.labelSet] = set;
+  return set;
+}
+
 }  // namespace
 
 std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>& columns, long rowCount,
@@ -449,6 +496,7 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
   readstat_writer_t* writer = readstat_writer_init();
   readstat_set_data_writer(writer, writeBytes);
   readstat_label_set_t* yesNo = nullptr;
+  std::map<std::string, readstat_label_set_t*> labelSets;
   std::vector<readstat_variable_t*> variables;
   // A Stata text column wider than a str# holds is a strL, its texts written as references.
   std::vector<bool> references;
@@ -462,7 +510,11 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
                                                std::clamp<std::size_t>(column.width, 1, limit));
     references.push_back(reference);
     readstat_variable_set_label(variable, column.label.c_str());
-    if (column.numeric && column.whole) readstat_variable_set_format(variable, format == StatFormat::Sav ? "F8.0" : "%8.0g");
+    if (!column.format.empty()) readstat_variable_set_format(variable, column.format.c_str());
+    else if (column.numeric && column.whole) readstat_variable_set_format(variable, format == StatFormat::Sav ? "F8.0" : "%8.0g");
+    // Stata labels numbers only.
+    if (readstat_label_set_t* set = format == StatFormat::Dta && !column.numeric ? nullptr : labelSetOf(writer, column, labelSets))
+      readstat_variable_set_label_set(variable, set);
     if (column.yesNo) {
       if (yesNo == nullptr) {
         yesNo = readstat_add_label_set(writer, READSTAT_TYPE_DOUBLE, "yesno");
@@ -471,7 +523,7 @@ std::string writeStatFile(StatFormat format, const std::vector<StatOutputColumn>
       }
       readstat_variable_set_label_set(variable, yesNo);
     }
-    readstat_variable_set_measure(variable, column.numeric && !column.yesNo ? READSTAT_MEASURE_SCALE
+    readstat_variable_set_measure(variable, column.numeric && !column.yesNo && column.valueLabels.empty() ? READSTAT_MEASURE_SCALE
                                                                            : READSTAT_MEASURE_NOMINAL);
     variables.push_back(variable);
   }

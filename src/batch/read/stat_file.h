@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,32 @@ struct StatColumn {
   std::string name;
   bool numeric = false;
   StatTime time = StatTime::None;  ///< a date or date-time by its format; its values then ISO 8601 texts
+  std::string label = {};     ///< the variable label; empty for none
+  std::string format = {};    ///< the display format as the file gives it ("F8.0", "%8.0g"); empty for none
+  std::string labelSet = {};  ///< the name of its value labels; empty for none
+};
+
+/// One value label: a number's or a text's.
+struct StatValueLabel {
+  bool numeric = true;
+  double number = 0;
+  std::string text;
+  std::string label;
+};
+
+/// What a statistical file says of its variables beyond their names and
+/// types. A Stata file's value labels follow its rows, so the whole is known
+/// only once the reading is done.
+struct StatDictionary {
+  TableKind kind = TableKind::Spss;
+  std::vector<StatColumn> columns;
+  std::map<std::string, std::vector<StatValueLabel>> labelSets;
+};
+
+/// The dictionary of a table's --keep columns, in their order.
+struct KeptDictionary {
+  std::shared_ptr<const StatDictionary> dictionary;
+  std::vector<std::size_t> columns;
 };
 
 /// What the reader hands on; a callback that returns false stops the reading.
@@ -52,6 +80,8 @@ struct StatRows {
   /// One row (from 1): numbers in their shortest exact decimal form, texts as
   /// they are (UTF-8), and any missing value (system or user-defined) empty.
   std::function<bool(long row, const std::vector<std::string>& values)> row;
+  /// When given, filled with the file's labels and formats as they are read.
+  std::shared_ptr<StatDictionary> dictionary = {};
 };
 
 /// Reads a statistical file from a path; the error text, or empty. stopSignal,
@@ -78,6 +108,9 @@ struct StatOutputColumn {
   std::size_t width = 1;  ///< the longest text of a text column, in bytes (a Stata strL beyond STAT_TEXT_LIMIT)
   bool yesNo = false;      ///< a number 1 or 0 labelled yes and no
   bool whole = false;      ///< a count: a whole-number format (F8.0, %8.0g)
+  std::string format = {};                   ///< a display format of the format written; empty: by whole
+  std::string labelSet = {};                 ///< the name of its value labels; empty for none
+  std::vector<StatValueLabel> valueLabels = {};
 };
 
 /// The file formats written.

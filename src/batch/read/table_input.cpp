@@ -111,6 +111,10 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                   events.row(row, fields.view());
                   return true;
                 }};
+  if (events.dictionary) {
+    rows.dictionary = std::make_shared<StatDictionary>();
+    events.dictionary(rows.dictionary);
+  }
   const std::string error = readStatFile(tableFile.path, tableFile.kind, rows, tableFile.stopSignal);
   if (!error.empty()) return TableFailure{0, error};
   return std::nullopt;

@@ -43,6 +43,8 @@ struct TableEvents {
   std::function<void(long line, const RowFields& fields)> row;
   /// A record that could not be read and was passed over.
   std::function<void(long line, const std::string& problem)> badRecord;
+  /// A statistical file's labels and formats, before the header (filled as the reading goes on).
+  std::function<void(const std::shared_ptr<const StatDictionary>& dictionary)> dictionary = {};
 };
 
 /// Why a table could not be read (on), and the line where that happened (0: the table as a whole).

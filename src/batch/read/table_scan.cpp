@@ -21,6 +21,7 @@ struct Scan {
   const TableScanEvents& events;
   std::optional<TableLayout> layout;
   std::vector<bool> numeric;
+  std::shared_ptr<const StatDictionary> dictionary;
   CodingEvidence evidence;
   bool settled = false;
   bool overflowed = false;
@@ -57,6 +58,8 @@ struct Scan {
     numeric = types;
     subject.idName = layout->subjectColumn ? std::string(trimmedField(names[*layout->subjectColumn])) : std::string();
     subject.idNumeric = layout->subjectColumn && *layout->subjectColumn < types.size() && types[*layout->subjectColumn];
+    if (dictionary && !layout->keptColumns.empty())
+      subject.keptDictionary = std::make_shared<const KeptDictionary>(KeptDictionary{dictionary, layout->keptColumns});
     return true;
   }
 
@@ -96,7 +99,8 @@ struct Scan {
           return header(names, types, separator);
         },
         [this](long line, const RowFields& fields) { row(line, fields); },
-        [this](long line, const std::string& problem) { badRecord(line, problem); }};
+        [this](long line, const std::string& problem) { badRecord(line, problem); },
+        [this](const std::shared_ptr<const StatDictionary>& given) { dictionary = given; }};
     return readTable(fs, tableFile, tableEvents);
   }
 };
@@ -105,7 +109,7 @@ struct Scan {
 
 void scanTable(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                const TableScanEvents& events) {
-  Scan scan{tableFile, reading, events, {}, {}, {}, false, false, {}, {}};
+  Scan scan{tableFile, reading, events, {}, {}, {}, {}, false, false, {}, {}};
   std::optional<TableFailure> failure = scan.read(fs);
   if (!scan.layout) {
     if (failure) events.failure(failure->line, failure->message);
@@ -119,7 +123,7 @@ void scanTable(platform::FileReader& fs, const TableFile& tableFile, const Table
     if (scan.overflowed) {
       // Too many rows to hold: the table is read again, every row passed at once
       // (up to the same fault, if it had one).
-      Scan again{tableFile, reading, events, {}, {}, {}, true, false, {}, {}};
+      Scan again{tableFile, reading, events, {}, {}, {}, {}, true, false, {}, {}};
       failure = again.read(fs);
     } else {
       scan.settle();

@@ -30,6 +30,7 @@ struct TableSubject {
   RowReading row;                  ///< the subject and its raw answers, or why not
   std::vector<std::string> kept;   ///< the fields of the --keep columns, in their order
   std::vector<bool> keptNumeric;   ///< whether each kept column holds numbers by the table's own types
+  std::shared_ptr<const KeptDictionary> keptDictionary;  ///< a statistical file's labels of the kept columns
   std::string idName;              ///< the header of the subject column; empty when the line is the subject
   bool idNumeric = false;          ///< the subject column holds numbers by the table's own types
   std::string group;               ///< the field of the --group-by column

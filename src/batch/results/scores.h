@@ -4,6 +4,7 @@
 // global indices over all 90 items.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/sheet.h"
 
 namespace batch {
+
+struct KeptDictionary;  // batch/read/stat_file.h
 
 /// The nine subscales and ADD, the items of no subscale.
 using core::SCALE_COUNT;
@@ -70,6 +73,7 @@ struct SubjectScores {
   std::string date;  ///< the administration's date (YYYY-MM-DD) when known: a table's date, a file's time
   std::string idName;      ///< the table's subject column's header; empty for a response file
   bool idNumeric = false;  ///< that column holds numbers by the table's own types (SPSS, Stata)
+  std::shared_ptr<const KeptDictionary> keptDictionary;  ///< an SPSS or Stata table's labels of the kept columns
   /// The checked answers in items 1 to 90, NULL_SCORE where unanswered.
   core::ScoreSheet sheet{};
 
