@@ -356,6 +356,43 @@ for (file in c("labels-csv.sav", "labels-csv.dta")) {
   stopifnot(identical(attr(d$sex, "label"), "sex (copied from the input)"))
 }
 R
+  # norms --group-by on an SPSS or Stata code names the groups by their value labels (a code
+  # without one by itself); scoring the same file with those norms, or with norms named by the
+  # codes, finds each subject's group.
+  Rscript - > groups.out 2>&1 <<'R' || fail "labelled groups: $(cat groups.out)"
+library(haven)
+set.seed(3)
+n <- 40
+x <- data.frame(pid = sprintf("P%d", 1:n))
+x$sex <- labelled(rep(c(1, 2), n / 2), labels = c(female = 1, male = 2), label = "Sex")
+x$site <- labelled(rep(c("n", "s", "x", "n"), n / 4), labels = c(North = "n", South = "s"))
+for (i in 1:90) x[[sprintf("q%d", i)]] <- pmin(4, rpois(n, 0.3 + (1:n) / 20))
+write_sav(x, "groups.sav"); x$site <- NULL; write_dta(x, "groups.dta")
+R
+  for ext in sav dta; do
+    "$SCORE" norms --group-by=sex --table "groups.$ext" > "groups-$ext.csv" 2> err.txt || fail "norms of groups.$ext: $(cat err.txt)"
+    [ "$(tail -n +2 "groups-$ext.csv" | cut -d, -f1 | sort -u | tr '\n' ' ')" = "female male " ] ||
+      fail "groups.$ext: the groups are $(tail -n +2 "groups-$ext.csv" | cut -d, -f1 | sort -u | tr '\n' ' ')"
+    sed 's/^female,/1,/; s/^male,/2,/' "groups-$ext.csv" > "codes-$ext.csv"
+    for norms in "groups-$ext.csv" "codes-$ext.csv"; do
+      "$SCORE" --table "groups.$ext" --id=pid --norms "$norms" --group-by=sex > "scored-$norms" 2> err.txt ||
+        fail "groups.$ext with $norms: $(cat err.txt)"
+    done
+    # The group column names the norm group used: the label's, or the code's.
+    python3 - "$ext" <<'PY' || fail "groups.$ext scored wrong"
+import csv, sys
+ext = sys.argv[1]
+labels = list(csv.DictReader(open("scored-groups-%s.csv" % ext, newline="")))
+codes = list(csv.DictReader(open("scored-codes-%s.csv" % ext, newline="")))
+assert len(labels) == 40 and [r["group"] for r in labels] == ["female", "male"] * 20, [r["group"] for r in labels][:4]
+assert [r["group"] for r in codes] == ["1", "2"] * 20, [r["group"] for r in codes][:4]
+assert labels[0]["SOM_T"] != "" and all({k: v for k, v in a.items() if k != "group"} == {k: v for k, v in b.items() if k != "group"}
+                                       for a, b in zip(labels, codes))
+PY
+  done
+  "$SCORE" norms --group-by=site --table groups.sav > sites.csv 2> err.txt || fail "norms by site: $(cat err.txt)"
+  [ "$(tail -n +2 sites.csv | cut -d, -f1 | sort -u | tr '\n' ' ')" = "North South x " ] ||
+    fail "sites: $(tail -n +2 sites.csv | cut -d, -f1 | sort -u | tr '\n' ' ')"
   python3 - <<'PY' || fail "kept clash: JSON, table or HTML"
 import json
 rows = [json.loads(line) for line in open("clash.json")]

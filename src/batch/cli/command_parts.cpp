@@ -21,6 +21,8 @@ bool scoreChecked(Subject& subject, RunContext& context, SubjectScores& scores) 
   if (context.norms.groups) {
     // --group-by: the subject's own group; a response file has none.
     norms = subject.group ? context.norms.groups->find(*subject.group) : nullptr;
+    // Norms named by the code itself ("1") serve a group named by its value label too.
+    if (norms == nullptr && !subject.groupCode.empty()) norms = context.norms.groups->find(subject.groupCode);
     if (norms == nullptr) {
       context.diagnostics.fail(
           {sourceName(subject.source), 0,

@@ -269,6 +269,7 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         subject.sheet = row.row.sheet;
         subject.kept = row.kept;
         if (groupBy) subject.group = row.group;
+        if (groupBy) subject.groupCode = row.groupCode;
         subject.date = row.date;
         subject.idName = row.idName;
         subject.idNumeric = row.idNumeric;

@@ -66,6 +66,7 @@ struct Subject {
   std::vector<std::string> warnings;  ///< the reading's warnings, to be reported before anything else of it
   std::vector<std::string> kept;      ///< a table's --keep fields, in their order
   std::optional<std::string> group;   ///< with --group-by, a table's group field; empty for a response file
+  std::string groupCode;  ///< the SPSS or Stata code of the group, when group is its value label
   std::string date;  ///< the administration's date (YYYY-MM-DD): a table's date column, a file's time; empty if unknown
   std::string idName;      ///< a table's subject column's header; empty for a response file
   bool idNumeric = false;  ///< that column holds numbers by the table's own types (SPSS, Stata)

@@ -139,7 +139,8 @@ int onVariable(int index, readstat_variable_t* variable, const char* labelSet, v
 
 int onValueLabel(const char* set, readstat_value_t value, const char* label, void* context) {
   auto& reading = *static_cast<Reading*>(context);
-  if (!reading.rows.dictionary || set == nullptr || label == nullptr) return READSTAT_HANDLER_OK;
+  if (!reading.rows.dictionary || reading.rows.dictionary->labelsRead || set == nullptr || label == nullptr)
+    return READSTAT_HANDLER_OK;
   StatValueLabel entry;
   entry.label = label;
   if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
@@ -400,6 +401,26 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
   return error;
 }
 
+std::string readStatDictionary(const std::string& path, TableKind kind, StatDictionary& dictionary,
+                               int (*stopSignal)()) {
+  auto filled = std::make_shared<StatDictionary>();
+  StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const std::vector<std::string>&) { return true; },
+                filled};
+  PathInput input{path, stopSignal, {}, 0};
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_open_handler(parser, pathOpen);
+  readstat_set_close_handler(parser, pathClose);
+  readstat_set_seek_handler(parser, pathSeek);
+  readstat_set_read_handler(parser, pathRead);
+  readstat_set_update_handler(parser, noProgress);
+  readstat_set_row_limit(parser, 1);
+  readstat_set_io_ctx(parser, &input);
+  std::string error = parse(parser, path, kind, rows);
+  if (input.signal != 0) throw textio::TerminationRequest{input.signal};
+  if (error.empty()) dictionary = std::move(*filled);
+  return error;
+}
+
 std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows& rows) {
   if (kind == TableKind::SasTransport) {
     const std::string cut = xportCutShort(
@@ -420,6 +441,18 @@ std::string readStatBytes(std::string_view bytes, TableKind kind, const StatRows
   readstat_set_update_handler(parser, noProgress);
   readstat_set_io_ctx(parser, &input);
   return parse(parser, "memory", kind, rows);
+}
+
+const std::string* statValueLabel(const StatDictionary& dictionary, std::size_t column, std::string_view value) {
+  if (column >= dictionary.columns.size() || dictionary.columns[column].labelSet.empty()) return nullptr;
+  const auto set = dictionary.labelSets.find(dictionary.columns[column].labelSet);
+  if (set == dictionary.labelSets.end()) return nullptr;
+  double number = 0;
+  const char* end = value.data() + value.size();
+  const bool isNumber = !value.empty() && std::from_chars(value.data(), end, number).ptr == end;
+  for (const StatValueLabel& label : set->second)
+    if (label.numeric ? isNumber && label.number == number : label.text == value) return &label.label;
+  return nullptr;
 }
 
 std::string statVariableName(std::string_view name, const std::vector<std::string>& taken) {

@@ -65,7 +65,17 @@ struct StatDictionary {
   TableKind kind = TableKind::Spss;
   std::vector<StatColumn> columns;
   std::map<std::string, std::vector<StatValueLabel>> labelSets;
+  bool labelsRead = false;  ///< the value labels were read before the rows; the reading adds none
 };
+
+/// The value label of a column's value (its text as the reader gives it), or
+/// null when the column has none for it.
+const std::string* statValueLabel(const StatDictionary& dictionary, std::size_t column, std::string_view value);
+
+/// Reads only the labels and formats of a statistical file into dictionary
+/// (its columns and value labels; no row is handed on); the error text, or empty.
+std::string readStatDictionary(const std::string& path, TableKind kind, StatDictionary& dictionary,
+                               int (*stopSignal)() = nullptr);
 
 /// The dictionary of a table's --keep columns, in their order.
 struct KeptDictionary {

@@ -113,6 +113,16 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                 }};
   if (events.dictionary) {
     rows.dictionary = std::make_shared<StatDictionary>();
+    // A Stata file's value labels follow its rows: they are read first, so that
+    // a group column's labels are known as the rows come.
+    if (tableFile.kind == TableKind::Stata) {
+      StatDictionary first;
+      if (readStatDictionary(tableFile.path, tableFile.kind, first, tableFile.stopSignal).empty())
+      {
+        rows.dictionary->labelSets = std::move(first.labelSets);
+        rows.dictionary->labelsRead = true;
+      }
+    }
     events.dictionary(rows.dictionary);
   }
   const std::string error = readStatFile(tableFile.path, tableFile.kind, rows, tableFile.stopSignal);

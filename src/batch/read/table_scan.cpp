@@ -75,6 +75,12 @@ struct Scan {
       subject.keptNumeric.push_back(numeric[column]);
     }
     subject.group = whole && layout->groupColumn ? fields[*layout->groupColumn] : std::string_view();
+    subject.groupCode.clear();
+    if (dictionary && layout->groupColumn && !subject.group.empty())
+      if (const std::string* label = statValueLabel(*dictionary, *layout->groupColumn, trimmedField(subject.group))) {
+        subject.groupCode = std::move(subject.group);
+        subject.group = *label;
+      }
     subject.date = whole && layout->dateColumn ? isoDateOf(fields[*layout->dateColumn]) : std::string();
     if (settled) {
       events.subject(subject);

@@ -33,7 +33,8 @@ struct TableSubject {
   std::shared_ptr<const KeptDictionary> keptDictionary;  ///< a statistical file's labels of the kept columns
   std::string idName;              ///< the header of the subject column; empty when the line is the subject
   bool idNumeric = false;          ///< the subject column holds numbers by the table's own types
-  std::string group;               ///< the field of the --group-by column
+  std::string group;               ///< the field of the --group-by column (an SPSS or Stata code's value label, where it has one)
+  std::string groupCode;           ///< that code, when group is its value label; else empty
   std::string date;                ///< the field of the date column, when it holds an ISO date
 };
 
