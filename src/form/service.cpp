@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "form/secrets.h"
-#include "form/service_entry.h"
 
 namespace form {
 namespace {

@@ -156,7 +156,12 @@ class AdministrationService {
   static std::string pageToken(const Administration& administration, Page page);
 
  private:
-  struct Entry;
+  /// The record of one administration.
+  struct Entry {
+    std::mutex turn;     ///< one request of the administration at a time
+    Administration a;    ///< read under the service's lock; written under it and the turn
+    std::string place;   ///< where its response file lands, for telling two codes of one file apart
+  };
   std::int64_t now() const;
   /// The key of a device that opened the link since the one that holds it; empty when it is none.
   static std::string newerDeviceKey(const Administration& a, std::string_view device);

@@ -5,7 +5,6 @@
 
 #include "form/secrets.h"
 #include "form/service.h"
-#include "form/service_entry.h"
 
 namespace form {
 

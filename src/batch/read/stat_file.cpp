@@ -374,6 +374,21 @@ TableKind tableKindOf(std::string_view path) {
   return TableKind::Text;
 }
 
+namespace {
+
+// A parser that reads a file by its path through the handlers above.
+readstat_parser_t* pathParser() {
+  readstat_parser_t* parser = readstat_parser_init();
+  readstat_set_open_handler(parser, pathOpen);
+  readstat_set_close_handler(parser, pathClose);
+  readstat_set_seek_handler(parser, pathSeek);
+  readstat_set_read_handler(parser, pathRead);
+  readstat_set_update_handler(parser, noProgress);
+  return parser;
+}
+
+}  // namespace
+
 std::string readStatFile(const std::string& path, TableKind kind, const StatRows& rows, int (*stopSignal)()) {
   if (kind == TableKind::SasTransport) {
     PathInput checked{path, stopSignal, {}, 0};
@@ -389,12 +404,7 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
     }
   }
   PathInput input{path, stopSignal, {}, 0};
-  readstat_parser_t* parser = readstat_parser_init();
-  readstat_set_open_handler(parser, pathOpen);
-  readstat_set_close_handler(parser, pathClose);
-  readstat_set_seek_handler(parser, pathSeek);
-  readstat_set_read_handler(parser, pathRead);
-  readstat_set_update_handler(parser, noProgress);
+  readstat_parser_t* parser = pathParser();
   readstat_set_io_ctx(parser, &input);
   std::string error = parse(parser, path, kind, rows);
   if (input.signal != 0) throw textio::TerminationRequest{input.signal};
@@ -407,12 +417,7 @@ std::string readStatDictionary(const std::string& path, TableKind kind, StatDict
   StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const std::vector<std::string>&) { return true; },
                 filled};
   PathInput input{path, stopSignal, {}, 0};
-  readstat_parser_t* parser = readstat_parser_init();
-  readstat_set_open_handler(parser, pathOpen);
-  readstat_set_close_handler(parser, pathClose);
-  readstat_set_seek_handler(parser, pathSeek);
-  readstat_set_read_handler(parser, pathRead);
-  readstat_set_update_handler(parser, noProgress);
+  readstat_parser_t* parser = pathParser();
   readstat_set_row_limit(parser, 1);
   readstat_set_io_ctx(parser, &input);
   std::string error = parse(parser, path, kind, rows);
