@@ -20,7 +20,7 @@ std::string optionalFixed(std::optional<float> value, int decimals) {
   return value ? fixedNumber(*value, decimals) : "n/a";
 }
 
-const char* STYLE = R"(
+const std::string STYLE = R"(
 *{box-sizing:border-box}
 body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#000;background:#fff;margin:1.5em;line-height:1.3}
 section.subject,section.progress{max-width:180mm;margin:0 auto 3em auto}
@@ -79,14 +79,7 @@ body{margin:.5em}
 table.scores:not(.reflow){font-size:.75em}
 table.scores:not(.reflow) th,table.scores:not(.reflow) td{padding:.1em .25em}
 table.scores:not(.reflow) td:not(.name){white-space:nowrap}
-table.reflow,table.reflow tbody,table.reflow tr,table.reflow th,table.reflow td{display:block;text-align:left}
-table.reflow thead{display:none}
-table.reflow tr{border:1px solid #000;margin:0 0 .4em 0;padding:.2em .4em}
-table.reflow th,table.reflow td{border:none;padding:.05em 0;overflow-wrap:anywhere}
-table.reflow td[data-label]::before{content:attr(data-label) ": ";font-weight:bold}
-table.reflow td[data-label]{display:inline-block;margin:0 1em 0 0}
-table.reflow td:empty{display:none}
-table.reflow .t{font-size:1em}
+)" + std::string(REFLOW_TABLE_STYLE) + R"(table.reflow .t{font-size:1em}
 table.reflow br{display:none}
 table.answers,table.answers tbody{display:block}
 table.answers tr{display:flex;flex-wrap:wrap;gap:0 .2em;margin-bottom:.3em}

@@ -24,7 +24,7 @@ std::string num(double value) { return shortestNumber(static_cast<float>(std::ro
 
 bool hasAlpha(int row) { return row != SUMMARY_PST && row != SUMMARY_PSDI; }
 
-const char* STYLE = R"(
+const std::string STYLE = R"(
 *{box-sizing:border-box}
 body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;color:#000;background:#fff;margin:1.5em;line-height:1.3}
 main{max-width:180mm;margin:0 auto}
@@ -46,14 +46,7 @@ svg .empty{font-style:italic}
 @page{margin:12mm}
 @media screen and (max-width:40em){
 body{margin:.5em}
-table.reflow,table.reflow tbody,table.reflow tr,table.reflow th,table.reflow td{display:block;text-align:left}
-table.reflow thead{display:none}
-table.reflow tr{border:1px solid #000;margin:0 0 .4em 0;padding:.2em .4em}
-table.reflow th,table.reflow td{border:none;padding:.05em 0;overflow-wrap:anywhere}
-table.reflow td[data-label]::before{content:attr(data-label) ": ";font-weight:bold}
-table.reflow td[data-label]{display:inline-block;margin:0 1em 0 0}
-table.reflow td:empty{display:none}
-}
+)" + std::string(REFLOW_TABLE_STYLE) + R"(}
 @media print{
 body{margin:0;font-size:9.5pt}
 main{max-width:none}
