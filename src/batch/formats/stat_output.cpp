@@ -1,6 +1,8 @@
 #include "batch/formats/stat_output.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "batch/common/text.h"
@@ -27,6 +29,29 @@ double asDecimal(float value) {
   return out;
 }
 
+// asDecimal of the singles last seen, by their bits: a table's totals and
+// means repeat (a few thousand distinct ones over counts), so that the
+// decimal is made for a few of them only.
+class DecimalMemory {
+ public:
+  double of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Place& place = places_[(bits * 0x9E3779B1u) >> (32 - PLACE_BITS)];
+    if (!place.used || place.bits != bits) place = {bits, true, asDecimal(value)};
+    return place.decimal;
+  }
+
+ private:
+  static constexpr unsigned PLACE_BITS = 12;
+  struct Place {
+    std::uint32_t bits = 0;
+    bool used = false;
+    double decimal = 0;
+  };
+  std::array<Place, std::size_t{1} << PLACE_BITS> places_{};
+};
+
 void putNumber(std::string& record, std::optional<double> value) {
   if (!value) {
     record += 'M';
@@ -49,7 +74,8 @@ void putText(std::string& record, std::string_view text) {
 
 std::optional<double> optionalDecimal(std::optional<float> value) {
   if (!value) return std::nullopt;
-  return asDecimal(*value);
+  thread_local DecimalMemory memory;
+  return memory.of(*value);
 }
 
 }  // namespace
@@ -130,8 +156,13 @@ StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, con
     : format_(format), settings_(settings), columns_(scoreColumns(key, settings)),
       widths_(columns_.size(), 1), allNumbers_(columns_.size(), true) {}
 
-std::string StatScoresOutput::add(const SubjectScores& s) {
+bool StatScoresOutput::spoolRecords() {
+  const platform::FileError error = spool_.write(record_);
   record_.clear();
+  return error == platform::FileError::None;
+}
+
+std::string StatScoresOutput::add(const SubjectScores& s) {
   warning_.clear();
   if (rows_ == 0) idName_ = s.idName;
   else if (s.idName != idName_) oneIdName_ = false;
@@ -161,7 +192,8 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    putNumber(record_, value);
                    ++column;
                  }});
-  if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
+  // The records go to the scratch file in blocks, not a write each.
+  if (record_.size() >= SPOOL_BLOCK && !spoolRecords())
     return "the scratch file of the scores cannot be written";
   ++rows_;
   if (!cut.empty()) {
@@ -224,6 +256,7 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     numeric.push_back(isNumeric);
     if (isKept(i)) carryDictionary(columns.back(), i - 1);
   }
+  if (!spoolRecords()) return "the scratch file of the scores cannot be written";
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
   // The records are read back from the spool a block at a time.
   std::string buffer;
