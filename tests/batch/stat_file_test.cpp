@@ -24,8 +24,8 @@ ReadBack readBack(const std::string& bytes, TableKind kind) {
                   back.columns = columns;
                   return true;
                 },
-                [&](long, const std::vector<std::string>& values) {
-                  back.rows.push_back(values);
+                [&](long, const RowFields& values) {
+                  back.rows.push_back(fieldTexts(values));
                   return true;
                 }};
   back.error = readStatBytes(bytes, kind, rows);
@@ -114,9 +114,9 @@ TEST(StatFile, ReadFromAPathUntilAStopSignal) {
   long seen = 0;
   std::string last;
   StatRows rows{[](const std::vector<StatColumn>&) { return true; },
-                [&](long, const std::vector<std::string>& values) {
+                [&](long, const RowFields& values) {
                   ++seen;
-                  last = values[0] + "," + values[1];
+                  last = std::string(values[0]) + "," + std::string(values[1]);
                   return true;
                 }};
   stopChecks = 0, stopFromCheck = 1 << 30;

@@ -24,11 +24,25 @@ std::string lowerExtension(std::string_view path) {
   return core::lowerAsciiText(name.substr(dot + 1));
 }
 
-// The state of one reading, handed to ReadStat's callbacks.
+// What the reading keeps of a column for its values.
+struct ReadColumn {
+  StatTime time = StatTime::None;
+  int userMissing = -1;  // whether the file declares missing values of it; -1: not yet looked up
+};
+
+// The state of one reading, handed to ReadStat's callbacks. A row's values
+// come in the order of their columns, and are appended to the row's fields as
+// they come; a value out of that order (which no file is known to give) sends
+// the row to values held by column.
 struct Reading {
   const StatRows& rows;
   std::vector<StatColumn> columns;
-  std::vector<std::string> values;
+  std::vector<ReadColumn> read = {};
+  HeldFields fields = {};
+  std::size_t nextColumn = 0;        // the column of the next value in order
+  bool scattered = false;            // the row's values are held by column in values
+  std::vector<std::string> values = {};
+  std::string text = {};             // a date's text
   bool announced = false;
   bool stopped = false;
   long currentRow = -1;  // ReadStat's index of the row being gathered
@@ -40,24 +54,52 @@ struct Reading {
   }
   bool flushRow() {
     if (currentRow < 0) return true;
-    if (!rows.row(currentRow + 1, values)) stopped = true;
-    for (std::string& value : values) value.clear();
+    if (scattered) {
+      values.resize(columns.size());
+      fields.assign(values);
+    } else {
+      for (; nextColumn < columns.size(); ++nextColumn) fields.startField();
+    }
+    if (!rows.row(currentRow + 1, fields.view())) stopped = true;
+    fields.clear();
+    nextColumn = 0;
+    scattered = false;
     return !stopped;
+  }
+  // The field of a column's value, empty: the next one in order, or the one held.
+  void startValue(std::size_t column) {
+    if (!scattered && column >= nextColumn) {
+      for (; nextColumn < column; ++nextColumn) fields.startField();
+      fields.startField();
+      ++nextColumn;
+      return;
+    }
+    if (!scattered) {
+      values.assign(columns.size(), std::string());
+      const RowFields held = fields.view();
+      for (std::size_t i = 0; i < held.size() && i < values.size(); ++i) values[i].assign(held[i]);
+      scattered = true;
+    }
+    values[column].clear();
+  }
+  void appendValue(std::size_t column, std::string_view value) {
+    if (scattered) values[column] += value;
+    else fields.append(value);
   }
 };
 
 // The shortest decimal that reads back as the same number (a float as a
-// float), without an exponent; an answer 0 to 9 as its digit at once.
+// float), without an exponent; an answer 0 to 9 as its digit at once. The
+// text is written to buffer (400 bytes); empty when it does not fit.
 template <class Number>
-void numberText(Number value, std::string& out) {
-  out.clear();
+std::string_view numberText(Number value, char* buffer) {
   if (value >= 0 && value < 10 && value == std::floor(value)) {
-    out += static_cast<char>('0' + static_cast<int>(value));
-    return;
+    buffer[0] = static_cast<char>('0' + static_cast<int>(value));
+    return {buffer, 1};
   }
-  char buffer[400];
-  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (result.ec == std::errc()) out.assign(buffer, result.ptr);
+  const std::to_chars_result result = std::to_chars(buffer, buffer + 400, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return {};
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
 // The civil date of a day counted from 1 January 1970 (proleptic Gregorian).
@@ -158,37 +200,55 @@ int onValueLabel(const char* set, readstat_value_t value, const char* label, voi
   return READSTAT_HANDLER_OK;
 }
 
+// A number of a value that is not missing.
+double numberOf(readstat_value_t value) {
+  // A double as it lies in the value; ReadStat's conversion for the other types.
+  if (value.type == READSTAT_TYPE_DOUBLE) return value.v.double_value;
+  return readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value) : readstat_double_value(value);
+}
+
+// The text of a value that is not missing: a string's, a date's, a number's.
+std::string_view valueText(Reading& reading, std::size_t column, readstat_value_t value, char* buffer) {
+  if (readstat_type_class(value.type) == READSTAT_TYPE_CLASS_STRING) {
+    const char* text = readstat_string_value(value);
+    return text != nullptr ? std::string_view(text) : std::string_view();
+  }
+  if (const StatTime time = reading.read[column].time; time != StatTime::None) {
+    const double number = numberOf(value);
+    reading.text.clear();
+    if (std::isfinite(number)) reading.text = statTimeText(time, number);
+    if (!reading.text.empty()) return reading.text;
+  }
+  if (value.type == READSTAT_TYPE_FLOAT) {
+    const float number = readstat_float_value(value);
+    return std::isfinite(number) ? numberText(number, buffer) : std::string_view();
+  }
+  const double number = numberOf(value);
+  return std::isfinite(number) ? numberText(number, buffer) : std::string_view();
+}
+
 int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (!reading.announced && !reading.announce()) return READSTAT_HANDLER_ABORT;
-  if (reading.values.size() != reading.columns.size()) reading.values.resize(reading.columns.size());
   if (obsIndex != reading.currentRow) {
     if (obsIndex < reading.currentRow || !reading.flushRow()) return READSTAT_HANDLER_ABORT;
     reading.currentRow = obsIndex;
   }
   const int index = readstat_variable_get_index(variable);
-  if (index < 0 || static_cast<std::size_t>(index) >= reading.values.size()) return READSTAT_HANDLER_ABORT;
-  std::string& out = reading.values[static_cast<std::size_t>(index)];
-  out.clear();
-  if (readstat_value_is_missing(value, variable)) return READSTAT_HANDLER_OK;
-  if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    const char* text = readstat_string_value(value);
-    if (text != nullptr) out = text;
-    return READSTAT_HANDLER_OK;
+  if (index < 0 || static_cast<std::size_t>(index) >= reading.columns.size()) return READSTAT_HANDLER_ABORT;
+  const auto column = static_cast<std::size_t>(index);
+  if (reading.read.size() != reading.columns.size()) {
+    reading.read.resize(reading.columns.size());
+    for (std::size_t i = 0; i < reading.columns.size(); ++i) reading.read[i].time = reading.columns[i].time;
   }
-  if (const StatTime time = reading.columns[static_cast<std::size_t>(index)].time; time != StatTime::None) {
-    const double number = readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value)
-                                                                              : readstat_double_value(value);
-    if (std::isfinite(number)) out = statTimeText(time, number);
-    if (!out.empty()) return READSTAT_HANDLER_OK;
-  }
-  if (readstat_value_type(value) == READSTAT_TYPE_FLOAT) {
-    const float number = readstat_float_value(value);
-    if (std::isfinite(number)) numberText(number, out);
-  } else {
-    const double number = readstat_double_value(value);
-    if (std::isfinite(number)) numberText(number, out);
-  }
+  ReadColumn& read = reading.read[column];
+  reading.startValue(column);
+  // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
+  if (value.is_system_missing || value.is_tagged_missing) return READSTAT_HANDLER_OK;
+  if (read.userMissing < 0) read.userMissing = readstat_variable_get_missing_ranges_count(variable) > 0 ? 1 : 0;
+  if (read.userMissing == 1 && readstat_value_is_missing(value, variable)) return READSTAT_HANDLER_OK;
+  char buffer[400];
+  reading.appendValue(column, valueText(reading, column, value, buffer));
   return READSTAT_HANDLER_OK;
 }
 
@@ -261,7 +321,7 @@ ssize_t pathRead(void* buffer, size_t count, void* context) {
 }
 
 std::string parse(readstat_parser_t* parser, const std::string& path, TableKind kind, const StatRows& rows) {
-  Reading reading{rows, {}, {}, false, false, -1};
+  Reading reading{rows, {}};
   readstat_set_variable_handler(parser, onVariable);
   readstat_set_value_handler(parser, onValue);
   readstat_set_value_label_handler(parser, onValueLabel);
@@ -414,7 +474,7 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
 std::string readStatDictionary(const std::string& path, TableKind kind, StatDictionary& dictionary,
                                int (*stopSignal)()) {
   auto filled = std::make_shared<StatDictionary>();
-  StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const std::vector<std::string>&) { return true; },
+  StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const RowFields&) { return true; },
                 filled};
   PathInput input{path, stopSignal, {}, 0};
   readstat_parser_t* parser = pathParser();
