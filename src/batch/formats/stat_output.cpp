@@ -116,7 +116,7 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
   if (settings.withT) columns.push_back({"GSI_T", "Global Severity Index: linear T-score (" + group + ")", true, false});
   columns.push_back({"PST", "Positive Symptom Total: answered items above 0", true, false, true});
   columns.push_back({"PSDI", "Positive Symptom Distress Index: total / PST", true, false});
-  columns.push_back({"item15", "Item 15 (thoughts of ending one's life)", true, false});
+  columns.push_back({"item15", "Item 15 (suicidal ideation)", true, false});
   if (settings.withT)
     columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true, true});
   columns.push_back({"critical", "Critical items endorsed (item=answer)", false, false});
