@@ -271,8 +271,7 @@ std::string helpText() {
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
 nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
 64 66 89) with answered count, total and mean; answered; GSI (total/answered);
-PST (answered items above 0); PSDI (total/PST); item15 (thoughts of ending
-one's life).
+PST (answered items above 0); PSDI (total/PST); item15 (suicidal ideation).
 
 Inputs, scored in the order given:
   FILE             a response file: its first 90 number items, read as LOAD
