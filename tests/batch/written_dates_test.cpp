@@ -87,7 +87,11 @@ TEST(WrittenDates, AColumnOfMostlyDatesCopiedAsItStandsIsWarnedOf) {
   EXPECT_EQ(nearlyDatesWarning(evidenceOf({"12/25/2025", "01/05/2026", "02/05/2026"}), dmy, "visit", "row"),
             "kept column \"visit\" copied as it stands, not as ISO 8601 dates: 2 of its 3 values are dates like "
             "01/05/2026, but \"12/25/2025\" (row 2) is no date of that form");
-  // none: a column of dates, one of ISO dates, one of few dates, one of half dates
+  // a workbook's date cells (ISO) with dates typed as text: the first of those named, not the text
+  EXPECT_EQ(nearlyDatesWarning(evidenceOf({"2026-01-05", "none", "2026-01-06", "07.01.2026", "2026-01-08"}), unset, "visit", "row"),
+            "kept column \"visit\" copied as it stands, not as ISO 8601 dates: 3 of its 5 values are dates like "
+            "2026-01-05, but \"07.01.2026\" (row 5) is no date of that form");
+  // none: a column of dates, ISO dates with a text (written alike either way), few dates, half dates
   EXPECT_EQ(nearlyDatesWarning(evidenceOf({"05.01.2026", "20.12.2025"}), unset, "visit", "line"), "");
   EXPECT_EQ(nearlyDatesWarning(evidenceOf({"2026-01-05", "2026-01-06", "x"}), unset, "visit", "line"), "");
   EXPECT_EQ(nearlyDatesWarning(evidenceOf({"late", "03.04.2026", "seen twice"}), unset, "notes", "line"), "");

@@ -193,20 +193,35 @@ for input in ("typed.sav", "typed.dta"):
     assert values == list(zip(days, days)), (input, values)
 PY
 
-# From a workbook: text cells of dates and date cells, kept, both come out as ISO dates.
+# From a workbook: text cells of dates and date cells, kept, both come out as ISO dates; date
+# cells with a date typed as text among them are copied as they stand, with a warning.
 /usr/bin/python3 - <<'PY' || fail "writing the workbook"
 import datetime, openpyxl
 wb = openpyxl.Workbook()
 ws = wb.active
-ws.append(["patient", "typed", "visit"] + ["q%d" % i for i in range(1, 91)])
-for n, (typed, day) in enumerate((("05.01.2026", datetime.date(2026, 1, 5)), ("20.12.2025", datetime.date(2025, 12, 20)))):
-    ws.append(["P%d" % n, typed, day] + [0] + [1] * 89)
-    ws.cell(row=n + 2, column=3).number_format = "dd.mm.yyyy"
+ws.append(["patient", "typed", "visit", "mixed"] + ["q%d" % i for i in range(1, 91)])
+days = (datetime.date(2026, 1, 5), datetime.date(2025, 12, 20), datetime.date(2026, 1, 3))
+for n, day in enumerate(days):
+    ws.append(["P%d" % n, day.strftime("%d.%m.%Y"), day, day if n < 2 else day.strftime("%d.%m.%Y")] + [0] + [1] * 89)
+    for column in (3, 4):
+        ws.cell(row=n + 2, column=column).number_format = "dd.mm.yyyy"
 wb.save("typed.xlsx")
 PY
-"$SCORE" --table=typed.xlsx --id=patient --keep=typed,visit --format=csv > typed-xlsx.csv 2> err.txt || fail "workbook: $(cat err.txt)"
-[ "$(cut -d, -f2,3 typed-xlsx.csv | tr '\n' ' ')" = "typed,visit 2026-01-05,2026-01-05 2025-12-20,2025-12-20 " ] \
-  || fail "workbook to CSV: $(cut -d, -f1-3 typed-xlsx.csv)"
+"$SCORE" --table=typed.xlsx --id=patient --keep=typed,visit,mixed --format=csv > typed-xlsx.csv 2> err.txt || fail "workbook: $(cat err.txt)"
+[ "$(cut -d, -f2-4 typed-xlsx.csv | tr '\n' ' ')" = "typed,visit,mixed 2026-01-05,2026-01-05,2026-01-05 2025-12-20,2025-12-20,2025-12-20 2026-01-03,2026-01-03,03.01.2026 " ] \
+  || fail "workbook to CSV: $(cut -d, -f1-4 typed-xlsx.csv)"
+[ "$(cat err.txt)" = 'scl90-score: typed.xlsx: warning: kept column "mixed" copied as it stands, not as ISO 8601 dates: 2 of its 3 values are dates like 2026-01-05, but "03.01.2026" (row 4) is no date of that form' ] \
+  || fail "workbook of two forms: $(cat err.txt)"
+
+# Tables of three forms in one run: one form in the output, each table judged on its own.
+printf 'patient,visit,%s\n' "$(seq -s, -f 'q%g' 1 90)" > header.txt
+items=$(python3 -c 'print(",".join(["0"] + ["1"] * 89))')
+{ cat header.txt; echo "A1,05.01.2026,$items"; echo "A2,20.12.2025,$items"; } > first.csv
+{ cat header.txt; echo "B1,2026-01-06,$items"; } > second.csv
+{ cat header.txt; echo "C1,01/07/2026,$items"; echo "C2,12/21/2025,$items"; } > third.csv
+"$SCORE" --csv=first.csv --csv=second.csv --csv=third.csv --id=patient --keep=visit > three.csv 2> err.txt || fail "three tables: $(cat err.txt)"
+[ "$(cut -d, -f1,2 three.csv | tr '\n' ' ')" = "subject,visit A1,2026-01-05 A2,2025-12-20 B1,2026-01-06 C1,2026-01-07 C2,2025-12-21 " ] \
+  || fail "three tables: $(cut -d, -f1,2 three.csv)"
 
 # A table longer than the rows held: its whole column is judged. A slashed column whose one
 # day above 12 comes late is read day first from its first row on; a dotted column with a text

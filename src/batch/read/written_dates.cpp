@@ -110,27 +110,32 @@ std::string isoOfWrittenDate(std::string_view value, DateOrder order) {
 
 std::string nearlyDatesWarning(const DateEvidence& e, DateOrder given, std::string_view column, std::string_view rows) {
   if (judgeDates(e, given).verdict != DateJudgement::NoDates) return "";
-  // The forms that would be rewritten, each with the kinds of value it reads.
+  // The forms of date, each with the kinds of value it reads; a slashed order that --date-order excludes is none.
   const std::vector<std::vector<Kind>> forms = {
-      {Kind::Dotted}, {Kind::Either, Kind::DayFirst}, {Kind::Either, Kind::MonthFirst}};
+      {Kind::Iso}, {Kind::Dotted}, {Kind::Either, Kind::DayFirst}, {Kind::Either, Kind::MonthFirst}};
   const std::vector<Kind>* best = nullptr;
   std::size_t most = 0;
   for (std::size_t f = 0; f < forms.size(); ++f) {
-    if (f == 1 && given == DateOrder::MonthDayYear) continue;
-    if (f == 2 && given == DateOrder::DayMonthYear) continue;
+    if (f == 2 && given == DateOrder::MonthDayYear) continue;
+    if (f == 3 && given == DateOrder::DayMonthYear) continue;
     std::size_t n = 0;
     for (Kind kind : forms[f]) n += e.count[kind];
     if (n > most) best = &forms[f], most = n;
   }
   if (best == nullptr || most * 2 <= e.values) return "";
+  // Of a column of ISO dates only a date of another form is worth a word: a text
+  // among them stays as it is whatever the judgement.
+  const bool iso = best == &forms[0];
   // The first value of the form and the first that is not of it.
   const DateExample *like = nullptr, *unlike = nullptr;
   for (int kind = 0; kind < Kind::KINDS; ++kind) {
     if (e.count[kind] == 0) continue;
     const bool ofForm = std::find(best->begin(), best->end(), kind) != best->end();
+    if (!ofForm && iso && kind == Kind::Other) continue;
     const DateExample*& slot = ofForm ? like : unlike;
     if (slot == nullptr || e.first[kind].line < slot->line) slot = &e.first[kind];
   }
+  if (unlike == nullptr) return "";
   return "kept column \"" + terminalText(column) + "\" copied as it stands, not as ISO 8601 dates: " +
          std::to_string(most) + " of its " + std::to_string(e.values) + " values are dates like " + excerpt(like->text) +
          ", but \"" + excerpt(unlike->text) + "\" (" + std::string(rows) + " " + std::to_string(unlike->line) +
