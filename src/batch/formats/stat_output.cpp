@@ -211,9 +211,11 @@ void StatScoresOutput::carryDictionary(StatOutputColumn& out, std::size_t kept) 
   if (kept >= keptDictionary_->columns.size() || keptDictionary_->columns[kept] >= dictionary.columns.size()) return;
   const StatColumn& in = dictionary.columns[keptDictionary_->columns[kept]];
   if (!in.label.empty()) out.label = in.label;
-  // A date is written as its ISO text; a text column that became a number, or
-  // a number that stays a text, keeps neither format nor labels.
-  if (in.time != StatTime::None || in.numeric != out.numeric) return;
+  // A date is written as its ISO text (so is a text of dates rewritten as ISO);
+  // a text column that became a number, or a number that stays a text, keeps
+  // neither format nor labels.
+  const std::vector<bool>& rewritten = keptDictionary_->rewrittenDates;
+  if (in.time != StatTime::None || (kept < rewritten.size() && rewritten[kept]) || in.numeric != out.numeric) return;
   // Formats are the format family's own: SPSS's F8.0 means nothing to Stata.
   const bool sameFamily = (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
                           (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
