@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of scl90-score on wide tables beside their floors, side by side in one run:
-#   - CSV tables of 10,000 and 100,000 rows (an id, three covariates and 90
-#     answers 0 to 4, some unanswered) scored to CSV on /dev/null, beside
-#     bench/table_floor.c, which reads the same file and sums every number in it;
-#   - an SPSS file of 100,000 rows (written by R's haven) scored to an SPSS
-#     file, beside ReadStat's own readstat converting the same file to SPSS.
+#   CSV tables of 10,000 and 100,000 rows (an id, three covariates and 90
+#   answers 0 to 4, some unanswered) scored to CSV on /dev/null, beside
+#   bench/table_floor.c, which reads the same file and sums every number in it.
+# SPSS files: bench/stat_bench.sh.
 # Wall time from fork to wait4, peak resident memory from GNU time (%M); each
 # figure the median of BENCH_RUNS (default 5) runs, program and floor in turn,
 # after one warm-up run of each (the files are in the page cache).
@@ -22,7 +21,7 @@ cc -O2 -o "$TMP/table_floor" "$ROOT/bench/table_floor.c" || { echo "cannot build
 export BENCH_DIR="$ROOT/bench" PROGRAM TMP RUNS=${BENCH_RUNS:-5}
 
 python3 - <<'PY'
-import os, random, shutil, subprocess, sys
+import os, random, sys
 
 program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
 floor = os.path.join(tmp, "table_floor")
@@ -56,26 +55,6 @@ for rows in (10000, 100000):
     (wall, peak), (base, _) = alternating([[program, "--format=csv", "--csv", table], [floor, table]])
     print("  %6d | %4.1f | %13.3f | %7.3f | %5.2f | %d" % (rows, os.path.getsize(table) / 1e6, wall, base, wall / base, peak))
 
-if shutil.which("readstat") and shutil.which("Rscript"):
-    sav = os.path.join(tmp, "table.sav")
-    r = subprocess.run(["Rscript", "-e", 'library(haven); d <- read.csv("%s", colClasses = c(id = "character", sex = "character")); write_sav(d, "%s")' % (table, sav)],
-                       capture_output=True)
-    if r.returncode == 0:
-        out, converted = os.path.join(tmp, "scores.sav"), os.path.join(tmp, "converted.sav")
-        # readstat refuses to write over a file: each run removes the last one's (as both do).
-        (wall, peak), (base, base_peak) = alternating([
-            ["sh", "-c", 'rm -f "$2" && exec "$0" --table "$1" -o "$2"', program, sav, out],
-            ["sh", "-c", 'rm -f "$2" && exec readstat "$1" "$2"', "readstat", sav, converted]])
-        print()
-        print("  SPSS file of 100000 rows (%.1f MB) scored to an SPSS file: scl90-score %.3f s, peak RSS %d KiB;"
-              % (os.path.getsize(sav) / 1e6, wall, peak))
-        print("  readstat converting it to SPSS: %.3f s, peak RSS %d KiB; ratio %.2f" % (base, base_peak, wall / base))
-        (wall, peak), (base, _) = alternating([[program, "--table", sav], [floor, table]])
-        print("  the SPSS file scored to CSV: %.3f s, peak RSS %d KiB" % (wall, peak))
-    else:
-        print("haven could not write the SPSS file:", r.stderr.decode()[-200:])
-else:
-    print("(no readstat or Rscript: the SPSS figures are left out)")
 print()
 print("targets: table ratio <= 2, RSS flat and <= 8192 KiB")
 PY
