@@ -86,6 +86,39 @@ TEST(StatFile, WhatIsWrittenReadsBackInBothFormats) {
   }
 }
 
+TEST(ColumnFields, AFieldForEachColumnWhateverTheOrderOfTheValues) {
+  struct Value {
+    std::size_t column;
+    std::size_t columns;  // the columns known when it comes
+    std::vector<std::string> pieces;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Value> values;
+    std::size_t columns;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"in order", {{0, 3, {"a"}}, {1, 3, {"b"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
+      {"appended in pieces, an empty value", {{0, 2, {"ab", "cd"}}, {1, 2, {}}}, 2, {"abcd", ""}},
+      {"columns without a value", {{1, 4, {"b"}}}, 4, {"", "b", "", ""}},
+      {"no value", {}, 2, {"", ""}},
+      {"a column again: its last value", {{0, 2, {"a"}}, {1, 2, {"b"}}, {1, 2, {"c"}}}, 2, {"a", "c"}},
+      {"out of order", {{2, 3, {"c"}}, {0, 3, {"a"}}}, 3, {"a", "", "c"}},
+      {"out of order, then on", {{1, 3, {"b"}}, {0, 3, {"a"}}, {2, 3, {"x", "y"}}}, 3, {"a", "b", "xy"}},
+      {"a column more during the row", {{0, 1, {"a"}}, {1, 2, {"b"}}}, 3, {"a", "b", ""}},
+      {"out of order, a column more", {{1, 2, {"b"}}, {0, 2, {"a"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
+  };
+  ColumnFields fields;  // one room for all the rows, as a reading has
+  for (const Case& c : cases) {
+    for (const Value& value : c.values) {
+      fields.start(value.column, value.columns);
+      for (const std::string& piece : value.pieces) fields.append(piece);
+    }
+    EXPECT_EQ(fieldTexts(fields.finish(c.columns)), c.fields) << c.name;
+  }
+}
+
 // A stop check that reports SIGTERM from its given call on.
 int stopChecks = 0;
 int stopFromCheck = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/ascii.h"
 #include "platform/directory.h"
@@ -27,22 +28,41 @@ std::string lowerExtension(std::string_view path) {
 // What the reading keeps of a column for its values.
 struct ReadColumn {
   StatTime time = StatTime::None;
-  int userMissing = -1;  // whether the file declares missing values of it; -1: not yet looked up
+  bool looked = false;       // the file's declaration of its missing values looked up (at its first value)
+  bool userMissing = false;  // the file declares missing values of it
+  std::vector<std::pair<double, double>> ranges = {};  // a numeric column's: the values from first to second
+  bool numericRanges = false;
+
+  // Looks up the column's missing values as the file declares them.
+  void lookUp(readstat_variable_t* variable) {
+    looked = true;
+    const int count = readstat_variable_get_missing_ranges_count(variable);
+    userMissing = count > 0;
+    numericRanges = userMissing && readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
+    for (int i = 0; numericRanges && i < count; ++i)
+      ranges.emplace_back(readstat_double_value(readstat_variable_get_missing_range_lo(variable, i)),
+                          readstat_double_value(readstat_variable_get_missing_range_hi(variable, i)));
+  }
+  // Whether a value that is no system- or tagged-missing one is declared
+  // missing, as readstat_value_is_missing says.
+  bool declaredMissing(readstat_value_t value, readstat_variable_t* variable) const {
+    if (!userMissing) return false;
+    if (!numericRanges || readstat_type_class(value.type) != READSTAT_TYPE_CLASS_NUMERIC)
+      return readstat_value_is_missing(value, variable) != 0;
+    const double number = readstat_double_value(value);
+    for (const auto& [low, high] : ranges)
+      if (number >= low && high >= number) return true;
+    return false;
+  }
 };
 
-// The state of one reading, handed to ReadStat's callbacks. A row's values
-// come in the order of their columns, and are appended to the row's fields as
-// they come; a value out of that order (which no file is known to give) sends
-// the row to values held by column.
+// The state of one reading, handed to ReadStat's callbacks.
 struct Reading {
   const StatRows& rows;
   std::vector<StatColumn> columns;
   std::vector<ReadColumn> read = {};
-  HeldFields fields = {};
-  std::size_t nextColumn = 0;        // the column of the next value in order
-  bool scattered = false;            // the row's values are held by column in values
-  std::vector<std::string> values = {};
-  std::string text = {};             // a date's text
+  ColumnFields fields = {};
+  std::string text = {};  // a date's text
   bool announced = false;
   bool stopped = false;
   long currentRow = -1;  // ReadStat's index of the row being gathered
@@ -54,37 +74,8 @@ struct Reading {
   }
   bool flushRow() {
     if (currentRow < 0) return true;
-    if (scattered) {
-      values.resize(columns.size());
-      fields.assign(values);
-    } else {
-      for (; nextColumn < columns.size(); ++nextColumn) fields.startField();
-    }
-    if (!rows.row(currentRow + 1, fields.view())) stopped = true;
-    fields.clear();
-    nextColumn = 0;
-    scattered = false;
+    if (!rows.row(currentRow + 1, fields.finish(columns.size()))) stopped = true;
     return !stopped;
-  }
-  // The field of a column's value, empty: the next one in order, or the one held.
-  void startValue(std::size_t column) {
-    if (!scattered && column >= nextColumn) {
-      for (; nextColumn < column; ++nextColumn) fields.startField();
-      fields.startField();
-      ++nextColumn;
-      return;
-    }
-    if (!scattered) {
-      values.assign(columns.size(), std::string());
-      const RowFields held = fields.view();
-      for (std::size_t i = 0; i < held.size() && i < values.size(); ++i) values[i].assign(held[i]);
-      scattered = true;
-    }
-    values[column].clear();
-  }
-  void appendValue(std::size_t column, std::string_view value) {
-    if (scattered) values[column] += value;
-    else fields.append(value);
   }
 };
 
@@ -242,13 +233,13 @@ int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
     for (std::size_t i = 0; i < reading.columns.size(); ++i) reading.read[i].time = reading.columns[i].time;
   }
   ReadColumn& read = reading.read[column];
-  reading.startValue(column);
+  reading.fields.start(column, reading.columns.size());
   // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
   if (value.is_system_missing || value.is_tagged_missing) return READSTAT_HANDLER_OK;
-  if (read.userMissing < 0) read.userMissing = readstat_variable_get_missing_ranges_count(variable) > 0 ? 1 : 0;
-  if (read.userMissing == 1 && readstat_value_is_missing(value, variable)) return READSTAT_HANDLER_OK;
+  if (!read.looked) read.lookUp(variable);
+  if (read.declaredMissing(value, variable)) return READSTAT_HANDLER_OK;
   char buffer[400];
-  reading.appendValue(column, valueText(reading, column, value, buffer));
+  reading.fields.append(valueText(reading, column, value, buffer));
   return READSTAT_HANDLER_OK;
 }
 
