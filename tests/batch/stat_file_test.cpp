@@ -90,7 +90,7 @@ TEST(ColumnFields, AFieldForEachColumnWhateverTheOrderOfTheValues) {
   struct Value {
     std::size_t column;
     std::size_t columns;  // the columns known when it comes
-    std::vector<std::string> pieces;
+    std::string text;
   };
   struct Case {
     const char* name;
@@ -100,21 +100,20 @@ TEST(ColumnFields, AFieldForEachColumnWhateverTheOrderOfTheValues) {
   };
   const Case cases[] = {
       {"in order", {{0, 3, {"a"}}, {1, 3, {"b"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
-      {"appended in pieces, an empty value", {{0, 2, {"ab", "cd"}}, {1, 2, {}}}, 2, {"abcd", ""}},
+      {"an empty value", {{0, 2, {"ab"}}, {1, 2, {}}}, 2, {"ab", ""}},
       {"columns without a value", {{1, 4, {"b"}}}, 4, {"", "b", "", ""}},
       {"no value", {}, 2, {"", ""}},
+      {"no column", {}, 0, {}},
       {"a column again: its last value", {{0, 2, {"a"}}, {1, 2, {"b"}}, {1, 2, {"c"}}}, 2, {"a", "c"}},
       {"out of order", {{2, 3, {"c"}}, {0, 3, {"a"}}}, 3, {"a", "", "c"}},
-      {"out of order, then on", {{1, 3, {"b"}}, {0, 3, {"a"}}, {2, 3, {"x", "y"}}}, 3, {"a", "b", "xy"}},
+      {"out of order, then on", {{1, 3, {"b"}}, {0, 3, {"a"}}, {2, 3, {"xy"}}}, 3, {"a", "b", "xy"}},
+      {"in order after an out of order row", {{0, 2, {"a"}}, {1, 2, {"b"}}}, 2, {"a", "b"}},
       {"a column more during the row", {{0, 1, {"a"}}, {1, 2, {"b"}}}, 3, {"a", "b", ""}},
       {"out of order, a column more", {{1, 2, {"b"}}, {0, 2, {"a"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
   };
   ColumnFields fields;  // one room for all the rows, as a reading has
   for (const Case& c : cases) {
-    for (const Value& value : c.values) {
-      fields.start(value.column, value.columns);
-      for (const std::string& piece : value.pieces) fields.append(piece);
-    }
+    for (const Value& value : c.values) fields.set(value.column, value.columns, value.text);
     EXPECT_EQ(fieldTexts(fields.finish(c.columns)), c.fields) << c.name;
   }
 }
@@ -192,6 +191,9 @@ TEST(StatTime, DateFormatsReadAsIso) {
       {StatTime::StataDate, -1, "1959-12-31"},                {StatTime::StataDate, 23435.0, "2024-02-29"},
       {StatTime::StataDateTime, 24111.0 * 86400000 + 34200000, "2026-01-05T09:30:00"},
       {StatTime::StataDate, 1e300, ""},
+      {StatTime::StataDate, -715509, "0001-01-01"},         {StatTime::StataDate, 2936549, "9999-12-31"},
+      {StatTime::StataDate, -350000, "1001-09-25"},         {StatTime::StataDate, 2936550, ""},
+      {StatTime::SpssDateTime, 86400.0 * 365 + 3600 * 23 + 60 * 59 + 59, "1583-10-14T23:59:59"},
   };
   for (auto [time, value, iso] : values) EXPECT_EQ(statTimeText(time, value), iso) << value;
 }

@@ -84,7 +84,8 @@ struct Reading {
 // text is written to buffer (400 bytes); empty when it does not fit.
 template <class Number>
 std::string_view numberText(Number value, char* buffer) {
-  if (value >= 0 && value < 10 && value == std::floor(value)) {
+  // In [0, 10) the whole part is the number cut to an int.
+  if (value >= 0 && value < 10 && value == static_cast<Number>(static_cast<int>(value))) {
     buffer[0] = static_cast<char>('0' + static_cast<int>(value));
     return {buffer, 1};
   }
@@ -139,14 +140,24 @@ std::string statTimeText(StatTime time, double value) {
   int month = 0, day = 0;
   civilDate(days, year, month, day);
   if (year < 1 || year > 9999) return {};
-  char text[64];
-  const bool dateOnly = time == StatTime::SpssDate || time == StatTime::StataDate;
-  if (dateOnly)
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", year, month, day);
-  else
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", year, month, day, inDay / 3600,
-                  inDay / 60 % 60, inDay % 60);
-  return text;
+  // YYYY-MM-DD and THH:MM:SS, digit by digit.
+  char text[19];
+  auto put = [&](std::size_t at, long long number, std::size_t digits) {
+    for (std::size_t i = digits; i-- > 0; number /= 10) text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  put(0, year, 4);
+  text[4] = '-';
+  put(5, month, 2);
+  text[7] = '-';
+  put(8, day, 2);
+  if (time == StatTime::SpssDate || time == StatTime::StataDate) return std::string(text, 10);
+  text[10] = 'T';
+  put(11, inDay / 3600, 2);
+  text[13] = ':';
+  put(14, inDay / 60 % 60, 2);
+  text[16] = ':';
+  put(17, inDay % 60, 2);
+  return std::string(text, 19);
 }
 
 namespace {
@@ -200,7 +211,7 @@ double numberOf(readstat_value_t value) {
 
 // The text of a value that is not missing: a string's, a date's, a number's.
 std::string_view valueText(Reading& reading, std::size_t column, readstat_value_t value, char* buffer) {
-  if (readstat_type_class(value.type) == READSTAT_TYPE_CLASS_STRING) {
+  if (value.type == READSTAT_TYPE_STRING || value.type == READSTAT_TYPE_STRING_REF) {
     const char* text = readstat_string_value(value);
     return text != nullptr ? std::string_view(text) : std::string_view();
   }
@@ -226,20 +237,22 @@ int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
     reading.currentRow = obsIndex;
   }
   const int index = readstat_variable_get_index(variable);
-  if (index < 0 || static_cast<std::size_t>(index) >= reading.columns.size()) return READSTAT_HANDLER_ABORT;
+  const std::size_t columns = reading.columns.size();
+  if (index < 0 || static_cast<std::size_t>(index) >= columns) return READSTAT_HANDLER_ABORT;
   const auto column = static_cast<std::size_t>(index);
-  if (reading.read.size() != reading.columns.size()) {
-    reading.read.resize(reading.columns.size());
-    for (std::size_t i = 0; i < reading.columns.size(); ++i) reading.read[i].time = reading.columns[i].time;
+  if (reading.read.size() != columns) {
+    reading.read.resize(columns);
+    for (std::size_t i = 0; i < columns; ++i) reading.read[i].time = reading.columns[i].time;
   }
   ReadColumn& read = reading.read[column];
-  reading.fields.start(column, reading.columns.size());
-  // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
-  if (value.is_system_missing || value.is_tagged_missing) return READSTAT_HANDLER_OK;
   if (!read.looked) read.lookUp(variable);
-  if (read.declaredMissing(value, variable)) return READSTAT_HANDLER_OK;
+  // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
+  if (value.is_system_missing || value.is_tagged_missing || read.declaredMissing(value, variable)) {
+    reading.fields.set(column, columns, {});
+    return READSTAT_HANDLER_OK;
+  }
   char buffer[400];
-  reading.fields.append(valueText(reading, column, value, buffer));
+  reading.fields.set(column, columns, valueText(reading, column, value, buffer));
   return READSTAT_HANDLER_OK;
 }
 
