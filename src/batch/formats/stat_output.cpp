@@ -172,6 +172,9 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   std::size_t column = 0;
   const std::size_t limit = textLimitOf(format_);
   std::vector<std::string> cut;  // the columns whose text was cut
+  // A record: its length, then each value.
+  const std::size_t recordStart = record_.size();
+  record_.append(sizeof(std::uint32_t), '\0');
   visitScoreRow(s, settings_,
                 {[&](std::string_view value) {
                    if (limit > 0 && value.size() > limit) {
@@ -183,7 +186,7 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    }
                    widths_[column] = std::max(widths_[column], value.size());
                    double number = 0;
-                   if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   if (allNumbers_[column] && !value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
                    putText(record_, value);
                    ++column;
                    return true;
@@ -192,6 +195,8 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    putNumber(record_, value);
                    ++column;
                  }});
+  const auto recordSize = static_cast<std::uint32_t>(record_.size() - recordStart - sizeof(std::uint32_t));
+  std::memcpy(record_.data() + recordStart, &recordSize, sizeof recordSize);
   // The records go to the scratch file in blocks, not a write each.
   if (record_.size() >= SPOOL_BLOCK && !spoolRecords())
     return "the scratch file of the scores cannot be written";
@@ -281,27 +286,40 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     return true;
   };
   auto nextRow = [&](std::vector<StatValue>& row) {
+    std::string_view bytes;
+    uint32_t size = 0;
+    if (!take(sizeof size, bytes)) return false;
+    std::memcpy(&size, bytes.data(), sizeof size);
+    if (!take(size, bytes)) return false;
+    // The record's values, one after another: a kind, then a number's bytes or a text's size and bytes.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    auto has = [&](std::size_t count) { return static_cast<std::size_t>(end - at) >= count; };
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string_view kind, bytes;
-      if (!take(1, kind)) return false;
+      if (!has(1)) return readFailed = true, false;
       StatValue& value = row[i];
-      if (kind[0] == 'M') {
+      const char kind = *at++;
+      if (kind == 'M') {
         value.kind = StatValue::Kind::Missing;
-      } else if (kind[0] == 'N') {
-        if (!take(sizeof(double), bytes)) return false;
+      } else if (kind == 'N') {
+        if (!has(sizeof(double))) return readFailed = true, false;
         value.kind = StatValue::Kind::Number;
-        std::memcpy(&value.number, bytes.data(), sizeof(double));
+        std::memcpy(&value.number, at, sizeof(double));
+        at += sizeof(double);
       } else {
-        uint32_t size = 0;
-        if (!take(sizeof size, bytes)) return false;
-        std::memcpy(&size, bytes.data(), sizeof size);
-        if (!take(size, bytes)) return false;
+        uint32_t length = 0;
+        if (!has(sizeof length)) return readFailed = true, false;
+        std::memcpy(&length, at, sizeof length);
+        at += sizeof length;
+        if (!has(length)) return readFailed = true, false;
+        const std::string_view text(at, length);
+        at += length;
         if (numeric[i]) {
-          value.kind = bytes.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
-          isPlainNumberText(bytes, value.number);
+          value.kind = text.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
+          isPlainNumberText(text, value.number);
         } else {
           value.kind = StatValue::Kind::Text;
-          value.text.assign(bytes);
+          value.text.assign(text);
         }
       }
     }

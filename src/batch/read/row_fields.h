@@ -100,7 +100,7 @@ class ColumnFields {
   }
   // Appends the next column's field. Every field is written after a
   // separator, the first one's passed over in the row's bytes.
-  void appendField(std::string_view text) {
+  [[gnu::always_inline]] void appendField(std::string_view text) {
     if (used_ + 1 + text.size() > bytes_.size() || next_ == ends_.size()) grow(text.size());
     char* const out = bytes_.data() + used_;
     out[0] = ',';

@@ -60,7 +60,8 @@ struct ReadColumn {
 struct Reading {
   const StatRows& rows;
   std::vector<StatColumn> columns;
-  std::vector<ReadColumn> read = {};
+  std::vector<ReadColumn> read = {};  // one for each of the columns
+  std::size_t columnCount = 0;
   ColumnFields fields = {};
   std::string text = {};  // a date's text
   bool announced = false;
@@ -74,7 +75,7 @@ struct Reading {
   }
   bool flushRow() {
     if (currentRow < 0) return true;
-    if (!rows.row(currentRow + 1, fields.finish(columns.size()))) stopped = true;
+    if (!rows.row(currentRow + 1, fields.finish(columnCount))) stopped = true;
     return !stopped;
   }
 };
@@ -170,6 +171,8 @@ int onVariable(int index, readstat_variable_t* variable, const char* labelSet, v
   const bool numeric = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
   reading.columns.push_back(StatColumn{name != nullptr ? name : "", numeric,
                                        numeric && format != nullptr ? statTimeOf(format) : StatTime::None});
+  reading.read.push_back(ReadColumn{reading.columns.back().time});
+  reading.columnCount = reading.columns.size();
   if (reading.rows.dictionary) {
     StatColumn& column = reading.columns.back();
     const char* label = readstat_variable_get_label(variable);
@@ -237,13 +240,9 @@ int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
     reading.currentRow = obsIndex;
   }
   const int index = readstat_variable_get_index(variable);
-  const std::size_t columns = reading.columns.size();
+  const std::size_t columns = reading.columnCount;
   if (index < 0 || static_cast<std::size_t>(index) >= columns) return READSTAT_HANDLER_ABORT;
   const auto column = static_cast<std::size_t>(index);
-  if (reading.read.size() != columns) {
-    reading.read.resize(columns);
-    for (std::size_t i = 0; i < columns; ++i) reading.read[i].time = reading.columns[i].time;
-  }
   ReadColumn& read = reading.read[column];
   if (!read.looked) read.lookUp(variable);
   // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
