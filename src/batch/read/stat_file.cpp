@@ -25,6 +25,14 @@ std::string lowerExtension(std::string_view path) {
   return core::lowerAsciiText(name.substr(dot + 1));
 }
 
+// The number of a value that is no system- or tagged-missing one (as
+// readstat_double_value gives it).
+double numberOf(readstat_value_t value) {
+  // A double as it lies in the value; ReadStat's conversion for the other types.
+  if (value.type == READSTAT_TYPE_DOUBLE) return value.v.double_value;
+  return readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value) : readstat_double_value(value);
+}
+
 // What the reading keeps of a column for its values.
 struct ReadColumn {
   StatTime time = StatTime::None;
@@ -49,7 +57,7 @@ struct ReadColumn {
     if (!userMissing) return false;
     if (!numericRanges || readstat_type_class(value.type) != READSTAT_TYPE_CLASS_NUMERIC)
       return readstat_value_is_missing(value, variable) != 0;
-    const double number = readstat_double_value(value);
+    const double number = numberOf(value);
     for (const auto& [low, high] : ranges)
       if (number >= low && high >= number) return true;
     return false;
@@ -203,13 +211,6 @@ int onValueLabel(const char* set, readstat_value_t value, const char* label, voi
   }
   reading.rows.dictionary->labelSets[set].push_back(std::move(entry));
   return READSTAT_HANDLER_OK;
-}
-
-// A number of a value that is not missing.
-double numberOf(readstat_value_t value) {
-  // A double as it lies in the value; ReadStat's conversion for the other types.
-  if (value.type == READSTAT_TYPE_DOUBLE) return value.v.double_value;
-  return readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value) : readstat_double_value(value);
 }
 
 // The text of a value that is not missing: a string's, a date's, a number's.
