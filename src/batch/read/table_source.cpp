@@ -1,6 +1,7 @@
 #include "batch/read/table_source.h"
 
 #include <algorithm>
+#include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -243,43 +244,56 @@ std::optional<float> fieldValue(std::string_view field, bool decimalComma, const
   return core::plainValue(text);
 }
 
-// The answer of a field of one byte that is a digit, or no answer (false).
-bool digitAnswer(char byte, float& answer) {
-  const unsigned digit = static_cast<unsigned char>(byte) - unsigned{'0'};
-  answer = static_cast<float>(digit);
-  return digit <= 9;
+// The value of an item's field as fieldValue gives it (false for no number),
+// by the number rule's quick case first: a field of digits and a point
+// ("2.00", "1.67") has no blank to trim and marks no unanswered item unless
+// --missing names it. The value is no optional: one stored in parts and loaded
+// whole stalls on the store.
+bool itemValue(std::string_view field, bool decimalComma, const MissingMarkers& missing, float& value) {
+  if (core::shortDecimalValue(field, value) &&
+      (missing.extra.empty() || std::find(missing.extra.begin(), missing.extra.end(), field) == missing.extra.end()))
+    return true;
+  const std::optional<float> read = fieldValue(field, decimalComma, missing);
+  value = read ? *read : core::NULL_SCORE;
+  return read.has_value();
 }
 
-// Reads the item fields of one digit or empty, field by field, of the
-// columns from first to stop; false at the first other field.
-bool readDigitFields(const TableLayout& layout, const RowFields& fields, std::size_t first, std::size_t stop,
-                     core::ScoreSheet& sheet) {
+// The items (bit item - 1) whose fields the reading of digits left to the
+// reading item by item.
+struct OtherItems {
+  std::uint64_t words[2] = {0, 0};
+  void add(std::size_t index, std::uint64_t bits) { words[index / 64] |= bits << (index % 64); }
+  bool none() const { return (words[0] | words[1]) == 0; }
+};
+
+// Reads the item fields of one digit or empty, field by field; every other
+// item is noted.
+OtherItems readDigitFields(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
   // Everything the loop reads, in locals: a value stored into the sheet could
   // otherwise be taken to change them.
   const char* const bytes = fields.bytes.data();
   const std::uint32_t* const ends = fields.ends.data();
   const std::uint8_t* const itemOf = layout.itemOfColumn.data();
-  std::uint32_t start = fields.start(first);
-  for (std::size_t column = first; column < stop; ++column) {
+  const std::size_t columns = fields.size();
+  OtherItems other;
+  std::uint32_t start = 0;
+  for (std::size_t column = 0; column < columns; ++column) {
     const std::uint32_t end = ends[column];
     if (const int item = itemOf[column]; item != 0) {
-      if (end - start == 1) {
-        if (!digitAnswer(bytes[start], sheet[item])) return false;
-      } else if (end == start) {
-        sheet[item] = core::NULL_SCORE;
-      } else {
-        return false;
-      }
+      const unsigned digit = end - start == 1 ? static_cast<unsigned char>(bytes[start]) - unsigned{'0'} : 10;
+      if (digit <= 9) sheet[item] = static_cast<float>(digit);
+      else if (end == start) sheet[item] = core::NULL_SCORE;
+      else other.add(static_cast<std::size_t>(item - 1), 1);
     }
     start = end + 1;
   }
-  return true;
+  return other;
 }
 
-// Reads a row whose item fields are each one digit or empty into the sheet;
-// false, at the first other field, for any other row.
-bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
-  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, 0, fields.size(), sheet);
+// Reads the item fields that are each one digit or empty into the sheet and
+// notes the others, whose places in the sheet it leaves to the caller.
+OtherItems readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
+  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, sheet);
   // Items 1 to 90 side by side after another column, as tables have them.
   // Random answers and empty fields are no pattern that a branch could
   // foresee: every field is read alike, by its length and the byte before its
@@ -288,11 +302,12 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
   const char* const bytes = fields.bytes.data();
   const std::uint32_t* const ends = fields.ends.data() + *layout.itemRun;  // ends[-1]: the column before
   float* const answers = sheet.data() + 1;
+  OtherItems others;
 #if defined(__SSE2__)
-  // Four fields at a time; the last four overlap the four before them.
+  // Four fields at a time; the last four overlap the four before them (at 86,
+  // so that no four straddle a word of the noted items).
   const __m128i ones = _mm_set1_epi32(1);
   const __m128i noAnswer = _mm_castps_si128(_mm_set1_ps(core::NULL_SCORE));
-  __m128i other = _mm_setzero_si128();
   for (std::size_t item = 0; item < core::ITEM_COUNT; item += 4) {
     if (item + 4 > core::ITEM_COUNT) item = core::ITEM_COUNT - 4;
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item));
@@ -304,23 +319,28 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
     const __m128i digits = _mm_sub_epi32(lastBytes, _mm_set1_epi32('0'));
     const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi32(digits, _mm_set1_epi32(-1)), _mm_cmplt_epi32(digits, _mm_set1_epi32(10)));
     const __m128i answered = _mm_and_si128(one, isDigit);
-    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(isDigit, one)));
+    const __m128i other = _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(isDigit, one));
+    others.add(item, static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(other))));
     const __m128i values = _mm_or_si128(_mm_and_si128(answered, _mm_castps_si128(_mm_cvtepi32_ps(digits))),
                                         _mm_andnot_si128(answered, noAnswer));
     _mm_storeu_ps(answers + item, _mm_castsi128_ps(values));
   }
-  return _mm_movemask_epi8(other) == 0;
 #else
-  std::uint32_t other = 0;
   for (std::size_t item = 0; item < core::ITEM_COUNT; ++item) {
     const std::uint32_t length = ends[item] - ends[item - 1] - 1;
     const unsigned digit = static_cast<unsigned char>(bytes[ends[item] - 1]) - unsigned{'0'};
     const bool answered = length == 1 && digit <= 9;
-    other |= static_cast<std::uint32_t>(length > 1) | static_cast<std::uint32_t>(length == 1 && digit > 9);
+    others.add(item, static_cast<std::uint64_t>(length > 1 || (length == 1 && digit > 9)));
     answers[item] = answered ? static_cast<float>(digit) : core::NULL_SCORE;
   }
-  return other == 0;
 #endif
+  return others;
+}
+
+// Whether a field of one digit is always that answer: no --missing names one.
+bool digitsAreAnswers(const MissingMarkers& missing) {
+  return std::none_of(missing.extra.begin(), missing.extra.end(),
+                      [](const std::string& marker) { return core::digitValue(marker).has_value(); });
 }
 
 }  // namespace
@@ -343,21 +363,28 @@ void readTableRow(const TableLayout& layout, const RowFields& fields, const Miss
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   else row.subject.clear();
-  // Most rows hold only digits and empty fields: read as such first. Without
-  // --missing a field of one digit is that answer
-  // (core::digitValue's rule): it has no blank to trim and is no mark of an
-  // unanswered item. Any other field sends the row to the reading item by item.
-  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
+  // Most fields are one digit or empty: read as such first, row by row. A
+  // field of one digit is that answer (core::digitValue's rule) unless
+  // --missing names it: it has no blank to trim and is no mark of an
+  // unanswered item. Every other field is read alone, in item order.
+  OtherItems others;
+  others.words[0] = others.words[1] = ~std::uint64_t{0};
+  if (digitsAreAnswers(missing)) {
+    others = readDigitRow(layout, fields, row.sheet);
+    if (others.none()) return;
+  }
   const bool decimalComma = layout.separator != ',' && layout.separator != NO_SEPARATOR;
   int firstItem = 0;
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    const std::string_view field = fields[layout.itemColumns[item]];
-    const std::optional<float> value = fieldValue(field, decimalComma, missing);
-    if (!value) {
-      if (firstItem == 0) firstItem = item;
-      row.notNumbers.emplace_back(trimmed(field));
+  for (std::size_t word = 0; word < 2; ++word) {
+    for (std::uint64_t bits = others.words[word]; bits != 0; bits &= bits - 1) {
+      const int item = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1;
+      if (item > core::ITEM_COUNT) break;
+      const std::string_view field = fields[layout.itemColumns[item]];
+      if (!itemValue(field, decimalComma, missing, row.sheet[item])) {
+        if (firstItem == 0) firstItem = item;
+        row.notNumbers.emplace_back(trimmed(field));
+      }
     }
-    row.sheet[item] = value ? *value : core::NULL_SCORE;
   }
   if (firstItem == 0) return;
   row.notNumberItem = firstItem;
