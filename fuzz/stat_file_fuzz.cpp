@@ -2,7 +2,8 @@
 // fed from memory by the reader's own callbacks: every file is read or refused
 // with a message; the columns come once, before any row; every row has a value
 // for each column; a numeric column's value is empty or a number written out
-// in full that reads back.
+// in full that reads back, or in a column of a date format a date (and time)
+// in ISO 8601.
 //
 // Input: one byte for the kind of file, then the file.
 
@@ -15,6 +16,26 @@
 #include "fuzz_check.h"
 
 using fuzzing::check;
+
+namespace {
+
+// YYYY-MM-DD, with THH:MM:SS after it for a date-time.
+bool isIsoTime(std::string_view text, bool withTime) {
+  const std::string_view shape = withTime ? "dddd-dd-ddTdd:dd:dd" : "dddd-dd-dd";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != shape[i]) return false;
+  return true;
+}
+
+bool isNumberInFull(const std::string& text) {
+  double number = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, number, std::chars_format::fixed);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -40,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(values.size() == columns.size(), "a value for every column");
         for (std::size_t i = 0; i < values.size(); ++i) {
           if (!columns[i].numeric || values[i].empty()) continue;
-          double number = 0;
-          const char* end = values[i].data() + values[i].size();
-          const auto result = std::from_chars(values[i].data(), end, number, std::chars_format::fixed);
-          check(result.ec == std::errc() && result.ptr == end, "a numeric value is a number in full");
+          const batch::StatTime time = columns[i].time;
+          if (time != batch::StatTime::None) {
+            const bool withTime = time == batch::StatTime::SpssDateTime || time == batch::StatTime::StataDateTime;
+            // A number out of the years 1 to 9999 stays a number.
+            check(isIsoTime(values[i], withTime) || isNumberInFull(values[i]), "a date is ISO 8601 or a number");
+            continue;
+          }
+          check(isNumberInFull(values[i]), "a numeric value is a number in full");
         }
         return rows < 100000;
       }};

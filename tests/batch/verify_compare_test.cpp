@@ -8,6 +8,7 @@
 
 #include "batch/results/compare.h"
 #include "batch/read/order_values.h"
+#include "batch/read/written_dates.h"
 #include "batch/formats/charts.h"
 #include "batch/formats/html_report.h"
 #include "batch/common/text.h"

@@ -39,7 +39,7 @@ page = ET.parse("out.html").getroot()
 text = lambda e: "".join(e.itertext())
 # One list of the endorsed critical items, item 15 in it with what it asks about; no box of its own.
 boxes = [text(p) for p in page.iter("p") if "critical" in (p.get("class") or "").split()]
-assert boxes == ["Critical items endorsed: item 15 (thoughts of ending one's life): 2, item 63: 1"], boxes
+assert boxes == ["Critical items endorsed: item 15 (suicidal ideation): 2, item 63: 1"], boxes
 assert not [p for p in page.iter("p") if p.get("class") == "item15-endorsed"], "a box of item 15 beside the list"
 cells = {int(td.get("data-item")): text(td) for td in page.iter("td") if td.get("data-item")}
 assert sorted(cells) == list(range(1, 91)), sorted(cells)

@@ -155,7 +155,7 @@ grep -qxF 'scl90-score: damaged: warning: item 4: an empty item is not a plain n
 sheet 2 > "files/$(printf 'esc\x1b[2J')"
 "$SCORE" --format=table files/A "files/$(printf 'esc\x1b[2J')" > table.txt 2> err.txt
 grep -qF "SUBJECT A   (files/A)" table.txt || fail "table: no subject line"
-grep -qF "item 15 (thoughts of ending one's life): 2   <<< ENDORSED >>>" table.txt || fail "table: no item 15 mark"
+grep -qF "item 15 (suicidal ideation): 2   <<< ENDORSED >>>" table.txt || fail "table: no item 15 mark"
 grep -qF "██████████" table.txt || fail "table: no bars"
 grep -q $'\e' table.txt && fail "table: an escape byte reached the output"
 

@@ -61,6 +61,28 @@ if command -v readstat > /dev/null && command -v Rscript > /dev/null && Rscript 
     cmp -s got.csv want.csv || fail "$file by its bytes: not as --table reads it: $(diff got.csv want.csv | head -3)"
     [ "$(wc -l < got.csv)" = 6 ] || fail "$file by its bytes: $(wc -l < got.csv) lines"
   done
+  # Given to --csv, which reads text, each is refused saying what it looks like and to use
+  # --table (under a name of its kind; from standard input, as a file); the run goes on.
+  while IFS='|' read -r file looks extension; do
+    for given in "$file" "unnamed-$file.data" -; do
+      case $given in
+        -) source="standard input" use="save it as a file named FILE$extension and give --table FILE" ;;
+        unnamed-*) source=$given use="name it FILE$extension and give --table FILE" ;;
+        *) source=$given use="give it as --table FILE" ;;
+      esac
+      "$SCORE" --format=csv --csv="$given" CASE1 < "$file" > got.csv 2> err.txt; status=$?
+      [ "$status" = 1 ] || fail "--csv $given: status $status, not 1"
+      [ "$(cat err.txt)" = "scl90-score: $source: looks like $looks, not a text table; $use" ] ||
+        fail "--csv $given: said [$(cat err.txt)]"
+      [ "$(cut -d, -f1 got.csv | tr '\n' ' ')" = "subject CASE1 " ] || fail "--csv $given: the run did not go on"
+    done
+  done <<'CASES'
+study.sav|an SPSS data file|.sav
+study.zsav|an SPSS data file|.sav
+study.dta|a Stata file|.dta
+study.sas7bdat|a SAS data set|.sas7bdat
+study5.xpt|a SAS transport file|.xpt
+CASES
 else
   echo "skipped: the statistical files need R's haven and readstat (tools/install-deps.sh --tests)"
 fi
@@ -77,6 +99,14 @@ PY
   "$SCORE" --format=csv --table study.xlsx | sed 's/,study.xlsx:/,workbook.bin:/' > want.csv 2> /dev/null
   cmp -s got.csv want.csv || fail "an Excel workbook by its bytes: $(diff got.csv want.csv | head -3)"
   [ "$(wc -l < got.csv)" = 6 ] || fail "an Excel workbook by its bytes: $(wc -l < got.csv) lines"
+  # Given to --csv: its first line need not show that it is a workbook, the archive does.
+  for given in study.xlsx workbook.bin; do
+    use="give it as --table FILE"
+    [ "$given" = workbook.bin ] && use="name it FILE.xlsx and give --table FILE"
+    "$SCORE" --format=csv --csv="$given" > got.csv 2> err.txt; status=$?
+    [ "$status/$(cat err.txt)" = "1/scl90-score: $given: looks like an Excel workbook, not a text table; $use" ] ||
+      fail "--csv $given: status $status, said [$(cat err.txt)]"
+  done
 else
   fail "python3-openpyxl is missing (bash tools/install-deps.sh --tests installs it)"
 fi

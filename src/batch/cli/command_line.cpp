@@ -225,8 +225,9 @@ std::string combinationError(const Options& options, std::size_t files) {
   }
   if (!options.labels.empty() && options.command != Command::Compare) return "--labels is for 'compare'";
   if (!options.orderColumn.empty() && options.command != Command::Compare) return "--order is for 'compare --table'";
-  if (options.dateOrder != DateOrder::Unset && options.orderColumn.empty())
-    return "--date-order is for 'compare --table' with --order";
+  if (options.dateOrder != DateOrder::Unset && options.orderColumn.empty() &&
+      (options.columns.keep.empty() || options.command != Command::Score))
+    return "--date-order is for 'compare --table' with --order, and for --keep";
   std::size_t tables = 0;
   for (const Source& source : options.sources) tables += source.table ? 1 : 0;
   if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
@@ -270,8 +271,7 @@ std::string helpText() {
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
 nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
 64 66 89) with answered count, total and mean; answered; GSI (total/answered);
-PST (answered items above 0); PSDI (total/PST); item15 (thoughts of ending
-one's life).
+PST (answered items above 0); PSDI (total/PST); item15 (suicidal ideation).
 
 Inputs, scored in the order given:
   FILE             a response file: its first 90 number items, read as LOAD
@@ -323,9 +323,10 @@ Options:
       --delimiter=C    the separator of text tables: , ; | or tab
       --sheet=NAME     the sheet of a workbook (.xlsx) to read
       --date-order=dmy|mdy
-                       how compare --table reads an order column of dates
-                       with slashes: 03/04/2026 as 3 April (dmy) or March 4
-                       (mdy); needed when every day and month is 12 or less
+                       how compare --table's order column and --keep's
+                       columns of dates with slashes read: 03/04/2026 as 3
+                       April (dmy) or March 4 (mdy); needed when every day
+                       and month is 12 or less
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD too) with a smaller share of answered

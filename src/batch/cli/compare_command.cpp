@@ -7,6 +7,7 @@
 #include "batch/common/text.h"
 #include "batch/read/order_values.h"
 #include "batch/read/table_source.h"
+#include "batch/read/written_dates.h"
 #include "batch/results/compare.h"
 
 namespace batch {

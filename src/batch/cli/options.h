@@ -10,7 +10,7 @@
 #include "batch/results/caseness.h"
 #include "batch/formats/score_formats.h"
 #include "batch/results/scores.h"
-#include "batch/read/order_values.h"
+#include "batch/read/written_dates.h"
 #include "batch/read/sources.h"
 #include "batch/read/table_source.h"
 

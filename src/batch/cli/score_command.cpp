@@ -13,6 +13,8 @@ int runScore(RunContext& context) {
   context.subjectsWritten = 0;
   StreamSettings settings = streamSettings(context.options);
   settings.uniqueSubjects = true;  // one row a subject: a code twice is likely a fault
+  settings.keptDates = true;       // a kept column of dates comes out as ISO 8601, whatever the table's form
+  settings.dateOrder = context.options.dateOrder;
   readSubjects(inputs, settings, context.files, context.diagnostics,
                [&] { return context.output.failed(); },
                [&](Subject& subject) {

@@ -137,7 +137,7 @@ std::string criticalBox(const SubjectScores& s, const FormatSettings& settings) 
                     "\">Critical items endorsed:";
   for (std::size_t i = 0; i < endorsed.size(); ++i) {
     out += std::string(i ? ", " : " ") + "item " + std::to_string(endorsed[i].item);
-    if (endorsed[i].item == SUICIDAL_THOUGHTS_ITEM) out += " (thoughts of ending one's life)";
+    if (endorsed[i].item == SUICIDAL_THOUGHTS_ITEM) out += " (suicidal ideation)";
     out += ": " + shortestNumber(endorsed[i].value);
   }
   return out + "</p>\n";
@@ -229,7 +229,7 @@ std::string htmlSubject(const SubjectScores& s, const ScoringKey& key, const For
   out += " &#160; PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + " &#160; PSDI " + optionalFixed(s.psdi, 2) + " &#160; answered " +
          std::to_string(s.answered) + " of 90</p>\n";
   if (!s.item15 || *s.item15 == 0)
-    out += std::string("<p class=\"item15\">Item 15 (thoughts of ending one's life): ") +
+    out += std::string("<p class=\"item15\">Item 15 (suicidal ideation): ") +
            (s.item15 ? "0" : "unanswered") + "</p>\n";
   if (settings.withT && !(s.caseness && *s.caseness))
     out += std::string("<p class=\"case\">Case (the GSI or two subscales at T &#8805; ") +

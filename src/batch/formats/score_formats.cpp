@@ -336,11 +336,11 @@ std::string tableBlock(const SubjectScores& s, const ScoringKey& key, const Form
   out += "   PST " + (s.pst ? std::to_string(*s.pst) : "n/a") + "   PSDI " + fixedOrNone(s.psdi) + "   answered " +
          std::to_string(s.answered) + " of 90\n";
   if (!s.item15) {
-    out += "  item 15 (thoughts of ending one's life): unanswered\n";
+    out += "  item 15 (suicidal ideation): unanswered\n";
   } else if (*s.item15 > 0) {
-    out += "  item 15 (thoughts of ending one's life): " + shortestNumber(*s.item15) + "   <<< ENDORSED >>>\n";
+    out += "  item 15 (suicidal ideation): " + shortestNumber(*s.item15) + "   <<< ENDORSED >>>\n";
   } else {
-    out += "  item 15 (thoughts of ending one's life): 0\n";
+    out += "  item 15 (suicidal ideation): 0\n";
   }
   if (settings.withT)
     out += std::string("  case (GSI T or two subscales at T >= ") + shortestNumber(settings.caseT) +

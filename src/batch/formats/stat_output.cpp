@@ -116,7 +116,7 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
   if (settings.withT) columns.push_back({"GSI_T", "Global Severity Index: linear T-score (" + group + ")", true, false});
   columns.push_back({"PST", "Positive Symptom Total: answered items above 0", true, false, true});
   columns.push_back({"PSDI", "Positive Symptom Distress Index: total / PST", true, false});
-  columns.push_back({"item15", "Item 15 (thoughts of ending one's life)", true, false});
+  columns.push_back({"item15", "Item 15 (suicidal ideation)", true, false});
   if (settings.withT)
     columns.push_back({"case", "Case: the GSI or two subscales at T >= " + shortestNumber(settings.caseT), true, true, true});
   columns.push_back({"critical", "Critical items endorsed (item=answer)", false, false});
@@ -179,9 +179,11 @@ void StatScoresOutput::carryDictionary(StatOutputColumn& out, std::size_t kept) 
   if (kept >= keptDictionary_->columns.size() || keptDictionary_->columns[kept] >= dictionary.columns.size()) return;
   const StatColumn& in = dictionary.columns[keptDictionary_->columns[kept]];
   if (!in.label.empty()) out.label = in.label;
-  // A date is written as its ISO text; a text column that became a number, or
-  // a number that stays a text, keeps neither format nor labels.
-  if (in.time != StatTime::None || in.numeric != out.numeric) return;
+  // A date is written as its ISO text (so is a text of dates rewritten as ISO);
+  // a text column that became a number, or a number that stays a text, keeps
+  // neither format nor labels.
+  const std::vector<bool>& rewritten = keptDictionary_->rewrittenDates;
+  if (in.time != StatTime::None || (kept < rewritten.size() && rewritten[kept]) || in.numeric != out.numeric) return;
   // Formats are the format family's own: SPSS's F8.0 means nothing to Stata.
   const bool sameFamily = (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
                           (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);

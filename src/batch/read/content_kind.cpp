@@ -96,19 +96,48 @@ constexpr std::size_t HEADER_LINES = 10;
 
 }  // namespace
 
-ContentLook lookAtContent(std::string_view first) {
+TableKind binaryTableKind(std::string_view first) {
   first = first.substr(0, CONTENT_LOOK_BYTES);
-  if (startsWith(first, "$FL2") || startsWith(first, "$FL3")) return table(TableKind::Spss);
-  if (first.substr(0, 600).find("SPSSPORT") != std::string_view::npos) return table(TableKind::SpssPortable);
-  if (startsWith(first, "<stata_dta>") || isOldStata(first)) return table(TableKind::Stata);
+  if (startsWith(first, "$FL2") || startsWith(first, "$FL3")) return TableKind::Spss;
+  if (first.substr(0, 600).find("SPSSPORT") != std::string_view::npos) return TableKind::SpssPortable;
+  if (startsWith(first, "<stata_dta>") || isOldStata(first)) return TableKind::Stata;
   if (first.size() >= SAS_MAGIC.size() && std::equal(SAS_MAGIC.begin(), SAS_MAGIC.end(), first.begin(),
                                                      [](unsigned char m, char b) { return m == static_cast<unsigned char>(b); }))
-    return table(TableKind::Sas);
-  if (startsWith(first, "HEADER RECORD*******LIB")) return table(TableKind::SasTransport);
+    return TableKind::Sas;
+  if (startsWith(first, "HEADER RECORD*******LIB")) return TableKind::SasTransport;
   // An Excel workbook: a zip archive whose parts are under xl/.
   if (startsWith(first, "PK\x03\x04") && first.find("xl/") != std::string_view::npos &&
       first.find("[Content_Types].xml") != std::string_view::npos)
-    return table(TableKind::Workbook);
+    return TableKind::Workbook;
+  return TableKind::Text;
+}
+
+std::string notTextTable(std::string_view first, TableKind kind, TableKind named, bool standardInput) {
+  struct KindText {
+    TableKind kind;
+    const char* what;
+    const char* extension;
+  };
+  static constexpr KindText kinds[] = {{TableKind::Spss, "an SPSS data file", ".sav"},
+                                       {TableKind::SpssPortable, "an SPSS portable file", ".por"},
+                                       {TableKind::Stata, "a Stata file", ".dta"},
+                                       {TableKind::Sas, "a SAS data set", ".sas7bdat"},
+                                       {TableKind::SasTransport, "a SAS transport file", ".xpt"},
+                                       {TableKind::Workbook, "an Excel workbook", ".xlsx"}};
+  for (const KindText& k : kinds) {
+    if (k.kind != kind) continue;
+    const std::string what = std::string("looks like ") + k.what + ", not a text table; ";
+    if (standardInput) return what + "save it as a file named FILE" + k.extension + " and give --table FILE";
+    if (named != kind) return what + "name it FILE" + k.extension + " and give --table FILE";
+    return what + "give it as --table FILE";
+  }
+  if (std::optional<ContentLook> other = otherFormat(first)) return other->refusal;
+  return "";
+}
+
+ContentLook lookAtContent(std::string_view first) {
+  first = first.substr(0, CONTENT_LOOK_BYTES);
+  if (const TableKind kind = binaryTableKind(first); kind != TableKind::Text) return table(kind);
   if (std::optional<ContentLook> other = otherFormat(first)) return *other;
   const bool utf16 = startsWith(first, "\xFF\xFE") || startsWith(first, "\xFE\xFF");
   if (!utf16 && first.find('\0') != std::string_view::npos)

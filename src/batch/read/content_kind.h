@@ -34,4 +34,15 @@ struct ContentLook {
 /// response file, read by its own rules.
 ContentLook lookAtContent(std::string_view first);
 
+/// The kind of an SPSS, Stata, SAS or Excel file that a file's first bytes show
+/// by their magic (a workbook: a zip archive whose first entries are of xl/);
+/// Text for any other file.
+TableKind binaryTableKind(std::string_view first);
+
+/// Why a file given as a text table (--csv) is none, by its first bytes: an
+/// SPSS, Stata, SAS or Excel file (to be given with --table, under a name of
+/// its kind: NAMED is the kind that its name has), or another program's file
+/// (a PDF, a Parquet file ...); empty for any other, which is read as text.
+std::string notTextTable(std::string_view first, TableKind kind, TableKind named, bool standardInput);
+
 }  // namespace batch

@@ -243,7 +243,8 @@ struct DirectoryReading {
 
 void readTableSubjects(const Input& input, const StreamSettings& settings, RunFiles files, Diagnostics& diagnostics,
                        const std::function<bool()>& stop, const SubjectHandler& each) {
-  TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT};
+  TableReading reading{settings.columns, settings.missing, settings.coding, HOLD_LIMIT, settings.keptDates,
+                       settings.dateOrder};
   // Standard input cannot be read twice: its rows are held whatever their number.
   if (isStandardInput(input.path)) reading.holdLimit = static_cast<std::size_t>(-1);
   TableFile tableFile = input.byContent ? TableFile{input.path, *input.byContent, settings.delimiter, nullptr, settings.sheet}
@@ -278,7 +279,8 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
       },
       [&](long line, const std::string& text) {
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
-      }};
+      },
+      [&](const std::string& text) { diagnostics.warn(sourceName(input.path), text); }};
   scanTable(readerOf(input.path, files), tableFile, reading, events);
   if (const std::optional<std::string> hint = missingCodeHint(notes)) diagnostics.warn(sourceName(input.path), *hint);
   if (const std::optional<std::string> warning =

@@ -14,6 +14,7 @@
 #include "batch/read/norm_groups.h"
 #include "batch/read/input_files.h"
 #include "batch/read/table_source.h"
+#include "batch/read/written_dates.h"
 #include "batch/results/answers.h"
 #include "batch/results/norms.h"
 #include "batch/common/run_error.h"
@@ -89,6 +90,8 @@ struct StreamSettings {
   std::string sheet;               ///< a workbook's sheet; empty: the first that names the items
   bool followLinks = false;        ///< a directory's links that lead out of it are followed
   bool uniqueSubjects = false;     ///< a table's subject codes that occur more than once are warned of
+  bool keptDates = false;          ///< a table's kept columns of dates of one form are handed on as ISO 8601
+  DateOrder dateOrder = DateOrder::Unset;  ///< --date-order: how those columns' slashed dates read
 };
 
 /// Hands on one subject; its room is reused for the next.

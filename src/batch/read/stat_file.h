@@ -81,6 +81,9 @@ std::string readStatDictionary(const std::string& path, TableKind kind, StatDict
 struct KeptDictionary {
   std::shared_ptr<const StatDictionary> dictionary;
   std::vector<std::size_t> columns;
+  /// Each kept column whose texts were rewritten as ISO 8601 dates: its format
+  /// and value labels fit them no more (empty: none was).
+  std::vector<bool> rewrittenDates = {};
 };
 
 /// What the reader hands on; a callback that returns false stops the reading.

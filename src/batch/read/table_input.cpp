@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/read/content_kind.h"
 #include "batch/read/csv_reader.h"
 #include "batch/read/input_files.h"
 #include "batch/common/run_error.h"
@@ -33,9 +34,22 @@ bool namesItemColumns(const std::vector<std::string>& names) {
 
 namespace {
 
+// Why a file read as a text table is none (an SPSS file given to --csv ...), by its first bytes; empty
+// for a text. A zip archive is a workbook when it holds xl/workbook.xml, which its first line need not show.
+std::string notTextOf(TableBytes& bytes, const TableFile& tableFile) {
+  if (bytes.wasUtf16()) return "";
+  const std::string_view first = bytes.firstLine();
+  const bool standardInput = isStandardInput(tableFile.path);
+  TableKind kind = binaryTableKind(first);
+  if (kind == TableKind::Text && first.starts_with("PK\x03\x04") && !standardInput && isWorkbookArchive(tableFile.path))
+    kind = TableKind::Workbook;
+  return notTextTable(first, kind, standardInput ? TableKind::Text : tableKindOf(tableFile.path), standardInput);
+}
+
 std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::FileHandle handle, const TableFile& tableFile,
                                           const TableEvents& events) {
   TableBytes bytes(stoppingSource(fs, handle));
+  if (const std::string refusal = notTextOf(bytes, tableFile); !refusal.empty()) return TableFailure{0, refusal};
   const char separator = tableFile.delimiter ? *tableFile.delimiter : sniffSeparator(bytes.firstLine());
   CsvReader reader([&](char* buffer, std::size_t size) { return bytes.read(buffer, size); }, separator);
   RowFields fields;

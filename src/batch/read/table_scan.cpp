@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "batch/common/text.h"
 #include "batch/read/table_coding.h"
 
 namespace batch {
@@ -27,6 +28,11 @@ struct Scan {
   bool overflowed = false;
   std::vector<Held> held;
   TableSubject subject;  // the room of the row being read, kept from row to row
+  // The kept columns' dates: each column's values so far, and once the whole
+  // table was seen the order that rewrites a column as ISO dates (Unset: as it stands).
+  std::vector<DateEvidence> keptDates;
+  std::vector<DateOrder> rewrite;
+  bool judged = false;
 
   void pass(const Held& event) {
     if (event.failed) events.failure(event.subject.line, event.message);
@@ -44,8 +50,60 @@ struct Scan {
   }
   void settle() {
     settled = true;
-    for (const Held& event : held) pass(event);
+    for (Held& event : held) {
+      if (!event.failed) rewriteDates(event.subject);
+      pass(event);
+    }
     held.clear();
+  }
+
+  // Whether a kept column may still be one of dates to rewrite, which only the whole column tells.
+  bool datesPending() const {
+    if (judged) return false;
+    for (const DateEvidence& column : keptDates)
+      if (mayBeRewrittenDates(column, reading.dateOrder)) return true;
+    return false;
+  }
+
+  // The kept columns judged on the whole table's evidence, and the warnings of
+  // columns copied as they stand that look like dates.
+  void judgeKeptDates() {
+    judged = true;
+    if (keptDates.empty()) return;
+    rewrite.assign(keptDates.size(), DateOrder::Unset);
+    const char* rows = tableFile.kind == TableKind::Text ? "line" : "row";
+    for (std::size_t i = 0; i < keptDates.size(); ++i) {
+      const std::string& name = reading.columns.keep[i];
+      const DateJudgement judgement = batch::judgeDates(keptDates[i], reading.dateOrder);
+      if (judgement.verdict == DateJudgement::Rewritten) rewrite[i] = judgement.order;
+      std::string warning =
+          judgement.verdict == DateJudgement::Ambiguous
+              ? "kept column \"" + terminalText(name) + "\" holds dates such as " + judgement.ambiguous.text +
+                    " whose day and month cannot be told apart, copied as they stand; give --date-order=dmy or "
+                    "--date-order=mdy to have them written as ISO 8601 dates"
+              : nearlyDatesWarning(keptDates[i], reading.dateOrder, name, rows);
+      if (!warning.empty() && events.warning) events.warning(warning);
+    }
+    subject.keptDictionary = keptDictionaryOf(subject.keptDictionary);
+    for (Held& event : held) event.subject.keptDictionary = subject.keptDictionary;
+  }
+
+  // The kept fields of a row, those of a column of dates as ISO dates (a value
+  // that is none, in a file that changed between two readings, as it stands).
+  void rewriteDates(TableSubject& row) const {
+    for (std::size_t i = 0; i < rewrite.size(); ++i) {
+      if (rewrite[i] == DateOrder::Unset || trimmedField(row.kept[i]).empty()) continue;
+      if (std::string iso = isoOfWrittenDate(row.kept[i], rewrite[i]); !iso.empty()) row.kept[i] = std::move(iso);
+    }
+  }
+
+  // A statistical file's kept dictionary that names the columns rewritten as dates.
+  std::shared_ptr<const KeptDictionary> keptDictionaryOf(const std::shared_ptr<const KeptDictionary>& given) const {
+    if (!given || rewrite.empty()) return given;
+    KeptDictionary marked = *given;
+    marked.rewrittenDates.clear();
+    for (DateOrder order : rewrite) marked.rewrittenDates.push_back(order != DateOrder::Unset);
+    return std::make_shared<const KeptDictionary>(std::move(marked));
   }
 
   bool header(const std::vector<std::string>& names, const std::vector<bool>& types, char separator) {
@@ -59,7 +117,9 @@ struct Scan {
     subject.idName = layout->subjectColumn ? std::string(trimmedField(names[*layout->subjectColumn])) : std::string();
     subject.idNumeric = layout->subjectColumn && *layout->subjectColumn < types.size() && types[*layout->subjectColumn];
     if (dictionary && !layout->keptColumns.empty())
-      subject.keptDictionary = std::make_shared<const KeptDictionary>(KeptDictionary{dictionary, layout->keptColumns});
+      subject.keptDictionary =
+          keptDictionaryOf(std::make_shared<const KeptDictionary>(KeptDictionary{dictionary, layout->keptColumns}));
+    if (reading.keptDates && !judged) keptDates.assign(layout->keptColumns.size(), DateEvidence{});
     return true;
   }
 
@@ -82,14 +142,17 @@ struct Scan {
         subject.group = *label;
       }
     subject.date = whole && layout->dateColumn ? isoDateOf(fields[*layout->dateColumn]) : std::string();
+    if (!judged)
+      for (std::size_t i = 0; i < keptDates.size(); ++i) addDateValue(keptDates[i], subject.kept[i], line);
     if (settled) {
+      rewriteDates(subject);
       events.subject(subject);
       return;
     }
     if (subject.row.error.empty())
       evidence.add(subject.row.sheet, (tableFile.kind == TableKind::Text ? "line " : "row ") + std::to_string(line));
     hold(Held{false, subject, {}});
-    if (codingSettled(evidence, reading.coding) && !overflowed) settle();
+    if (!overflowed && codingSettled(evidence, reading.coding) && !datesPending()) settle();
   }
 
   void badRecord(long line, const std::string& problem) {
@@ -115,21 +178,24 @@ struct Scan {
 
 void scanTable(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                const TableScanEvents& events) {
-  Scan scan{tableFile, reading, events, {}, {}, {}, {}, false, false, {}, {}};
+  Scan scan{tableFile, reading, events, {}, {}, {}, {}, false, false, {}, {}, {}, {}, false};
   std::optional<TableFailure> failure = scan.read(fs);
   if (!scan.layout) {
     if (failure) events.failure(failure->line, failure->message);
     return;
   }
-  if (!scan.settled) {
+  if (scan.settled) {
+    scan.judgeKeptDates();  // rows handed on as they came: no column of dates to rewrite, only warnings
+  } else {
     if (const std::optional<std::string> refusal = codingRefusal(scan.evidence, reading.coding)) {
       events.failure(0, *refusal);
       return;
     }
+    scan.judgeKeptDates();
     if (scan.overflowed) {
       // Too many rows to hold: the table is read again, every row passed at once
       // (up to the same fault, if it had one).
-      Scan again{tableFile, reading, events, {}, {}, {}, {}, true, false, {}, {}};
+      Scan again{tableFile, reading, events, {}, {}, {}, {}, true, false, {}, {}, {}, scan.rewrite, true};
       failure = again.read(fs);
     } else {
       scan.settle();

@@ -3,7 +3,9 @@
 // raw answers with its kept and group fields. The rows are held back until
 // the table's coding is settled; a table that contradicts it is refused as a
 // whole. Past the hold limit only the evidence is gathered, and the table is
-// read a second time, so that memory stays flat.
+// read a second time, so that memory stays flat. Kept columns of dates of one
+// form are judged the same way: the whole column is seen before a row of it
+// is handed on, and then written as ISO 8601.
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "batch/results/answers.h"
 #include "batch/read/table_input.h"
 #include "batch/read/table_source.h"
+#include "batch/read/written_dates.h"
 
 namespace batch {
 
@@ -21,7 +24,12 @@ struct TableReading {
   ColumnChoice columns;
   MissingMarkers missing;
   AnswerCoding coding;
-  std::size_t holdLimit = 4096;  ///< rows held while the coding is not settled
+  std::size_t holdLimit = 4096;  ///< rows held while the coding (or a kept column's dates) is not settled
+  /// A kept column whose every non-empty value is a date of one form other
+  /// than ISO is handed on as ISO 8601 dates (the scores' --keep); else every
+  /// kept field as it stands (compare's order column, judged on its own).
+  bool keptDates = false;
+  DateOrder dateOrder = DateOrder::Unset;  ///< --date-order: how the kept columns' slashed dates read
 };
 
 /// One data row of a table.
@@ -43,6 +51,8 @@ struct TableScanEvents {
   std::function<void(const TableSubject& subject)> subject;
   /// A table or a record that failed; line 0 when it concerns the whole table.
   std::function<void(long line, const std::string& message)> failure;
+  /// A warning about the table as a whole (a kept column of dates copied as it stands).
+  std::function<void(const std::string& message)> warning = {};
 };
 
 /// Reads the table and hands on its rows (all of them, or none when its coding is refused).

@@ -20,7 +20,7 @@ struct KeptDictionary;  // batch/read/stat_file.h
 using core::SCALE_COUNT;
 /// The row of the additional items among the scales.
 using core::ADDITIONAL_SCALE;
-/// The item about thoughts of ending one's life.
+/// The item on suicidal ideation.
 inline constexpr int SUICIDAL_THOUGHTS_ITEM = 15;
 
 /// The short names, in key order, then ADD (the key's literals, so each ends in a NUL).

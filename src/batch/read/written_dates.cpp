@@ -1,0 +1,166 @@
+#include "batch/read/written_dates.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "batch/common/text.h"
+#include "batch/read/table_source.h"
+
+namespace batch {
+
+namespace {
+
+using Kind = DateEvidence::Kind;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A date other than ISO: two fields of one or two digits and a year of four, with a dot or a slash.
+struct WrittenDate {
+  bool dotted = false;
+  int first = 0, second = 0, year = 0;
+};
+
+std::optional<WrittenDate> writtenDate(std::string_view v) {
+  const char separator = v.find('.') != std::string_view::npos ? '.' : '/';
+  int fields[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (int f = 0; f < 3; ++f) {
+    const std::size_t start = at;
+    while (at < v.size() && isDigit(v[at])) fields[f] = fields[f] * 10 + (v[at++] - '0');
+    const std::size_t width = at - start;
+    if (f < 2 ? (width < 1 || width > 2 || at >= v.size() || v[at++] != separator) : width != 4) return std::nullopt;
+  }
+  if (at != v.size()) return std::nullopt;
+  return WrittenDate{separator == '.', fields[0], fields[1], fields[2]};
+}
+
+int daysInMonth(int year, int month) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The ISO form of a date of DAY, MONTH and YEAR, or empty when there is no such day.
+std::string isoDate(int year, int month, int day) {
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+// What kind of value a trimmed, non-empty value is.
+Kind kindOf(std::string_view v) {
+  if (!isoDateOf(v).empty()) return Kind::Iso;
+  const std::optional<WrittenDate> d = writtenDate(v);
+  if (!d) return Kind::Other;
+  const bool dayFirst = !isoDate(d->year, d->second, d->first).empty();
+  const bool monthFirst = !d->dotted && !isoDate(d->year, d->first, d->second).empty();
+  if (d->dotted) return dayFirst ? Kind::Dotted : Kind::Other;
+  if (dayFirst && monthFirst) return Kind::Either;
+  return dayFirst ? Kind::DayFirst : monthFirst ? Kind::MonthFirst : Kind::Other;
+}
+
+std::size_t slashed(const DateEvidence& e) { return e.count[Kind::Either] + e.count[Kind::DayFirst] + e.count[Kind::MonthFirst]; }
+
+// The kind of slashed value that ORDER cannot read (none for Unset).
+std::optional<Kind> unreadable(DateOrder order) {
+  if (order == DateOrder::DayMonthYear) return Kind::MonthFirst;
+  if (order == DateOrder::MonthDayYear) return Kind::DayFirst;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void addDateValue(DateEvidence& evidence, std::string_view value, long line) {
+  const std::string_view v = trimmedField(value);
+  if (v.empty()) return;
+  const Kind kind = kindOf(v);
+  ++evidence.values;
+  // A value quoted in a message is cut short anyway: a long text is not held whole.
+  if (evidence.count[kind]++ == 0) evidence.first[kind] = {std::string(v.substr(0, 200)), line};
+}
+
+bool mayBeRewrittenDates(const DateEvidence& e, DateOrder given) {
+  if (e.count[Kind::Other] > 0 || e.count[Kind::Iso] > 0) return false;
+  if (e.count[Kind::Dotted] > 0) return slashed(e) == 0;
+  if (const std::optional<Kind> wrong = unreadable(given)) return e.count[*wrong] == 0;
+  return e.count[Kind::DayFirst] == 0 || e.count[Kind::MonthFirst] == 0;
+}
+
+DateJudgement judgeDates(const DateEvidence& e, DateOrder given) {
+  const std::size_t forms = (e.count[Kind::Iso] > 0) + (e.count[Kind::Dotted] > 0) + (slashed(e) > 0);
+  if (e.values == 0 || e.count[Kind::Other] > 0 || forms != 1) return {};
+  if (e.count[Kind::Iso] > 0) return {DateJudgement::Iso, DateOrder::Unset, {}};
+  if (e.count[Kind::Dotted] > 0) return {DateJudgement::Rewritten, DateOrder::DayMonthYear, {}};
+  if (const std::optional<Kind> wrong = unreadable(given))
+    return e.count[*wrong] > 0 ? DateJudgement{} : DateJudgement{DateJudgement::Rewritten, given, {}};
+  const bool dayFirst = e.count[Kind::DayFirst] > 0, monthFirst = e.count[Kind::MonthFirst] > 0;
+  if (dayFirst && monthFirst) return {};
+  if (!dayFirst && !monthFirst) return {DateJudgement::Ambiguous, DateOrder::Unset, e.first[Kind::Either]};
+  return {DateJudgement::Rewritten, dayFirst ? DateOrder::DayMonthYear : DateOrder::MonthDayYear, {}};
+}
+
+std::string isoOfWrittenDate(std::string_view value, DateOrder order) {
+  const std::optional<WrittenDate> d = writtenDate(trimmedField(value));
+  if (!d || (!d->dotted && order == DateOrder::Unset)) return {};
+  if (!d->dotted && order == DateOrder::MonthDayYear) return isoDate(d->year, d->first, d->second);
+  return isoDate(d->year, d->second, d->first);
+}
+
+std::string nearlyDatesWarning(const DateEvidence& e, DateOrder given, std::string_view column, std::string_view rows) {
+  if (judgeDates(e, given).verdict != DateJudgement::NoDates) return "";
+  // The forms of date, each with the kinds of value it reads; a slashed order that --date-order excludes is none.
+  const std::vector<std::vector<Kind>> forms = {
+      {Kind::Iso}, {Kind::Dotted}, {Kind::Either, Kind::DayFirst}, {Kind::Either, Kind::MonthFirst}};
+  const std::vector<Kind>* best = nullptr;
+  std::size_t most = 0;
+  for (std::size_t f = 0; f < forms.size(); ++f) {
+    if (f == 2 && given == DateOrder::MonthDayYear) continue;
+    if (f == 3 && given == DateOrder::DayMonthYear) continue;
+    std::size_t n = 0;
+    for (Kind kind : forms[f]) n += e.count[kind];
+    if (n > most) best = &forms[f], most = n;
+  }
+  if (best == nullptr || most * 2 <= e.values) return "";
+  // Of a column of ISO dates only a date of another form is worth a word: a text
+  // among them stays as it is whatever the judgement.
+  const bool iso = best == &forms[0];
+  // The first value of the form and the first that is not of it.
+  const DateExample *like = nullptr, *unlike = nullptr;
+  for (int kind = 0; kind < Kind::KINDS; ++kind) {
+    if (e.count[kind] == 0) continue;
+    const bool ofForm = std::find(best->begin(), best->end(), kind) != best->end();
+    if (!ofForm && iso && kind == Kind::Other) continue;
+    const DateExample*& slot = ofForm ? like : unlike;
+    if (slot == nullptr || e.first[kind].line < slot->line) slot = &e.first[kind];
+  }
+  if (unlike == nullptr) return "";
+  return "kept column \"" + terminalText(column) + "\" copied as it stands, not as ISO 8601 dates: " +
+         std::to_string(most) + " of its " + std::to_string(e.values) + " values are dates like " + excerpt(like->text) +
+         ", but \"" + excerpt(unlike->text) + "\" (" + std::string(rows) + " " + std::to_string(unlike->line) +
+         ") is no date of that form";
+}
+
+OrderColumnDates orderColumnDates(const std::vector<std::string>& values, DateOrder order, std::string_view column) {
+  DateEvidence evidence;
+  for (std::size_t i = 0; i < values.size(); ++i) addDateValue(evidence, values[i], static_cast<long>(i + 1));
+  const DateJudgement judgement = judgeDates(evidence, order);
+  switch (judgement.verdict) {
+    case DateJudgement::NoDates: return {};
+    case DateJudgement::Ambiguous:
+      return {false, {}, "the order column \"" + std::string(column) + "\" holds dates such as " + judgement.ambiguous.text +
+                             " whose day and month cannot be told apart; give --date-order=dmy or --date-order=mdy"};
+    case DateJudgement::Iso:
+    case DateJudgement::Rewritten: break;
+  }
+  OrderColumnDates result{true, {}, {}};
+  for (const std::string& value : values) {
+    const std::string_view v = trimmedField(value);
+    result.iso.push_back(v.empty() || judgement.verdict == DateJudgement::Iso ? std::string(v)
+                                                                               : isoOfWrittenDate(v, judgement.order));
+  }
+  return result;
+}
+
+}  // namespace batch
