@@ -361,11 +361,12 @@ TEST(ReadTableRow, TheQuickReadingsAgreeWithTheRuleFieldByField) {
     for (const char separator : {',', ';'})
       for (const MissingMarkers& missing : {MissingMarkers{}, MissingMarkers{{"99", "-9"}}, MissingMarkers{{"9", "2.00"}}}) {
         const TableLayout layout = *readTableLayout(*header, {}, separator).layout;
+        RowReading quick;  // one room for the rows, as the readers keep it: a row's reading tells the next one's
         for (int trial = 0; trial < 300; ++trial) {
           Fields row(header->size(), "1");
-          // By turns mostly digits and empty fields, mostly NA, mostly
-          // decimals as exports write them; now and then anything.
-          const int kind = trial % 3;
+          // By turns ten rows of mostly digits and empty fields, of mostly NA,
+          // of mostly decimals as exports write them; now and then anything.
+          const int kind = trial / 10 % 3;
           for (std::string& field : row) {
             random = random * 1103515245 + 12345;
             const std::uint32_t pick = (random >> 16) % 1000;
@@ -375,9 +376,10 @@ TEST(ReadTableRow, TheQuickReadingsAgreeWithTheRuleFieldByField) {
                                   : texts[pick % 5];
             if (separator == ',' && field == "2,5") field = "2";  // the comma would split it
           }
-          row[*layout.subjectColumn] = "S" + std::to_string(trial);
+          // A short subject before the items: the first item ends before its fourth byte.
+          row[*layout.subjectColumn] = trial % 7 == 0 ? "7" : "S" + std::to_string(trial);
           const PlacedRow placed(row, separator);
-          const RowReading quick = readTableRow(layout, placed.view, missing);
+          readTableRow(layout, placed.view, missing, quick);
           int firstBad = 0;
           for (int item = 1; item <= core::ITEM_COUNT && firstBad == 0; ++item)
             if (!ruleValue(row[layout.itemColumns[item]], separator, missing)) firstBad = item;
