@@ -9,6 +9,8 @@
 #       in twenty a fraction such as "1.67"), and as pandas or Stata write a
 #       float column ("2.0", one in twenty a fraction to 17 digits), to a file;
 #       NA, JSON Lines written with -o to a file;
+#     and, beside them, the outputs' bytes written to a file and flushed, the
+#     disk's part of writing them;
 #   - an SPSS file of 100,000 rows (written by R's haven) scored to an SPSS
 #     file, beside ReadStat's own readstat converting the same file to SPSS.
 # Wall time from fork to wait4, peak resident memory from GNU time (%M); each
@@ -98,6 +100,16 @@ for title, name, missing, answer, argv in cases:
         print("  %-55s | %6d | %4.1f | %13.3f | %7.3f | %5.2f | %d" %
               (title, rows, os.path.getsize(table) / 1e6, wall, base, wall / base, peak))
 table = made[("best", 100000)]
+
+# What the disk takes of a file's output: the 100,000 rows' outputs written
+# anew over an older copy and flushed, as -o replaces a file (cat and sync).
+print()
+for title, output in (("CSV", out_csv), ("JSON", out_json)):
+    copy = output + ".copy"
+    subprocess.run([program, "--csv", made[("na", 100000)], "-o", output], check=True)
+    (wall, _), = alternating([["sh", "-c", 'cat "$1" > "$2" && sync "$2"', "sh", output, copy]])
+    print("  the NA table's %s output (%.1f MB) written over a copy and flushed: %.3f s" %
+          (title, os.path.getsize(output) / 1e6, wall))
 
 if shutil.which("readstat") and shutil.which("Rscript"):
     sav = os.path.join(tmp, "table.sav")

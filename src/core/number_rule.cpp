@@ -293,6 +293,14 @@ NumberScan scanNumber(std::string_view text) {
   return scanGenerally(text);
 }
 
+bool longDecimalValue(std::string_view text, float& value) {
+  double read = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = static_cast<float>(read);
+  return true;
+}
+
 std::optional<float> scannedPlainValue(std::string_view text) {
   const NumberScan scan = scanNumber(text);
   if (!scan.plain || scan.fault) return std::nullopt;

@@ -109,12 +109,17 @@ inline constexpr double EXACT_POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4, 
                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-/// The value of a text of 1 to 15 digits with at most one point among or after
+/// shortDecimalValue of a text of 16 to 18 such digits ("1.6666666666666667",
+/// as pandas writes a third): at most 18 significant digits are the exact
+/// decimal that the general reading rounds once to a double, as this does.
+bool longDecimalValue(std::string_view text, float& value);
+
+/// The value of a text of 1 to 18 digits with at most one point among or after
 /// them and nothing else ("2.00", "1.67", "3.", ".5", "12"), as plainValue gives
-/// it: the digits over a power of ten, both exact doubles, so that the one
-/// division rounds as the general reading does. False for any other text (a
-/// sign, a blank, an exponent, more digits), which plainValue reads. Inline, as
-/// tables exported with decimals have 90 such fields a row.
+/// it: up to 15 digits, the digits over a power of ten, both exact doubles, so
+/// that the one division rounds as the general reading does. False for any
+/// other text (a sign, a blank, an exponent, more digits), which plainValue
+/// reads. Inline, as tables exported with decimals have 90 such fields a row.
 inline bool shortDecimalValue(std::string_view text, float& value) {
   std::uint64_t digits = 0, whole = 0;
   std::size_t count = 0, decimals = 0;
@@ -133,7 +138,8 @@ inline bool shortDecimalValue(std::string_view text, float& value) {
       return false;
     }
   }
-  if (count == 0 || count > 15) return false;
+  if (count > 15) return count <= 18 && longDecimalValue(text, value);
+  if (count == 0) return false;
   // Zeros after the point ("2.00"): the quotient is the whole part, exactly.
   if (!fraction) value = static_cast<float>(static_cast<double>(point ? whole : digits));
   else value = static_cast<float>(static_cast<double>(digits) / EXACT_POWERS_OF_TEN[decimals]);
