@@ -19,9 +19,7 @@ constexpr long long POWER_MAX = 314;
 /// is every power of ten up to 10^EXACT_POWER.
 constexpr std::size_t EXACT_DIGITS = 15;
 constexpr long long EXACT_POWER = 22;
-constexpr double EXACT_POWERS[EXACT_POWER + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr const double* EXACT_POWERS = EXACT_POWERS_OF_TEN;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -293,6 +291,14 @@ NumberScan scanNumber(std::string_view text) {
     return NumberScan{value, at, true, std::nullopt, start == 0 && at == text.size()};
   }
   return scanGenerally(text);
+}
+
+bool longDecimalValue(std::string_view text, float& value) {
+  double read = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = static_cast<float>(read);
+  return true;
 }
 
 std::optional<float> scannedPlainValue(std::string_view text) {

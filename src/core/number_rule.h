@@ -104,6 +104,48 @@ inline std::optional<float> digitValue(std::string_view text) {
   return std::nullopt;
 }
 
+/// Every power of ten up to 10^22, each an exact double.
+inline constexpr double EXACT_POWERS_OF_TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// shortDecimalValue of a text of 16 to 18 such digits ("1.6666666666666667",
+/// as pandas writes a third): at most 18 significant digits are the exact
+/// decimal that the general reading rounds once to a double, as this does.
+bool longDecimalValue(std::string_view text, float& value);
+
+/// The value of a text of 1 to 18 digits with at most one point among or after
+/// them and nothing else ("2.00", "1.67", "3.", ".5", "12"), as plainValue gives
+/// it: up to 15 digits, the digits over a power of ten, both exact doubles, so
+/// that the one division rounds as the general reading does. False for any
+/// other text (a sign, a blank, an exponent, more digits), which plainValue
+/// reads. Inline, as tables exported with decimals have 90 such fields a row.
+inline bool shortDecimalValue(std::string_view text, float& value) {
+  std::uint64_t digits = 0, whole = 0;
+  std::size_t count = 0, decimals = 0;
+  bool point = false, fraction = false;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit <= 9) {
+      digits = digits * 10 + digit;
+      ++count;
+      decimals += point ? 1 : 0;
+      fraction = fraction || (point && digit != 0);
+    } else if (c == '.' && !point) {
+      point = true;
+      whole = digits;
+    } else {
+      return false;
+    }
+  }
+  if (count > 15) return count <= 18 && longDecimalValue(text, value);
+  if (count == 0) return false;
+  // Zeros after the point ("2.00"): the quotient is the whole part, exactly.
+  if (!fraction) value = static_cast<float>(static_cast<double>(point ? whole : digits));
+  else value = static_cast<float>(static_cast<double>(digits) / EXACT_POWERS_OF_TEN[decimals]);
+  return true;
+}
+
 /// The single-precision value of a text that is a plain number as a whole
 /// (scanNumber's plain); empty for any other text and beyond the single's range.
 inline std::optional<float> plainValue(std::string_view text) {

@@ -76,6 +76,11 @@ class FileReplacement {
   FileError nameFile();
   FileError finish();
 
+  // The bytes written and, of them, the ones already sent on their way to the disk.
+  static constexpr off_t WRITE_OUT_STEP = off_t{8} << 20;
+  off_t written_ = 0;
+  off_t startedOut_ = 0;
+
   ReplaceOptions options_;
   int fd_ = -1;
   int directory_ = -1;

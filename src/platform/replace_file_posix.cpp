@@ -114,6 +114,7 @@ std::string temporaryNameOf(std::string_view target) {
 
 FileError FileReplacement::begin(int directory, std::string_view name) {
   discard();
+  written_ = startedOut_ = 0;
   // A file size limit must show as a failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (name.empty() || name.find('/') != std::string_view::npos) return FileError::AccessDenied;
@@ -205,7 +206,17 @@ FileError FileReplacement::write(std::string_view bytes) {
     if (n < 0) return fileErrorFromErrno(errno);
     if (n == 0) return FileError::NoSpace;
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    written_ += n;
   }
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // A large file's bytes start on their way to the disk while more are made,
+  // so that commit's flush waits for the last of them only. Any fault of the
+  // writing out is fsync's to report.
+  if (written_ - startedOut_ >= WRITE_OUT_STEP) {
+    ::sync_file_range(fd_, startedOut_, written_ - startedOut_, SYNC_FILE_RANGE_WRITE);
+    startedOut_ = written_;
+  }
+#endif
   return FileError::None;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace batch {
 namespace {
 
@@ -120,6 +123,21 @@ TEST(RepeatedSubjectsWarning, KeepsAFewNamesOfALargeTable) {
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->rfind("40000 subject codes occur more than once: S2 (lines 2, 40002, 80002), ", 0), 0u) << *warning;
   EXPECT_NE(warning->find(" and 39997 more"), std::string::npos) << *warning;
+}
+
+// The table of first lines keeps each key's first line through its growth,
+// keys that share their low bits (the place they start at) included.
+TEST(FirstLines, KeepsEachKeysFirstLineAsItGrows) {
+  FirstLines lines;
+  std::vector<std::uint64_t> keys;
+  for (std::uint64_t k = 0; k < 3000; ++k) keys.push_back(k << 40 | 7);  // all start at the same place
+  for (std::uint64_t k = 0; k < 20000; ++k) keys.push_back(k * 0x9E3779B97F4A7C15u + 2);
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(lines.find(keys[i], static_cast<long>(i) + 2), static_cast<long>(i) + 2);
+  EXPECT_EQ(lines.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(lines.find(keys[i], 1), static_cast<long>(i) + 2) << i;
+  lines.find(keys[5], 1) = -1;  // noted as repeated
+  EXPECT_EQ(lines.find(keys[5], 99), -1);
+  EXPECT_EQ(lines.size(), keys.size());
 }
 
 }  // namespace

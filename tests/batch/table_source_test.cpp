@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -321,11 +322,26 @@ struct PlacedRow {
   RowFields view;
 };
 
-// Rows of one-digit fields take a quick path (four fields at a time where the
-// items stand side by side in order): on every layout and every mix of
-// fields, the answers and the error are those of the reading item by item,
-// which an extra mark of unanswered items forces.
-TEST(ReadTableRow, TheQuickReadingOfDigitsAgreesWithTheReadingItemByItem) {
+// The value of an item's field by the documented rule, read here without
+// any quick path: blanks around it trimmed; empty, NA, "." and the extra
+// markers unanswered; a decimal comma where commas do not separate; otherwise
+// the number rule's single, or no number.
+std::optional<float> ruleValue(std::string_view field, char separator, const MissingMarkers& missing) {
+  const std::string_view text = trimmedField(field);
+  if (text.empty() || text == "NA" || text == "." ||
+      std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end())
+    return core::NULL_SCORE;
+  std::string pointed(text);
+  if (separator != ',') std::replace(pointed.begin(), pointed.end(), ',', '.');
+  return plainNumberValue(pointed);
+}
+
+// Rows of one-digit, empty and NA fields take a quick path (four fields at a
+// time where the items stand side by side in order), fields of digits and a
+// point another: on every layout and every mix of fields, with and without
+// extra markers, the answers are those of the rule field by field, bit for
+// bit, and the error names the first field that is not a number.
+TEST(ReadTableRow, TheQuickReadingsAgreeWithTheRuleFieldByField) {
   Fields inOrder = withItems(words({"id"}), "q");
   Fields covariatesAround = withItems(words({"id", "age"}), "q");
   covariatesAround.push_back("visit2");
@@ -335,36 +351,71 @@ TEST(ReadTableRow, TheQuickReadingOfDigitsAgreesWithTheReadingItemByItem) {
   std::swap(shuffled[10], shuffled[11]);
   Fields broken = inOrder;
   broken.insert(broken.begin() + 45, "age");
-  const MissingMarkers byItem{{"no field holds this"}};
-  const char* const texts[] = {"0", "1", "2", "3", "4", "5", "9", "", "NA", ".", " 2", "2.5", "10", "x", "/", ":"};
+  const char* const texts[] = {"0", "1", "2", "3", "4",
+                               "5", "9", "", "NA", ".", " 2", "2.5", "10", "x", "/", ":", "na", "N/A", "NA ", " ",
+                               "2.00", "3.0", "1.67", "4.0", "4.00000001", "-0", "1e0", "2.", ".5", "0.0", "99",
+                               "-9", "1.6666666666666667", "123456789012345", "1234567890123456", "1.2.3", "2,5",
+                               "+1", "2 ", "\t3", "2\r"};
   std::uint32_t random = 90;
   for (const Fields* header : {&inOrder, &covariatesAround, &itemsLast, &shuffled, &broken})
-    for (const char separator : {',', ';'}) {
-      const TableLayout layout = *readTableLayout(*header, {}, separator).layout;
-      for (int trial = 0; trial < 400; ++trial) {
-        Fields row(header->size(), "1");
-        // Mostly digits and empty fields, as tables have them; now and then anything.
-        for (std::string& field : row) {
-          random = random * 1103515245 + 12345;
-          const std::uint32_t pick = (random >> 16) % 1000;
-          field = pick < 900 ? texts[pick % 5] : pick < 980 ? "" : texts[pick % std::size(texts)];
+    for (const char separator : {',', ';'})
+      for (const MissingMarkers& missing : {MissingMarkers{}, MissingMarkers{{"99", "-9"}}, MissingMarkers{{"9", "2.00"}}}) {
+        const TableLayout layout = *readTableLayout(*header, {}, separator).layout;
+        RowReading quick;  // one room for the rows, as the readers keep it: a row's reading tells the next one's
+        for (int trial = 0; trial < 300; ++trial) {
+          Fields row(header->size(), "1");
+          // By turns ten rows of mostly digits and empty fields, of mostly NA,
+          // of mostly decimals as exports write them; now and then anything.
+          const int kind = trial / 10 % 3;
+          for (std::string& field : row) {
+            random = random * 1103515245 + 12345;
+            const std::uint32_t pick = (random >> 16) % 1000;
+            field = pick >= 980 ? texts[pick % std::size(texts)]
+                    : pick >= 900 ? (kind == 1 ? "NA" : "")
+                    : kind == 2   ? texts[20 + pick % 4]
+                                  : texts[pick % 5];
+            if (separator == ',' && field == "2,5") field = "2";  // the comma would split it
+          }
+          // A short subject before the items: the first item ends before its fourth byte.
+          row[*layout.subjectColumn] = trial % 7 == 0 ? "7" : "S" + std::to_string(trial);
+          const PlacedRow placed(row, separator);
+          readTableRow(layout, placed.view, missing, quick);
+          int firstBad = 0;
+          for (int item = 1; item <= core::ITEM_COUNT && firstBad == 0; ++item)
+            if (!ruleValue(row[layout.itemColumns[item]], separator, missing)) firstBad = item;
+          ASSERT_EQ(quick.error.empty(), firstBad == 0) << quick.error << " in trial " << trial;
+          ASSERT_EQ(quick.subject, row[*layout.subjectColumn]);
+          if (firstBad != 0) {
+            ASSERT_EQ(quick.notNumberItem, firstBad) << trial;
+          } else {
+            for (int item = 1; item <= core::ITEM_COUNT; ++item) {
+              const std::optional<float> rule = ruleValue(row[layout.itemColumns[item]], separator, missing);
+              ASSERT_EQ(std::bit_cast<std::uint32_t>(quick.sheet[item]), std::bit_cast<std::uint32_t>(*rule))
+                  << "item " << item << " \"" << row[layout.itemColumns[item]] << "\" of trial " << trial;
+            }
+          }
+          HeldFields held;
+          held.assign(row);
+          EXPECT_EQ(readTableRow(layout, held.view(), missing).error, quick.error);
         }
-        row[*layout.subjectColumn] = "S" + std::to_string(trial);
-        const PlacedRow placed(row, separator);
-        const RowReading quick = readTableRow(layout, placed.view, MissingMarkers{});
-        const RowReading itemByItem = readTableRow(layout, placed.view, byItem);
-        ASSERT_EQ(quick.error, itemByItem.error) << trial;
-        ASSERT_EQ(quick.subject, itemByItem.subject);
-        if (quick.error.empty()) {
-          for (int item = 1; item <= core::ITEM_COUNT; ++item)
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(quick.sheet[item]), std::bit_cast<std::uint32_t>(itemByItem.sheet[item]))
-                << "item " << item << " of trial " << trial;
-        }
-        HeldFields held;
-        held.assign(row);
-        EXPECT_EQ(readTableRow(layout, held.view(), MissingMarkers{}).error, quick.error);
       }
+}
+
+// A row cut short or too long is refused whatever its fields hold.
+TEST(ReadTableRow, ARowCutShortIsRefusedOnEveryPath) {
+  const TableLayout layout = *readTableLayout(withItems(words({"id"}), "q")).layout;
+  for (const char* answer : {"2", "NA", "2.00", ""}) {
+    Fields row(91, answer);
+    row[0] = "S1";
+    for (const std::size_t size : {std::size_t{90}, std::size_t{50}, std::size_t{92}}) {
+      Fields cut = row;
+      cut.resize(size, answer);
+      const PlacedRow placed(cut, ',');
+      const RowReading reading = readTableRow(layout, placed.view, MissingMarkers{});
+      EXPECT_EQ(reading.error, std::to_string(size) + " fields where the header has 91; not scored") << answer;
+      EXPECT_EQ(reading.subject, "S1");
     }
+  }
 }
 
 // The table readers keep one room for every row: what a row before left in

@@ -47,6 +47,45 @@ TEST(PlainValue, TheSingleOfAPlainTextOnly) {
   EXPECT_TRUE(std::signbit(*plainValue("-0")));
 }
 
+// The quick reading of a table's decimal fields gives plainValue's single,
+// bit for bit, or leaves the text to it.
+TEST(ShortDecimalValue, GivesPlainValuesSingleOrNothing) {
+  auto agrees = [](const std::string& text) {
+    float quick = -1;
+    if (!shortDecimalValue(text, quick)) return true;
+    const std::optional<float> value = plainValue(text);
+    return value && std::memcmp(&quick, &*value, sizeof quick) == 0;
+  };
+  struct Case {
+    const char* text;
+    bool quick;
+  };
+  const Case cases[] = {
+      {"2", true}, {"2.00", true}, {"3.0", true}, {"1.67", true}, {"4.00000001", true}, {"0.1", true},
+      {"2.", true}, {".5", true}, {"0.0", true}, {"04", true}, {"123456789012345", true}, {"12345678901234.5", true},
+      {"0.33333333333333", true}, {"999999999999999", true}, {"000000000000001", true},
+      {"1234567890123456", true}, {"1.6666666666666667", true}, {"0.000000000000001", true},
+      {"3.3333333333333335", true}, {"999999999999999999", true}, {"0.30000000000000004", true},
+      {"1234567890123456789", false}, {"1.666666666666666667", false}, {"1.66666666666666667", true},
+      {"-0", false}, {"+1", false}, {"1e0", false}, {"1E1", false}, {" 2", false}, {"2 ", false}, {"2\r", false},
+      {"", false}, {".", false}, {"..", false}, {"1.2.3", false}, {"NA", false}, {"1,5", false}, {"2d0", false},
+      {"&H1", false}, {"2!", false}};
+  for (const Case& c : cases) {
+    float value = -1;
+    EXPECT_EQ(shortDecimalValue(c.text, value), c.quick) << c.text;
+    EXPECT_TRUE(agrees(c.text)) << c.text;
+  }
+  // Every text of up to eight digits and points, and long ones at random.
+  std::mt19937 random(30);
+  const char alphabet[] = "0123456789.";
+  for (int trial = 0; trial < 200000; ++trial) {
+    const std::size_t length = 1 + random() % (trial < 100000 ? 8 : 20);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % (i == 1 || i == 2 ? 11 : 10 + (random() % 4 == 0))];
+    ASSERT_TRUE(agrees(text)) << text;
+  }
+}
+
 TEST(NumberScanner, FedInPiecesGivesWhatTheWholeTextGives) {
   const std::string many(200000, '0');
   std::vector<std::string> texts = {

@@ -125,6 +125,34 @@ TEST(FileReplacement, ATargetOfTheLongestNameIsReplaced) {
   }
 }
 
+// A large file is sent on to the disk in steps while it is written: what is
+// committed is every byte, in order, and a file begun again after a discard
+// starts from nothing; a discarded one leaves the old file.
+TEST(FileReplacement, ALargeFileWrittenInPiecesIsWholeAndInOrder) {
+  for (bool useTmpFile : {true, false}) {
+    TempDir dir;
+    Here here;
+    writeFile("OUT", "old");
+    std::string expected;
+    {
+      FileReplacement file{ReplaceOptions{useTmpFile}};
+      ASSERT_EQ(file.begin(here.fd, "OUT"), FileError::None);
+      ASSERT_EQ(file.write(std::string(9 << 20, 'x')), FileError::None);
+      file.discard();
+      EXPECT_EQ(readFile("OUT"), "old");
+      ASSERT_EQ(file.begin(here.fd, "OUT"), FileError::None);
+      for (int piece = 0; piece < 400; ++piece) {  // 64 KiB and a little, 26 MB in all
+        std::string bytes((64 << 10) + piece, static_cast<char>('a' + piece % 26));
+        expected += bytes;
+        ASSERT_EQ(file.write(bytes), FileError::None);
+      }
+      ASSERT_EQ(file.commit(), FileError::None);
+    }
+    EXPECT_EQ(readFile("OUT") == expected, true) << "useTmpFile " << useTmpFile;
+    EXPECT_EQ(listDirectory(), (std::vector<std::string>{"OUT"}));
+  }
+}
+
 TEST(FileReplacement, RefusesWhatIsNotAFileToReplace) {
   TempDir dir;
   Here here;

@@ -19,14 +19,6 @@ namespace {
 constexpr const char* CRLF = "\r\n";
 constexpr int BAR_WIDTH = 20, BAR_WIDTH_WITH_T = 12;
 
-// The rows are appended piece by piece into one string, without a
-// temporary string per field.
-void appendInteger(std::string& out, int value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
-
 // The numbers of a CSV row, written one after another into room that holds
 // them all, without a string operation per field.
 struct CsvNumbers {
@@ -182,81 +174,132 @@ std::size_t appendCsvRow(std::string& row, const SubjectScores& s, const FormatS
   return replaced;
 }
 
+namespace {
+
+// A text as a JSON string appended to out: printable ASCII without a quote or
+// a backslash (the usual code, path and name) is its own text.
+void appendJsonText(std::string& out, std::string_view bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 0x20 && code < 0x7F && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += jsonString(bytes);
+    return;
+  }
+  out += '"';
+  out += bytes;
+  out += '"';
+}
+
+// The numbers of a JSON line, written with their keys one after another into
+// room that holds them all, as a CSV row's are.
+struct JsonNumbers {
+  static constexpr std::size_t NUMBER_ROOM = core::SHORTEST_NUMBER_ROOM + 4;  // a number or "null"
+  // The room that the numbers take at most, with their keys.
+  static std::size_t room(const FormatSettings& settings, std::size_t endorsed) {
+    constexpr std::size_t KEYS = 64;  // a scale's keys and marks: ,"PHOB":{"n":,"items":,"total":,"mean":,"T":}
+    return 256 + SCALE_COUNT * (KEYS + 5 * NUMBER_ROOM) + endorsed * (32 + 2 * NUMBER_ROOM) +
+           (settings.withItems ? core::ITEM_COUNT * (NUMBER_ROOM + 1) + 16 : 0);
+  }
+  char* at;
+  void text(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
+  void integer(int value) {
+    if (value >= 0) at = core::writeWhole(at, static_cast<unsigned>(value));
+    else at = std::to_chars(at, at + NUMBER_ROOM, value).ptr;
+  }
+  // appendJsonNumber's text.
+  void number(std::optional<float> value) {
+    if (!value || !std::isfinite(*value)) text("null");
+    else at = core::writeShortest(at, *value);
+  }
+};
+
+}  // namespace
+
 void appendJsonLine(std::string& line, const SubjectScores& s, const FormatSettings& settings) {
   line += "{\"subject\":";
-  line += jsonString(s.subject);
+  appendJsonText(line, s.subject);
   if (!settings.keptNames.empty()) {
     line += ",\"kept\":{";
     for (std::size_t i = 0; i < settings.keptNames.size(); ++i) {
       if (i > 0) line += ',';
-      line += jsonString(settings.keptNames[i]);
+      appendJsonText(line, settings.keptNames[i]);
       line += ':';
-      line += i < s.kept.size() ? jsonString(s.kept[i]) : "null";
+      if (i < s.kept.size()) appendJsonText(line, s.kept[i]);
+      else line += "null";
     }
     line += '}';
   }
   if (settings.withT && !s.normGroup.empty()) {
     line += ",\"group\":";
-    line += jsonString(s.normGroup);
+    appendJsonText(line, s.normGroup);
   }
   line += ",\"source\":";
-  line += jsonString(s.source);
-  line += ",\"answered\":";
-  appendInteger(line, s.answered);
-  line += ",\"scales\":{";
+  appendJsonText(line, s.source);
+
+  // The numbers: written into room made once and added to the line together.
+  const std::vector<EndorsedItem> endorsed = endorsedItems(s, settings.criticalItems);
+  thread_local std::string room;
+  if (const std::size_t most = JsonNumbers::room(settings, endorsed.size()); room.size() < most) room.resize(most);
+  JsonNumbers numbers{room.data()};
+  numbers.text(",\"answered\":");
+  numbers.integer(s.answered);
+  numbers.text(",\"scales\":{");
   for (int i = 0; i < SCALE_COUNT; ++i) {
     const ScaleScore& scale = s.scales[i];
-    if (i > 0) line += ',';
-    line += '"';
-    line += SCALE_SHORT_NAMES[i];
-    line += "\":{\"n\":";
-    appendInteger(line, scale.answered);
-    line += ",\"items\":";
-    appendInteger(line, scale.items);
-    line += ",\"total\":";
-    appendJsonNumber(line, scale.total);
-    line += ",\"mean\":";
-    appendJsonNumber(line, scale.mean);
+    if (i > 0) numbers.text(",");
+    numbers.text("\"");
+    numbers.text(SCALE_SHORT_NAMES[i]);
+    numbers.text("\":{\"n\":");
+    numbers.integer(scale.answered);
+    numbers.text(",\"items\":");
+    numbers.integer(scale.items);
+    numbers.text(",\"total\":");
+    numbers.number(scale.total);
+    numbers.text(",\"mean\":");
+    numbers.number(scale.mean);
     if (settings.withT) {
-      line += ",\"T\":";
-      appendJsonNumber(line, scale.t);
+      numbers.text(",\"T\":");
+      numbers.number(scale.t);
     }
-    line += '}';
+    numbers.text("}");
   }
-  line += "},\"GSI\":";
-  appendJsonNumber(line, s.gsi);
+  numbers.text("},\"GSI\":");
+  numbers.number(s.gsi);
   if (settings.withT) {
-    line += ",\"GSI_T\":";
-    appendJsonNumber(line, s.gsiT);
+    numbers.text(",\"GSI_T\":");
+    numbers.number(s.gsiT);
   }
-  line += ",\"PST\":";
-  if (s.pst) appendInteger(line, *s.pst);
-  else line += "null";
-  line += ",\"PSDI\":";
-  appendJsonNumber(line, s.psdi);
-  line += ",\"item15\":";
-  appendJsonNumber(line, s.item15);
-  if (settings.withT) line += !s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false";
-  line += ",\"critical\":[";
+  numbers.text(",\"PST\":");
+  if (s.pst) numbers.integer(*s.pst);
+  else numbers.text("null");
+  numbers.text(",\"PSDI\":");
+  numbers.number(s.psdi);
+  numbers.text(",\"item15\":");
+  numbers.number(s.item15);
+  if (settings.withT) numbers.text(!s.caseness ? ",\"case\":null" : *s.caseness ? ",\"case\":true" : ",\"case\":false");
+  numbers.text(",\"critical\":[");
   bool first = true;
-  for (const EndorsedItem& endorsed : endorsedItems(s, settings.criticalItems)) {
-    line += first ? "{\"item\":" : ",{\"item\":";
+  for (const EndorsedItem& item : endorsed) {
+    numbers.text(first ? "{\"item\":" : ",{\"item\":");
     first = false;
-    appendInteger(line, endorsed.item);
-    line += ",\"value\":";
-    appendJsonNumber(line, endorsed.value);
-    line += '}';
+    numbers.integer(item.item);
+    numbers.text(",\"value\":");
+    numbers.number(item.value);
+    numbers.text("}");
   }
-  line += ']';
+  numbers.text("]");
   if (settings.withItems) {
-    line += ",\"answers\":[";
+    numbers.text(",\"answers\":[");
     for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-      if (item > 1) line += ',';
-      appendJsonNumber(line, s.answer(item));
+      if (item > 1) numbers.text(",");
+      numbers.number(s.answer(item));
     }
-    line += ']';
+    numbers.text("]");
   }
-  line += "}\n";
+  numbers.text("}\n");
+  line.append(room.data(), static_cast<std::size_t>(numbers.at - room.data()));
 }
 
 

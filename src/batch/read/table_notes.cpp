@@ -33,7 +33,7 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject, std::st
   if (subject.empty()) return;
   std::uint64_t key = std::hash<std::string_view>{}(subject);
   if (!date.empty()) key ^= std::hash<std::string_view>{}(date) * 0x9E3779B97F4A7C15u;  // a visit of its own
-  long& first = notes.firstLine.try_emplace(key, line).first->second;
+  long& first = notes.firstLine.find(key, line);
   if (first == line) return;  // seen for the first time
   auto repeat = std::find_if(notes.repeated.begin(), notes.repeated.end(),
                              [&](const RepeatedSubject& r) { return r.subject == subject && r.date == date; });
@@ -52,11 +52,39 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject, std::st
 
 }  // namespace
 
+long& FirstLines::find(std::uint64_t key, long line) {
+  if (key == 0) key = 1;
+  if ((used_ + 1) * 5 > places_.size() * 4) grow();
+  const std::size_t mask = places_.size() - 1;
+  for (std::size_t at = key & mask;; at = (at + 1) & mask) {
+    Place& place = places_[at];
+    if (place.key == key) return place.line;
+    if (place.key == 0) {
+      ++used_;
+      place = {key, line};
+      return place.line;
+    }
+  }
+}
+
+void FirstLines::grow() {
+  std::vector<Place> old(places_.empty() ? 1024 : places_.size() * 2);
+  old.swap(places_);
+  const std::size_t mask = places_.size() - 1;
+  for (const Place& place : old) {
+    if (place.key == 0) continue;
+    std::size_t at = place.key & mask;
+    while (places_[at].key != 0) at = (at + 1) & mask;
+    places_[at] = place;
+  }
+}
+
 void noteTableRow(TableNotes& notes, long line, const RowReading& row, const AnswerCoding& coding,
                   std::string_view date) {
   if (notes.checkSubjects) noteSubject(notes, line, trimmedField(row.subject), date);
   for (const std::string& text : row.notNumbers) countCode(notes, text, line);
   if (!row.error.empty() && row.notNumbers.empty()) return;  // a row of the wrong length
+  if (answersFit(row.sheet, coding)) return;
   core::ScoreSheet sheet = row.sheet;  // checkAnswers shifts a 1 to 5 coding
   // A 0 or 5 out of range is the other coding, which the row's error names: no missing code.
   for (const BadValue& bad : checkAnswers(sheet, coding))

@@ -1,14 +1,13 @@
 #pragma once
 // What a table's rows show only as a whole, said once after its last row: the
 // codes that fail row after row (a 99 or ND for a missing answer), and the
-// subject codes that occur more than once. Memory stays small whatever the
-// number of rows: a few codes and subjects are named, the rest counted.
+// subject codes that occur more than once. A few codes and subjects are
+// named, the rest counted; the subject codes seen are held as 16 bytes each.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/read/table_source.h"
@@ -33,10 +32,29 @@ struct RepeatedSubject {
   long rows = 0;
 };
 
+/// The first line of each subject code seen, by a 64-bit hash of the code, in
+/// one table of open places: 16 bytes a place, at least a fifth of them free,
+/// and no allocation a row.
+class FirstLines {
+ public:
+  /// The first line noted for key; line, noted as such, when key is new.
+  long& find(std::uint64_t key, long line);
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Place {
+    std::uint64_t key = 0;  // 0: free (a key of 0 is taken as 1)
+    long line = 0;
+  };
+  void grow();
+  std::vector<Place> places_;
+  std::size_t used_ = 0;
+};
+
 struct TableNotes {
   std::vector<FailingCode> codes;  ///< at most a few dozen
   bool checkSubjects = false;      ///< whether repeated subject codes are looked for
-  std::unordered_map<std::uint64_t, long> firstLine;  ///< by the hash of a subject code; -1 once repeated
+  FirstLines firstLine;  ///< by the hash of a subject code; -1 once repeated
   std::vector<RepeatedSubject> repeated;  ///< the first few
   long repeatedCount = 0;                 ///< subject codes seen more than once
 };

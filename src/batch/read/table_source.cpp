@@ -1,6 +1,8 @@
 #include "batch/read/table_source.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -227,72 +229,139 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
 
 namespace {
 
-// The value of an item's field by the whole rule: NULL_SCORE when it marks an
-// unanswered item, empty when it is not a number.
-std::optional<float> fieldValue(std::string_view field, bool decimalComma, const MissingMarkers& missing) {
+// The value of an item's field by the whole rule (false when it is not a
+// number): NULL_SCORE when it marks an unanswered item. The number rule's quick
+// case comes first: a field of digits and a point ("2.00", "1.67") has no
+// blank to trim and marks no unanswered item unless --missing names it. The
+// value is no optional: one stored in parts and loaded whole stalls on the store.
+bool itemValue(std::string_view field, bool decimalComma, const MissingMarkers& missing, float& value) {
+  const auto marked = [&](std::string_view text) {
+    return std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
+  };
+  if (core::shortDecimalValue(field, value) && (missing.extra.empty() || !marked(field))) return true;
   const std::string_view text = trimmed(field);
-  const bool isMissing = text.empty() || text == "NA" || text == "." ||
-                         std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
-  if (isMissing) return core::NULL_SCORE;
+  if (text.empty() || text == "NA" || text == "." || marked(text)) {
+    value = core::NULL_SCORE;
+    return true;
+  }
+  std::optional<float> read;
   if (decimalComma && text.find(',') != std::string_view::npos) {
     // "2,5" from a spreadsheet that writes decimal commas.
     std::string pointed(text);
     std::replace(pointed.begin(), pointed.end(), ',', '.');
-    return core::plainValue(pointed);
+    read = core::plainValue(pointed);
+  } else {
+    read = core::plainValue(text);
   }
-  return core::plainValue(text);
+  value = read ? *read : core::NULL_SCORE;
+  return read.has_value();
 }
 
-// The answer of a field of one byte that is a digit, or no answer (false).
-bool digitAnswer(char byte, float& answer) {
-  const unsigned digit = static_cast<unsigned char>(byte) - unsigned{'0'};
-  answer = static_cast<float>(digit);
-  return digit <= 9;
-}
+// The items (bit item - 1) whose fields the reading of digits left to the
+// reading item by item.
+struct OtherItems {
+  std::uint64_t words[2] = {0, 0};
+  void add(std::size_t index, std::uint64_t bits) { words[index / 64] |= bits << (index % 64); }
+  bool none() const { return (words[0] | words[1]) == 0; }
+};
 
-// Reads the item fields of one digit or empty, field by field, of the
-// columns from first to stop; false at the first other field.
-bool readDigitFields(const TableLayout& layout, const RowFields& fields, std::size_t first, std::size_t stop,
-                     core::ScoreSheet& sheet) {
+// Reads the item fields of one digit or empty, field by field; every other
+// item is noted.
+OtherItems readDigitFields(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
   // Everything the loop reads, in locals: a value stored into the sheet could
   // otherwise be taken to change them.
   const char* const bytes = fields.bytes.data();
   const std::uint32_t* const ends = fields.ends.data();
   const std::uint8_t* const itemOf = layout.itemOfColumn.data();
-  std::uint32_t start = fields.start(first);
-  for (std::size_t column = first; column < stop; ++column) {
+  const std::size_t columns = fields.size();
+  OtherItems other;
+  std::uint32_t start = 0;
+  for (std::size_t column = 0; column < columns; ++column) {
     const std::uint32_t end = ends[column];
     if (const int item = itemOf[column]; item != 0) {
-      if (end - start == 1) {
-        if (!digitAnswer(bytes[start], sheet[item])) return false;
-      } else if (end == start) {
-        sheet[item] = core::NULL_SCORE;
-      } else {
-        return false;
-      }
+      const unsigned digit = end - start == 1 ? static_cast<unsigned char>(bytes[start]) - unsigned{'0'} : 10;
+      if (digit <= 9) sheet[item] = static_cast<float>(digit);
+      else if (end == start) sheet[item] = core::NULL_SCORE;
+      else other.add(static_cast<std::size_t>(item - 1), 1);
     }
     start = end + 1;
   }
-  return true;
+  return other;
 }
 
-// Reads a row whose item fields are each one digit or empty into the sheet;
-// false, at the first other field, for any other row.
-bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::ScoreSheet& sheet) {
-  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, 0, fields.size(), sheet);
+// Reads the item fields that are each one digit or empty (and, with
+// decimals, the commonest decimal forms) into the sheet and notes the
+// others, whose places in the sheet it leaves to the caller.
+OtherItems readDigitRow(const TableLayout& layout, const RowFields& fields, bool decimals, core::ScoreSheet& sheet,
+                        int& decimalFields) {
+  decimalFields = 0;
+  if (!layout.itemRun || *layout.itemRun == 0) return readDigitFields(layout, fields, sheet);
   // Items 1 to 90 side by side after another column, as tables have them.
   // Random answers and empty fields are no pattern that a branch could
-  // foresee: every field is read alike, by its length and the byte before its
-  // end (its byte, when it has one), and a longer field or a byte that is no
-  // digit is noted in a bit.
+  // foresee: every field is read alike, by its length and the bytes before its
+  // end, and a field of any other form is noted in a bit.
   const char* const bytes = fields.bytes.data();
   const std::uint32_t* const ends = fields.ends.data() + *layout.itemRun;  // ends[-1]: the column before
   float* const answers = sheet.data() + 1;
+  std::uint64_t low = 0, high = 0;  // the noted items, in registers
 #if defined(__SSE2__)
-  // Four fields at a time; the last four overlap the four before them.
+  // Four fields at a time; the last four overlap the four before them (at 86,
+  // so that no four straddle a word of the noted items). Each field is read by
+  // its length and its last byte: one digit or empty. With decimals (where the
+  // row has four bytes before its first item's end) by its last four bytes:
+  // also "." and "NA" (unanswered) and "2.5" and "2.50" as exports write
+  // answers. These are the digits over 10 or 100, divided in single precision,
+  // which gives the single of the double quotient that the number rule takes (a
+  // double holds more than twice a single's digits: rounding twice changes nothing).
+  const bool wide = decimals && ends[0] >= 4;
   const __m128i ones = _mm_set1_epi32(1);
   const __m128i noAnswer = _mm_castps_si128(_mm_set1_ps(core::NULL_SCORE));
-  __m128i other = _mm_setzero_si128();
+  const __m128i byteMask = _mm_set1_epi32(0xFF), zero = _mm_set1_epi32('0');
+  const auto isDigit = [](__m128i digit) {
+    return _mm_and_si128(_mm_cmpgt_epi32(digit, _mm_set1_epi32(-1)), _mm_cmplt_epi32(digit, _mm_set1_epi32(10)));
+  };
+  const auto is = [](__m128i byte, char c) { return _mm_cmpeq_epi32(byte, _mm_set1_epi32(static_cast<unsigned char>(c))); };
+  const auto times10 = [](__m128i x) { return _mm_add_epi32(_mm_slli_epi32(x, 3), _mm_slli_epi32(x, 1)); };
+  const auto times100 = [](__m128i x) {
+    return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(x, 6), _mm_slli_epi32(x, 5)), _mm_slli_epi32(x, 2));
+  };
+  // The four fields' other forms, from their last four bytes: values and the
+  // fields still of no form read here.
+  const auto wider = [&](std::size_t item, __m128i lengths, __m128i& values) {
+    const auto wordAt = [&](std::size_t k) {
+      std::int32_t word;
+      std::memcpy(&word, bytes + ends[item + k] - 4, sizeof word);
+      return word;
+    };
+    const __m128i last = _mm_setr_epi32(wordAt(0), wordAt(1), wordAt(2), wordAt(3));  // the last in the top byte
+    const __m128i b3 = _mm_srli_epi32(last, 24), b2 = _mm_and_si128(_mm_srli_epi32(last, 16), byteMask);
+    const __m128i b1 = _mm_and_si128(_mm_srli_epi32(last, 8), byteMask), b0 = _mm_and_si128(last, byteMask);
+    const __m128i d3 = _mm_sub_epi32(b3, zero), d2 = _mm_sub_epi32(b2, zero);
+    const __m128i d1 = _mm_sub_epi32(b1, zero), d0 = _mm_sub_epi32(b0, zero);
+    const __m128i digit3 = isDigit(d3);
+    const __m128i length1 = _mm_cmpeq_epi32(lengths, ones);
+    const __m128i one = _mm_and_si128(length1, digit3);
+    const __m128i none = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(lengths, _mm_setzero_si128()), _mm_and_si128(length1, is(b3, '.'))),
+        _mm_and_si128(_mm_cmpeq_epi32(lengths, _mm_set1_epi32(2)), _mm_and_si128(is(b2, 'N'), is(b3, 'A'))));
+    const __m128i tenths = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(lengths, _mm_set1_epi32(3)), digit3),
+                                         _mm_and_si128(isDigit(d1), is(b2, '.')));
+    const __m128i hundredths =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(lengths, _mm_set1_epi32(4)), _mm_and_si128(digit3, isDigit(d2))),
+                      _mm_and_si128(isDigit(d0), is(b1, '.')));
+    // The digits as one whole number, and the power of ten below it.
+    const __m128i whole = _mm_add_epi32(
+        _mm_add_epi32(d3, _mm_and_si128(tenths, times10(d1))),
+        _mm_and_si128(hundredths, _mm_add_epi32(times10(d2), times100(d0))));
+    const __m128 divisor = _mm_or_ps(
+        _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(tenths), _mm_set1_ps(10.0f)), _mm_and_ps(_mm_castsi128_ps(hundredths), _mm_set1_ps(100.0f))),
+        _mm_andnot_ps(_mm_castsi128_ps(_mm_or_si128(tenths, hundredths)), _mm_set1_ps(1.0f)));
+    const __m128i answered = _mm_or_si128(one, _mm_or_si128(tenths, hundredths));
+    const __m128i value = _mm_castps_si128(_mm_div_ps(_mm_cvtepi32_ps(whole), divisor));
+    values = _mm_or_si128(_mm_and_si128(answered, value), _mm_andnot_si128(answered, noAnswer));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_xor_si128(_mm_or_si128(answered, none), _mm_set1_epi32(-1))));
+  };
+  __m128i decimalCounts = _mm_setzero_si128();
   for (std::size_t item = 0; item < core::ITEM_COUNT; item += 4) {
     if (item + 4 > core::ITEM_COUNT) item = core::ITEM_COUNT - 4;
     const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + item));
@@ -300,27 +369,45 @@ bool readDigitRow(const TableLayout& layout, const RowFields& fields, core::Scor
     const __m128i lengths = _mm_sub_epi32(_mm_sub_epi32(after, before), ones);
     const __m128i one = _mm_cmpeq_epi32(lengths, ones);
     const auto byteAt = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(bytes[ends[item + k] - 1])); };
-    const __m128i lastBytes = _mm_setr_epi32(byteAt(0), byteAt(1), byteAt(2), byteAt(3));
-    const __m128i digits = _mm_sub_epi32(lastBytes, _mm_set1_epi32('0'));
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi32(digits, _mm_set1_epi32(-1)), _mm_cmplt_epi32(digits, _mm_set1_epi32(10)));
-    const __m128i answered = _mm_and_si128(one, isDigit);
-    other = _mm_or_si128(other, _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(isDigit, one)));
-    const __m128i values = _mm_or_si128(_mm_and_si128(answered, _mm_castps_si128(_mm_cvtepi32_ps(digits))),
-                                        _mm_andnot_si128(answered, noAnswer));
+    const __m128i digits = _mm_sub_epi32(_mm_setr_epi32(byteAt(0), byteAt(1), byteAt(2), byteAt(3)), zero);
+    const __m128i digit = isDigit(digits);
+    const __m128i answered = _mm_and_si128(one, digit);
+    const __m128i other = _mm_or_si128(_mm_cmpgt_epi32(lengths, ones), _mm_andnot_si128(digit, one));
+    __m128i values = _mm_or_si128(_mm_and_si128(answered, _mm_castps_si128(_mm_cvtepi32_ps(digits))),
+                                  _mm_andnot_si128(answered, noAnswer));
+    const __m128i decimalLengths =
+        _mm_or_si128(_mm_cmpeq_epi32(lengths, _mm_set1_epi32(3)), _mm_cmpeq_epi32(lengths, _mm_set1_epi32(4)));
+    decimalCounts = _mm_sub_epi32(decimalCounts, decimalLengths);  // a lane of -1 counts one
+    const int others = wide ? wider(item, lengths, values) : _mm_movemask_ps(_mm_castsi128_ps(other));
+    const auto bits = static_cast<std::uint64_t>(others) << (item % 64);
+    low |= item < 64 ? bits : 0;
+    high |= item < 64 ? 0 : bits;
     _mm_storeu_ps(answers + item, _mm_castsi128_ps(values));
   }
-  return _mm_movemask_epi8(other) == 0;
+  alignas(16) std::int32_t counts[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(counts), decimalCounts);
+  decimalFields = counts[0] + counts[1] + counts[2] + counts[3];
 #else
-  std::uint32_t other = 0;
   for (std::size_t item = 0; item < core::ITEM_COUNT; ++item) {
     const std::uint32_t length = ends[item] - ends[item - 1] - 1;
     const unsigned digit = static_cast<unsigned char>(bytes[ends[item] - 1]) - unsigned{'0'};
     const bool answered = length == 1 && digit <= 9;
-    other |= static_cast<std::uint32_t>(length > 1) | static_cast<std::uint32_t>(length == 1 && digit > 9);
+    const std::uint64_t bit = static_cast<std::uint64_t>(length > 1 || (length == 1 && digit > 9)) << (item % 64);
+    low |= item < 64 ? bit : 0;
+    high |= item < 64 ? 0 : bit;
     answers[item] = answered ? static_cast<float>(digit) : core::NULL_SCORE;
   }
-  return other == 0;
 #endif
+  OtherItems others;
+  others.words[0] = low;
+  others.words[1] = high;
+  return others;
+}
+
+// Whether a field of one digit is always that answer: no --missing names one.
+bool digitsAreAnswers(const MissingMarkers& missing) {
+  return std::none_of(missing.extra.begin(), missing.extra.end(),
+                      [](const std::string& marker) { return core::digitValue(marker).has_value(); });
 }
 
 }  // namespace
@@ -343,21 +430,31 @@ void readTableRow(const TableLayout& layout, const RowFields& fields, const Miss
   }
   if (layout.subjectColumn) row.subject = fields[*layout.subjectColumn];
   else row.subject.clear();
-  // Most rows hold only digits and empty fields: read as such first. Without
-  // --missing a field of one digit is that answer
-  // (core::digitValue's rule): it has no blank to trim and is no mark of an
-  // unanswered item. Any other field sends the row to the reading item by item.
-  if (missing.extra.empty() && readDigitRow(layout, fields, row.sheet)) return;
+  // Most fields are one digit or empty: read as such first, row by row. A
+  // field of one digit is that answer (core::digitValue's rule) unless
+  // --missing names it: it has no blank to trim and is no mark of an
+  // unanswered item. Every other field is read alone, in item order.
+  OtherItems others;
+  others.words[0] = others.words[1] = ~std::uint64_t{0};
+  if (digitsAreAnswers(missing)) {
+    // The decimal forms are looked for in a row after one with several fields
+    // of their lengths, in a table that has them: a few NA and other fields
+    // are read quicker alone.
+    others = readDigitRow(layout, fields, missing.extra.empty() && row.decimalFields > 4, row.sheet, row.decimalFields);
+    if (others.none()) return;
+  }
   const bool decimalComma = layout.separator != ',' && layout.separator != NO_SEPARATOR;
   int firstItem = 0;
-  for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    const std::string_view field = fields[layout.itemColumns[item]];
-    const std::optional<float> value = fieldValue(field, decimalComma, missing);
-    if (!value) {
-      if (firstItem == 0) firstItem = item;
-      row.notNumbers.emplace_back(trimmed(field));
+  for (std::size_t word = 0; word < 2; ++word) {
+    for (std::uint64_t bits = others.words[word]; bits != 0; bits &= bits - 1) {
+      const int item = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1;
+      if (item > core::ITEM_COUNT) break;
+      const std::string_view field = fields[layout.itemColumns[item]];
+      if (!itemValue(field, decimalComma, missing, row.sheet[item])) {
+        if (firstItem == 0) firstItem = item;
+        row.notNumbers.emplace_back(trimmed(field));
+      }
     }
-    row.sheet[item] = value ? *value : core::NULL_SCORE;
   }
   if (firstItem == 0) return;
   row.notNumberItem = firstItem;

@@ -78,6 +78,7 @@ struct RowReading {
   std::string error;             ///< empty when every item field was read
   std::vector<std::string> notNumbers;  ///< the item fields that are not numbers, trimmed, in item order
   int notNumberItem = 0;                ///< the first item whose field is not a number (NULL_SCORE in the sheet)
+  int decimalFields = 0;  ///< of this row, the item fields of 3 or 4 bytes, as "2.0" and "2.00" (what the next row's reading expects)
 };
 
 /// The value of a field that holds a plain number (blanks around it allowed),

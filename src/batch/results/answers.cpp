@@ -8,11 +8,11 @@
 
 namespace batch {
 
-CORE_WIDE_LOOPS std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
+CORE_WIDE_LOOPS bool answersFit(const core::ScoreSheet& sheet, const AnswerCoding& coding) {
   const float shift = coding.fromOneToFive ? 1.0f : 0.0f;
-  // Nearly every sheet fits: that is known first, in one pass of bit
-  // operations on 0 and 1 without a branch. A NaN, which no reader gives,
-  // fails every comparison and so would not fit.
+  // Nearly every sheet fits: that is known in one pass of bit operations on 0
+  // and 1 without a branch. A NaN, which no reader gives, fails every
+  // comparison and so would not fit.
   std::uint32_t fit = 1;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
     const float raw = sheet[item];
@@ -20,6 +20,12 @@ CORE_WIDE_LOOPS std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, cons
     const std::uint32_t unanswered = raw == core::NULL_SCORE;
     fit &= unanswered | ((value >= core::ANSWER_MIN) & (value <= core::ANSWER_MAX));
   }
+  return fit == 1;
+}
+
+std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding) {
+  const float shift = coding.fromOneToFive ? 1.0f : 0.0f;
+  const std::uint32_t fit = answersFit(sheet, coding) ? 1 : 0;
   std::vector<BadValue> bad;
   if (fit == 1 && shift == 0) return bad;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {

@@ -20,6 +20,10 @@ struct BadValue {
   float value = 0;
 };
 
+/// Whether every answered item of the sheet is within the coding (checkAnswers
+/// would find no value out of range), without recoding it.
+bool answersFit(const core::ScoreSheet& sheet, const AnswerCoding& coding);
+
 /// Recodes the answered items 1 to 90 of the sheet in place and gives the
 /// values that are out of range, in item order. NULL_SCORE stays unanswered.
 std::vector<BadValue> checkAnswers(core::ScoreSheet& sheet, const AnswerCoding& coding);
