@@ -10,7 +10,7 @@
 #       float column ("2.0", one in twenty a fraction to 17 digits), to a file;
 #       NA, JSON Lines written with -o to a file;
 #     and, beside them, the outputs' bytes written to a file and flushed, the
-#     disk's part of writing them;
+#     disk's part of writing them.
 # SPSS files: bench/stat_bench.sh.
 # Wall time from fork to wait4, peak resident memory from GNU time (%M); each
 # figure the median of BENCH_RUNS (default 5) runs, program and floor in turn,
@@ -30,7 +30,7 @@ cc -O2 -o "$TMP/table_floor" "$ROOT/bench/table_floor.c" || { echo "cannot build
 export BENCH_DIR="$ROOT/bench" PROGRAM TMP RUNS=${BENCH_RUNS:-5}
 
 python3 - <<'PY'
-import os, random, shutil, subprocess, sys
+import os, random, subprocess, sys
 
 program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
 floor = os.path.join(tmp, "table_floor")
