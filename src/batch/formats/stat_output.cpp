@@ -7,6 +7,7 @@
 
 #include "batch/common/text.h"
 #include "core/ascii.h"
+#include "core/number_text.h"
 
 namespace batch {
 
@@ -20,14 +21,66 @@ std::string sentenceCase(const std::string& name) {
   return out;
 }
 
-// A number as the CSV output gives it: the shortest decimal of the single.
-double asDecimal(float value) {
-  std::string text;
-  appendShortest(text, value);
+// The decimal of a text as its digits (at most 19) and a power of ten; false
+// for any other text.
+bool decimalParts(std::string_view text, std::uint64_t& digits, int& exponent, bool& negative) {
+  std::size_t i = 0;
+  negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  digits = 0;
+  exponent = 0;
+  int count = 0;
+  bool point = false, any = false;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (text[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9 || ++count > 19) return false;
+    digits = digits * 10 + digit;
+    any = true;
+    if (point) --exponent;
+  }
+  if (!any) return false;
+  if (i == text.size()) return true;
+  int power = 0;
+  const char* end = text.data() + text.size();
+  const char* from = text.data() + i + 1;
+  if (from != end && *from == '+') ++from;
+  const auto result = std::from_chars(from, end, power);
+  if (result.ec != std::errc() || result.ptr != end || from == end) return false;
+  exponent += power;
+  return true;
+}
+
+}  // namespace
+
+double shortestDecimal(float value) {
+  char text[core::SHORTEST_NUMBER_ROOM];
+  const std::string_view shortest(text, static_cast<std::size_t>(core::writeShortest(text, value) - text));
+  // Digits below 2^53 times or over a power of ten up to 10^22, both exact
+  // in a double, give the double nearest to the decimal in one rounding.
+  static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  bool negative = false;
+  if (decimalParts(shortest, digits, exponent, negative) && digits < (std::uint64_t{1} << 53) && exponent >= -22 &&
+      exponent <= 22) {
+    const auto whole = static_cast<double>(digits);
+    const double magnitude = exponent >= 0 ? whole * POWERS[exponent] : whole / POWERS[-exponent];
+    return negative ? -magnitude : magnitude;
+  }
   double out = value;
-  std::from_chars(text.data(), text.data() + text.size(), out);
+  std::from_chars(shortest.data(), shortest.data() + shortest.size(), out);
   return out;
 }
+
+namespace {
+
+// A number as the CSV output gives it: the shortest decimal of the single.
+double asDecimal(float value) { return shortestDecimal(value); }
 
 // asDecimal of the singles last seen, by their bits: a table's totals and
 // means repeat (a few thousand distinct ones over counts), so that the

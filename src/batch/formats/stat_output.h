@@ -39,6 +39,10 @@ struct ScoreRowValues {
 std::optional<std::size_t> visitScoreRow(const SubjectScores& scores, const FormatSettings& settings,
                                          const ScoreRowValues& values);
 
+/// The double nearest to the shortest decimal of a single, the number that
+/// the CSV output shows (0.1f as 0.1).
+double shortestDecimal(float value);
+
 /// A kept text that may be written as a number: plain digits with an optional
 /// sign and point, no zero padding ("007" stays a text).
 bool isPlainNumberText(std::string_view text, double& value);
