@@ -10,9 +10,8 @@
 #       float column ("2.0", one in twenty a fraction to 17 digits), to a file;
 #       NA, JSON Lines written with -o to a file;
 #     and, beside them, the outputs' bytes written to a file and flushed, the
-#     disk's part of writing them;
-#   - an SPSS file of 100,000 rows (written by R's haven) scored to an SPSS
-#     file, beside ReadStat's own readstat converting the same file to SPSS.
+#     disk's part of writing them.
+# SPSS files: bench/stat_bench.sh.
 # Wall time from fork to wait4, peak resident memory from GNU time (%M); each
 # figure the median of BENCH_RUNS (default 5) runs, program and floor in turn,
 # after one warm-up run of each (the files are in the page cache). The output
@@ -31,7 +30,7 @@ cc -O2 -o "$TMP/table_floor" "$ROOT/bench/table_floor.c" || { echo "cannot build
 export BENCH_DIR="$ROOT/bench" PROGRAM TMP RUNS=${BENCH_RUNS:-5}
 
 python3 - <<'PY'
-import os, random, shutil, subprocess, sys
+import os, random, subprocess, sys
 
 program, tmp, runs = os.environ["PROGRAM"], os.environ["TMP"], int(os.environ["RUNS"])
 floor = os.path.join(tmp, "table_floor")
@@ -111,26 +110,6 @@ for title, output in (("CSV", out_csv), ("JSON", out_json)):
     print("  the NA table's %s output (%.1f MB) written over a copy and flushed: %.3f s" %
           (title, os.path.getsize(output) / 1e6, wall))
 
-if shutil.which("readstat") and shutil.which("Rscript"):
-    sav = os.path.join(tmp, "table.sav")
-    r = subprocess.run(["Rscript", "-e", 'library(haven); d <- read.csv("%s", colClasses = c(id = "character", sex = "character")); write_sav(d, "%s")' % (table, sav)],
-                       capture_output=True)
-    if r.returncode == 0:
-        out, converted = os.path.join(tmp, "scores.sav"), os.path.join(tmp, "converted.sav")
-        # readstat refuses to write over a file: each run removes the last one's (as both do).
-        (wall, peak), (base, base_peak) = alternating([
-            ["sh", "-c", 'rm -f "$2" && exec "$0" --table "$1" -o "$2"', program, sav, out],
-            ["sh", "-c", 'rm -f "$2" && exec readstat "$1" "$2"', "readstat", sav, converted]])
-        print()
-        print("  SPSS file of 100000 rows (%.1f MB) scored to an SPSS file: scl90-score %.3f s, peak RSS %d KiB;"
-              % (os.path.getsize(sav) / 1e6, wall, peak))
-        print("  readstat converting it to SPSS: %.3f s, peak RSS %d KiB; ratio %.2f" % (base, base_peak, wall / base))
-        (wall, peak), (base, _) = alternating([[program, "--table", sav], [floor, table]])
-        print("  the SPSS file scored to CSV: %.3f s, peak RSS %d KiB" % (wall, peak))
-    else:
-        print("haven could not write the SPSS file:", r.stderr.decode()[-200:])
-else:
-    print("(no readstat or Rscript: the SPSS figures are left out)")
 print()
 print("targets: CSV to a file ratio <= 2, JSON to a file <= 3, RSS flat from 10,000 to 100,000 rows")
 PY

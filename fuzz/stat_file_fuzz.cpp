@@ -28,7 +28,7 @@ bool isIsoTime(std::string_view text, bool withTime) {
   return true;
 }
 
-bool isNumberInFull(const std::string& text) {
+bool isNumberInFull(std::string_view text) {
   double number = 0;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, number, std::chars_format::fixed);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         columns = given;
         return true;
       },
-      [&](long row, const std::vector<std::string>& values) {
+      [&](long row, const batch::RowFields& values) {
         check(announced, "the columns come before the rows");
         check(row == ++rows, "rows are numbered from 1 in order");
         check(values.size() == columns.size(), "a value for every column");

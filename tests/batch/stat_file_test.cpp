@@ -24,8 +24,8 @@ ReadBack readBack(const std::string& bytes, TableKind kind) {
                   back.columns = columns;
                   return true;
                 },
-                [&](long, const std::vector<std::string>& values) {
-                  back.rows.push_back(values);
+                [&](long, const RowFields& values) {
+                  back.rows.push_back(fieldTexts(values));
                   return true;
                 }};
   back.error = readStatBytes(bytes, kind, rows);
@@ -86,6 +86,38 @@ TEST(StatFile, WhatIsWrittenReadsBackInBothFormats) {
   }
 }
 
+TEST(ColumnFields, AFieldForEachColumnWhateverTheOrderOfTheValues) {
+  struct Value {
+    std::size_t column;
+    std::size_t columns;  // the columns known when it comes
+    std::string text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Value> values;
+    std::size_t columns;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"in order", {{0, 3, {"a"}}, {1, 3, {"b"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
+      {"an empty value", {{0, 2, {"ab"}}, {1, 2, {}}}, 2, {"ab", ""}},
+      {"columns without a value", {{1, 4, {"b"}}}, 4, {"", "b", "", ""}},
+      {"no value", {}, 2, {"", ""}},
+      {"no column", {}, 0, {}},
+      {"a column again: its last value", {{0, 2, {"a"}}, {1, 2, {"b"}}, {1, 2, {"c"}}}, 2, {"a", "c"}},
+      {"out of order", {{2, 3, {"c"}}, {0, 3, {"a"}}}, 3, {"a", "", "c"}},
+      {"out of order, then on", {{1, 3, {"b"}}, {0, 3, {"a"}}, {2, 3, {"xy"}}}, 3, {"a", "b", "xy"}},
+      {"in order after an out of order row", {{0, 2, {"a"}}, {1, 2, {"b"}}}, 2, {"a", "b"}},
+      {"a column more during the row", {{0, 1, {"a"}}, {1, 2, {"b"}}}, 3, {"a", "b", ""}},
+      {"out of order, a column more", {{1, 2, {"b"}}, {0, 2, {"a"}}, {2, 3, {"c"}}}, 3, {"a", "b", "c"}},
+  };
+  ColumnFields fields;  // one room for all the rows, as a reading has
+  for (const Case& c : cases) {
+    for (const Value& value : c.values) fields.set(value.column, value.columns, value.text);
+    EXPECT_EQ(fieldTexts(fields.finish(c.columns)), c.fields) << c.name;
+  }
+}
+
 // A stop check that reports SIGTERM from its given call on.
 int stopChecks = 0;
 int stopFromCheck = 0;
@@ -114,9 +146,9 @@ TEST(StatFile, ReadFromAPathUntilAStopSignal) {
   long seen = 0;
   std::string last;
   StatRows rows{[](const std::vector<StatColumn>&) { return true; },
-                [&](long, const std::vector<std::string>& values) {
+                [&](long, const RowFields& values) {
                   ++seen;
-                  last = values[0] + "," + values[1];
+                  last = std::string(values[0]) + "," + std::string(values[1]);
                   return true;
                 }};
   stopChecks = 0, stopFromCheck = 1 << 30;
@@ -159,6 +191,9 @@ TEST(StatTime, DateFormatsReadAsIso) {
       {StatTime::StataDate, -1, "1959-12-31"},                {StatTime::StataDate, 23435.0, "2024-02-29"},
       {StatTime::StataDateTime, 24111.0 * 86400000 + 34200000, "2026-01-05T09:30:00"},
       {StatTime::StataDate, 1e300, ""},
+      {StatTime::StataDate, -715509, "0001-01-01"},         {StatTime::StataDate, 2936549, "9999-12-31"},
+      {StatTime::StataDate, -350000, "1001-09-25"},         {StatTime::StataDate, 2936550, ""},
+      {StatTime::SpssDateTime, 86400.0 * 365 + 3600 * 23 + 60 * 59 + 59, "1583-10-14T23:59:59"},
   };
   for (auto [time, value, iso] : values) EXPECT_EQ(statTimeText(time, value), iso) << value;
 }

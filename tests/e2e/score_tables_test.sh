@@ -246,6 +246,31 @@ assert rows[0]["SOM_total"] == "12" and rows[1]["SOM_total"] == "24", rows
 assert rows[0]["IS_total"] == "11" and rows[1]["IS_total"] == "18", rows   # item 6 is the text "3" and "2"
 PY
   done
+  # Missing values that an SPSS file declares, of each kind (codes, a range up to the highest
+  # value and one down from the lowest, a text), are unanswered items and empty kept fields; the
+  # values beside them are read, in the items and in kept columns.
+  Rscript - > declared.out 2>&1 <<'R' || fail "haven, declared missing values: $(cat declared.out)"
+library(haven)
+z <- data.frame(pid = c("A", "B", "C", "D"))
+z$note <- labelled_spss(c("ok", "NA", "x", "NB"), na_values = "NA")
+z$age <- labelled_spss(c(-99, 40, 50.5, 9), na_values = -99)
+for (i in 1:90) z[[sprintf("q%d", i)]] <- c(1, 2, 3, 4)
+z$q1 <- labelled_spss(c(9, -99, 2, 3), labels = c(refused = 9), na_values = c(9, -99))
+z$q2 <- labelled_spss(c(8, 1e6, 3, 4), na_range = c(8, Inf))
+z$q3 <- labelled_spss(c(-5, 0, -1, 2), na_range = c(-Inf, -1), na_values = 99)
+write_sav(z, "declared.sav")
+R
+  "$SCORE" --table declared.sav --id=pid --keep=note,age --with-items > declared.csv 2> err.txt || fail "declared.sav: $(cat err.txt)"
+  python3 - <<'PY' || fail "declared missing values read wrong"
+import csv
+rows = {r["subject"]: r for r in csv.DictReader(open("declared.csv", newline=""))}
+def column(name): return [rows[s][name] for s in "ABCD"]
+assert column("note") == ["ok", "", "x", "NB"], column("note")
+assert column("age") == ["", "40", "50.5", "9"], column("age")
+assert column("answered") == ["87", "88", "89", "90"], column("answered")
+items = list(zip(column("i1"), column("i2"), column("i3")))
+assert items == [("", "", ""), ("", "", "0"), ("2", "3", ""), ("3", "4", "2")], items
+PY
   # SAS and compressed SPSS files, made by readstat from haven's Stata file (its missing value
   # is a tagged one, which SAS files keep too): the same scores.
   for ext in zsav sas7bdat xpt; do

@@ -1,6 +1,8 @@
 #include "batch/formats/stat_output.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "batch/common/text.h"
@@ -27,6 +29,29 @@ double asDecimal(float value) {
   return out;
 }
 
+// asDecimal of the singles last seen, by their bits: a table's totals and
+// means repeat (a few thousand distinct ones over counts), so that the
+// decimal is made for a few of them only.
+class DecimalMemory {
+ public:
+  double of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Place& place = places_[(bits * 0x9E3779B1u) >> (32 - PLACE_BITS)];
+    if (!place.used || place.bits != bits) place = {bits, true, asDecimal(value)};
+    return place.decimal;
+  }
+
+ private:
+  static constexpr unsigned PLACE_BITS = 12;
+  struct Place {
+    std::uint32_t bits = 0;
+    bool used = false;
+    double decimal = 0;
+  };
+  std::array<Place, std::size_t{1} << PLACE_BITS> places_{};
+};
+
 void putNumber(std::string& record, std::optional<double> value) {
   if (!value) {
     record += 'M';
@@ -49,7 +74,8 @@ void putText(std::string& record, std::string_view text) {
 
 std::optional<double> optionalDecimal(std::optional<float> value) {
   if (!value) return std::nullopt;
-  return asDecimal(*value);
+  thread_local DecimalMemory memory;
+  return memory.of(*value);
 }
 
 }  // namespace
@@ -130,8 +156,13 @@ StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, con
     : format_(format), settings_(settings), columns_(scoreColumns(key, settings)),
       widths_(columns_.size(), 1), allNumbers_(columns_.size(), true) {}
 
-std::string StatScoresOutput::add(const SubjectScores& s) {
+bool StatScoresOutput::spoolRecords() {
+  const platform::FileError error = spool_.write(record_);
   record_.clear();
+  return error == platform::FileError::None;
+}
+
+std::string StatScoresOutput::add(const SubjectScores& s) {
   warning_.clear();
   if (rows_ == 0) idName_ = s.idName;
   else if (s.idName != idName_) oneIdName_ = false;
@@ -141,6 +172,9 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
   std::size_t column = 0;
   const std::size_t limit = textLimitOf(format_);
   std::vector<std::string> cut;  // the columns whose text was cut
+  // A record: its length, then each value.
+  const std::size_t recordStart = record_.size();
+  record_.append(sizeof(std::uint32_t), '\0');
   visitScoreRow(s, settings_,
                 {[&](std::string_view value) {
                    if (limit > 0 && value.size() > limit) {
@@ -152,7 +186,7 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    }
                    widths_[column] = std::max(widths_[column], value.size());
                    double number = 0;
-                   if (!value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   if (allNumbers_[column] && !value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
                    putText(record_, value);
                    ++column;
                    return true;
@@ -161,7 +195,10 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    putNumber(record_, value);
                    ++column;
                  }});
-  if (const platform::FileError error = spool_.write(record_); error != platform::FileError::None)
+  const auto recordSize = static_cast<std::uint32_t>(record_.size() - recordStart - sizeof(std::uint32_t));
+  std::memcpy(record_.data() + recordStart, &recordSize, sizeof recordSize);
+  // The records go to the scratch file in blocks, not a write each.
+  if (record_.size() >= SPOOL_BLOCK && !spoolRecords())
     return "the scratch file of the scores cannot be written";
   ++rows_;
   if (!cut.empty()) {
@@ -226,6 +263,7 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     numeric.push_back(isNumeric);
     if (isKept(i)) carryDictionary(columns.back(), i - 1);
   }
+  if (!spoolRecords()) return "the scratch file of the scores cannot be written";
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
   // The records are read back from the spool a block at a time.
   std::string buffer;
@@ -248,27 +286,40 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     return true;
   };
   auto nextRow = [&](std::vector<StatValue>& row) {
+    std::string_view bytes;
+    uint32_t size = 0;
+    if (!take(sizeof size, bytes)) return false;
+    std::memcpy(&size, bytes.data(), sizeof size);
+    if (!take(size, bytes)) return false;
+    // The record's values, one after another: a kind, then a number's bytes or a text's size and bytes.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    auto has = [&](std::size_t count) { return static_cast<std::size_t>(end - at) >= count; };
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string_view kind, bytes;
-      if (!take(1, kind)) return false;
+      if (!has(1)) return readFailed = true, false;
       StatValue& value = row[i];
-      if (kind[0] == 'M') {
+      const char kind = *at++;
+      if (kind == 'M') {
         value.kind = StatValue::Kind::Missing;
-      } else if (kind[0] == 'N') {
-        if (!take(sizeof(double), bytes)) return false;
+      } else if (kind == 'N') {
+        if (!has(sizeof(double))) return readFailed = true, false;
         value.kind = StatValue::Kind::Number;
-        std::memcpy(&value.number, bytes.data(), sizeof(double));
+        std::memcpy(&value.number, at, sizeof(double));
+        at += sizeof(double);
       } else {
-        uint32_t size = 0;
-        if (!take(sizeof size, bytes)) return false;
-        std::memcpy(&size, bytes.data(), sizeof size);
-        if (!take(size, bytes)) return false;
+        uint32_t length = 0;
+        if (!has(sizeof length)) return readFailed = true, false;
+        std::memcpy(&length, at, sizeof length);
+        at += sizeof length;
+        if (!has(length)) return readFailed = true, false;
+        const std::string_view text(at, length);
+        at += length;
         if (numeric[i]) {
-          value.kind = bytes.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
-          isPlainNumberText(bytes, value.number);
+          value.kind = text.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
+          isPlainNumberText(text, value.number);
         } else {
           value.kind = StatValue::Kind::Text;
-          value.text.assign(bytes);
+          value.text.assign(text);
         }
       }
     }

@@ -58,6 +58,9 @@ class StatScoresOutput {
  private:
   // A kept column's variable label, format and value labels from the input (kept: its index among them).
   void carryDictionary(StatOutputColumn& out, std::size_t kept) const;
+  // Writes the records gathered to the scratch file; false when it failed.
+  bool spoolRecords();
+  static constexpr std::size_t SPOOL_BLOCK = 64 * 1024;
 
   StatFormat format_;
   FormatSettings settings_;
@@ -71,7 +74,7 @@ class StatScoresOutput {
   bool oneDictionary_ = true;
   platform::SpoolFile spool_;
   long rows_ = 0;
-  std::string record_;
+  std::string record_;  // the records not yet written to the scratch file
   std::vector<StatValue> values_;
   std::string warning_;
 };

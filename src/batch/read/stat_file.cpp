@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/ascii.h"
 #include "platform/directory.h"
@@ -24,11 +25,53 @@ std::string lowerExtension(std::string_view path) {
   return core::lowerAsciiText(name.substr(dot + 1));
 }
 
+// The number of a value that is no system- or tagged-missing one (as
+// readstat_double_value gives it).
+double numberOf(readstat_value_t value) {
+  // A double as it lies in the value; ReadStat's conversion for the other types.
+  if (value.type == READSTAT_TYPE_DOUBLE) return value.v.double_value;
+  return readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value) : readstat_double_value(value);
+}
+
+// What the reading keeps of a column for its values.
+struct ReadColumn {
+  StatTime time = StatTime::None;
+  bool looked = false;       // the file's declaration of its missing values looked up (at its first value)
+  bool userMissing = false;  // the file declares missing values of it
+  std::vector<std::pair<double, double>> ranges = {};  // a numeric column's: the values from first to second
+  bool numericRanges = false;
+
+  // Looks up the column's missing values as the file declares them.
+  void lookUp(readstat_variable_t* variable) {
+    looked = true;
+    const int count = readstat_variable_get_missing_ranges_count(variable);
+    userMissing = count > 0;
+    numericRanges = userMissing && readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
+    for (int i = 0; numericRanges && i < count; ++i)
+      ranges.emplace_back(readstat_double_value(readstat_variable_get_missing_range_lo(variable, i)),
+                          readstat_double_value(readstat_variable_get_missing_range_hi(variable, i)));
+  }
+  // Whether a value that is no system- or tagged-missing one is declared
+  // missing, as readstat_value_is_missing says.
+  bool declaredMissing(readstat_value_t value, readstat_variable_t* variable) const {
+    if (!userMissing) return false;
+    if (!numericRanges || readstat_type_class(value.type) != READSTAT_TYPE_CLASS_NUMERIC)
+      return readstat_value_is_missing(value, variable) != 0;
+    const double number = numberOf(value);
+    for (const auto& [low, high] : ranges)
+      if (number >= low && high >= number) return true;
+    return false;
+  }
+};
+
 // The state of one reading, handed to ReadStat's callbacks.
 struct Reading {
   const StatRows& rows;
   std::vector<StatColumn> columns;
-  std::vector<std::string> values;
+  std::vector<ReadColumn> read = {};  // one for each of the columns
+  std::size_t columnCount = 0;
+  ColumnFields fields = {};
+  std::string text = {};  // a date's text
   bool announced = false;
   bool stopped = false;
   long currentRow = -1;  // ReadStat's index of the row being gathered
@@ -40,24 +83,24 @@ struct Reading {
   }
   bool flushRow() {
     if (currentRow < 0) return true;
-    if (!rows.row(currentRow + 1, values)) stopped = true;
-    for (std::string& value : values) value.clear();
+    if (!rows.row(currentRow + 1, fields.finish(columnCount))) stopped = true;
     return !stopped;
   }
 };
 
 // The shortest decimal that reads back as the same number (a float as a
-// float), without an exponent; an answer 0 to 9 as its digit at once.
+// float), without an exponent; an answer 0 to 9 as its digit at once. The
+// text is written to buffer (400 bytes); empty when it does not fit.
 template <class Number>
-void numberText(Number value, std::string& out) {
-  out.clear();
-  if (value >= 0 && value < 10 && value == std::floor(value)) {
-    out += static_cast<char>('0' + static_cast<int>(value));
-    return;
+std::string_view numberText(Number value, char* buffer) {
+  // In [0, 10) the whole part is the number cut to an int.
+  if (value >= 0 && value < 10 && value == static_cast<Number>(static_cast<int>(value))) {
+    buffer[0] = static_cast<char>('0' + static_cast<int>(value));
+    return {buffer, 1};
   }
-  char buffer[400];
-  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (result.ec == std::errc()) out.assign(buffer, result.ptr);
+  const std::to_chars_result result = std::to_chars(buffer, buffer + 400, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return {};
+  return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
 // The civil date of a day counted from 1 January 1970 (proleptic Gregorian).
@@ -106,14 +149,24 @@ std::string statTimeText(StatTime time, double value) {
   int month = 0, day = 0;
   civilDate(days, year, month, day);
   if (year < 1 || year > 9999) return {};
-  char text[64];
-  const bool dateOnly = time == StatTime::SpssDate || time == StatTime::StataDate;
-  if (dateOnly)
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", year, month, day);
-  else
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", year, month, day, inDay / 3600,
-                  inDay / 60 % 60, inDay % 60);
-  return text;
+  // YYYY-MM-DD and THH:MM:SS, digit by digit.
+  char text[19];
+  auto put = [&](std::size_t at, long long number, std::size_t digits) {
+    for (std::size_t i = digits; i-- > 0; number /= 10) text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  put(0, year, 4);
+  text[4] = '-';
+  put(5, month, 2);
+  text[7] = '-';
+  put(8, day, 2);
+  if (time == StatTime::SpssDate || time == StatTime::StataDate) return std::string(text, 10);
+  text[10] = 'T';
+  put(11, inDay / 3600, 2);
+  text[13] = ':';
+  put(14, inDay / 60 % 60, 2);
+  text[16] = ':';
+  put(17, inDay % 60, 2);
+  return std::string(text, 19);
 }
 
 namespace {
@@ -126,6 +179,8 @@ int onVariable(int index, readstat_variable_t* variable, const char* labelSet, v
   const bool numeric = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_NUMERIC;
   reading.columns.push_back(StatColumn{name != nullptr ? name : "", numeric,
                                        numeric && format != nullptr ? statTimeOf(format) : StatTime::None});
+  reading.read.push_back(ReadColumn{reading.columns.back().time});
+  reading.columnCount = reading.columns.size();
   if (reading.rows.dictionary) {
     StatColumn& column = reading.columns.back();
     const char* label = readstat_variable_get_label(variable);
@@ -158,37 +213,46 @@ int onValueLabel(const char* set, readstat_value_t value, const char* label, voi
   return READSTAT_HANDLER_OK;
 }
 
+// The text of a value that is not missing: a string's, a date's, a number's.
+std::string_view valueText(Reading& reading, std::size_t column, readstat_value_t value, char* buffer) {
+  if (value.type == READSTAT_TYPE_STRING || value.type == READSTAT_TYPE_STRING_REF) {
+    const char* text = readstat_string_value(value);
+    return text != nullptr ? std::string_view(text) : std::string_view();
+  }
+  if (const StatTime time = reading.read[column].time; time != StatTime::None) {
+    const double number = numberOf(value);
+    reading.text.clear();
+    if (std::isfinite(number)) reading.text = statTimeText(time, number);
+    if (!reading.text.empty()) return reading.text;
+  }
+  if (value.type == READSTAT_TYPE_FLOAT) {
+    const float number = readstat_float_value(value);
+    return std::isfinite(number) ? numberText(number, buffer) : std::string_view();
+  }
+  const double number = numberOf(value);
+  return std::isfinite(number) ? numberText(number, buffer) : std::string_view();
+}
+
 int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (!reading.announced && !reading.announce()) return READSTAT_HANDLER_ABORT;
-  if (reading.values.size() != reading.columns.size()) reading.values.resize(reading.columns.size());
   if (obsIndex != reading.currentRow) {
     if (obsIndex < reading.currentRow || !reading.flushRow()) return READSTAT_HANDLER_ABORT;
     reading.currentRow = obsIndex;
   }
   const int index = readstat_variable_get_index(variable);
-  if (index < 0 || static_cast<std::size_t>(index) >= reading.values.size()) return READSTAT_HANDLER_ABORT;
-  std::string& out = reading.values[static_cast<std::size_t>(index)];
-  out.clear();
-  if (readstat_value_is_missing(value, variable)) return READSTAT_HANDLER_OK;
-  if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
-    const char* text = readstat_string_value(value);
-    if (text != nullptr) out = text;
+  const std::size_t columns = reading.columnCount;
+  if (index < 0 || static_cast<std::size_t>(index) >= columns) return READSTAT_HANDLER_ABORT;
+  const auto column = static_cast<std::size_t>(index);
+  ReadColumn& read = reading.read[column];
+  if (!read.looked) read.lookUp(variable);
+  // Missing: system-missing, tagged (Stata's .a), or one the file declares for the column.
+  if (value.is_system_missing || value.is_tagged_missing || read.declaredMissing(value, variable)) {
+    reading.fields.set(column, columns, {});
     return READSTAT_HANDLER_OK;
   }
-  if (const StatTime time = reading.columns[static_cast<std::size_t>(index)].time; time != StatTime::None) {
-    const double number = readstat_value_type(value) == READSTAT_TYPE_FLOAT ? readstat_float_value(value)
-                                                                              : readstat_double_value(value);
-    if (std::isfinite(number)) out = statTimeText(time, number);
-    if (!out.empty()) return READSTAT_HANDLER_OK;
-  }
-  if (readstat_value_type(value) == READSTAT_TYPE_FLOAT) {
-    const float number = readstat_float_value(value);
-    if (std::isfinite(number)) numberText(number, out);
-  } else {
-    const double number = readstat_double_value(value);
-    if (std::isfinite(number)) numberText(number, out);
-  }
+  char buffer[400];
+  reading.fields.set(column, columns, valueText(reading, column, value, buffer));
   return READSTAT_HANDLER_OK;
 }
 
@@ -261,7 +325,7 @@ ssize_t pathRead(void* buffer, size_t count, void* context) {
 }
 
 std::string parse(readstat_parser_t* parser, const std::string& path, TableKind kind, const StatRows& rows) {
-  Reading reading{rows, {}, {}, false, false, -1};
+  Reading reading{rows, {}};
   readstat_set_variable_handler(parser, onVariable);
   readstat_set_value_handler(parser, onValue);
   readstat_set_value_label_handler(parser, onValueLabel);
@@ -414,7 +478,7 @@ std::string readStatFile(const std::string& path, TableKind kind, const StatRows
 std::string readStatDictionary(const std::string& path, TableKind kind, StatDictionary& dictionary,
                                int (*stopSignal)()) {
   auto filled = std::make_shared<StatDictionary>();
-  StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const std::vector<std::string>&) { return true; },
+  StatRows rows{[](const std::vector<StatColumn>&) { return true; }, [](long, const RowFields&) { return true; },
                 filled};
   PathInput input{path, stopSignal, {}, 0};
   readstat_parser_t* parser = pathParser();

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/read/row_fields.h"
+
 namespace batch {
 
 /// What --table reads, by the file's extension.
@@ -90,9 +92,10 @@ struct KeptDictionary {
 struct StatRows {
   /// The columns, once, before the first row (also for a file without rows).
   std::function<bool(const std::vector<StatColumn>& columns)> columns;
-  /// One row (from 1): numbers in their shortest exact decimal form, texts as
-  /// they are (UTF-8), and any missing value (system or user-defined) empty.
-  std::function<bool(long row, const std::vector<std::string>& values)> row;
+  /// One row (from 1), a field for each column: numbers in their shortest
+  /// exact decimal form, texts as they are (UTF-8), and any missing value
+  /// (system or user-defined) empty. The fields are valid during the call only.
+  std::function<bool(long row, const RowFields& values)> row;
   /// When given, filled with the file's labels and formats as they are read.
   std::shared_ptr<StatDictionary> dictionary = {};
 };

@@ -111,7 +111,6 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
   bool stopped = false;
   std::vector<std::string> names;
   std::vector<bool> numeric;
-  HeldFields fields;
   StatRows rows{[&](const std::vector<StatColumn>& columns) {
                   for (const StatColumn& column : columns) {
                     names.push_back(column.name);
@@ -120,9 +119,8 @@ std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile&
                   stopped = !events.header(names, numeric, NO_SEPARATOR);
                   return !stopped;
                 },
-                [&](long row, const std::vector<std::string>& values) {
-                  fields.assign(values);
-                  events.row(row, fields.view());
+                [&](long row, const RowFields& values) {
+                  events.row(row, values);
                   return true;
                 }};
   if (events.dictionary) {
