@@ -58,6 +58,13 @@ RowReading readRow(const TableLayout& layout, const Fields& row, const MissingMa
   return readTableRow(layout, fields.view(), missing);
 }
 
+// The markers of --missing, added as the command line adds them.
+MissingMarkers markers(std::initializer_list<const char*> texts) {
+  MissingMarkers missing;
+  for (const char* text : texts) addMissingMarker(missing, text);
+  return missing;
+}
+
 Fields words(std::initializer_list<const char*> names) { return Fields(names.begin(), names.end()); }
 Fields withItems(Fields header, const std::string& prefix, bool pad = false) {
   for (int item = 1; item <= 90; ++item)
@@ -203,8 +210,7 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
   row[6] = "2.5";
   row[7] = "skipped";
   row[8] = "5";
-  MissingMarkers markers{{"skipped"}};
-  RowReading reading = readRow(layout, row, markers);
+  RowReading reading = readRow(layout, row, markers({"skipped"}));
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.subject, "CASE1");
   for (int item = 1; item <= 4; ++item) EXPECT_EQ(reading.sheet[item], core::NULL_SCORE) << item;
@@ -219,7 +225,7 @@ TEST(ReadTableRow, ReadsNumbersAndTheMarksOfUnansweredItems) {
     EXPECT_EQ(reading.error, "item 7: \"" + std::string(bad) + "\" is not a number; not scored") << bad;
   }
   row.pop_back();
-  EXPECT_EQ(readRow(layout, row, markers).error, "90 fields where the header has 91; not scored");
+  EXPECT_EQ(readRow(layout, row, markers({"skipped"})).error, "90 fields where the header has 91; not scored");
 }
 
 TEST(ReadTableRow, CountsTheRowsFurtherFieldsThatAreNotNumbers) {
@@ -290,7 +296,7 @@ TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
   RowReading reading = readRow(layout, row, MissingMarkers{});
   ASSERT_EQ(reading.error, "");
   for (int digit = 0; digit <= 9; ++digit) EXPECT_EQ(reading.sheet[digit + 1], static_cast<float>(digit)) << digit;
-  reading = readRow(layout, row, MissingMarkers{{"9", "0"}});
+  reading = readRow(layout, row, markers({"9", "0"}));
   ASSERT_EQ(reading.error, "");
   EXPECT_EQ(reading.sheet[1], core::NULL_SCORE);
   EXPECT_EQ(reading.sheet[2], 1.0f);
@@ -303,6 +309,39 @@ TEST(ReadTableRow, ADigitIsItsValueUnlessMissingNamesIt) {
 
 namespace batch {
 namespace {
+
+// A marker that is a number marks every field of its value, as the hint for a
+// recurring code names it (the value's shortest text): 99 marks 99.0 and, where
+// commas do not separate, 99,0; a text marks itself only.
+TEST(ReadTableRow, AMarkerThatIsANumberMarksItsValueHoweverWritten) {
+  struct Case {
+    const char* marker;
+    const char* field;
+    char separator;
+    bool unanswered;
+  };
+  const Case cases[] = {
+      {"99", "99", ',', true},   {"99", "99.0", ',', true},  {"99", " 99.00 ", ',', true}, {"99", "99,0", ';', true},
+      {"99.0", "99", ',', true}, {"9", "9", ',', true},      {"9", "9.0", ',', true},      {"9", "09", ',', true},
+      {"-9", "-9.0", ',', true}, {"99", "99.5", ',', false}, {"99", "990", ',', false},    {"x", "x", ',', true},
+      {"9", "1e1", ',', false},  {"2.5", "2,5", ';', true},  {"99", "1e2", ',', false},
+  };
+  for (const Case& c : cases) {
+    Fields header = withItems(words({"id"}), "q");
+    Fields row(header.size(), "1");
+    row[1] = c.field;
+    const TableLayout layout = *readTableLayout(header, {}, c.separator).layout;
+    const RowReading reading = readRow(layout, row, markers({c.marker}));
+    const std::string what = std::string(c.marker) + " and \"" + c.field + "\"";
+    if (c.unanswered) {
+      EXPECT_EQ(reading.error, "") << what;
+      EXPECT_EQ(reading.sheet[1], core::NULL_SCORE) << what;
+    } else {
+      EXPECT_NE(reading.sheet[1], core::NULL_SCORE) << what;
+    }
+    EXPECT_EQ(reading.sheet[2], 1.0f) << what;
+  }
+}
 
 // A row in place as the CSV reader hands on a plain record: its own bytes
 // with the table's separator, more bytes of the block after it.
@@ -325,7 +364,8 @@ struct PlacedRow {
 // The value of an item's field by the documented rule, read here without
 // any quick path: blanks around it trimmed; empty, NA, "." and the extra
 // markers unanswered; a decimal comma where commas do not separate; otherwise
-// the number rule's single, or no number.
+// the number rule's single, unanswered when a marker that is a number has its
+// value, or no number.
 std::optional<float> ruleValue(std::string_view field, char separator, const MissingMarkers& missing) {
   const std::string_view text = trimmedField(field);
   if (text.empty() || text == "NA" || text == "." ||
@@ -333,7 +373,10 @@ std::optional<float> ruleValue(std::string_view field, char separator, const Mis
     return core::NULL_SCORE;
   std::string pointed(text);
   if (separator != ',') std::replace(pointed.begin(), pointed.end(), ',', '.');
-  return plainNumberValue(pointed);
+  const std::optional<float> value = plainNumberValue(pointed);
+  for (const std::string& marker : missing.extra)
+    if (value && plainNumberValue(marker) == *value) return core::NULL_SCORE;
+  return value;
 }
 
 // Rows of one-digit, empty and NA fields take a quick path (four fields at a
@@ -359,7 +402,7 @@ TEST(ReadTableRow, TheQuickReadingsAgreeWithTheRuleFieldByField) {
   std::uint32_t random = 90;
   for (const Fields* header : {&inOrder, &covariatesAround, &itemsLast, &shuffled, &broken})
     for (const char separator : {',', ';'})
-      for (const MissingMarkers& missing : {MissingMarkers{}, MissingMarkers{{"99", "-9"}}, MissingMarkers{{"9", "2.00"}}}) {
+      for (const MissingMarkers& missing : {MissingMarkers{}, markers({"99", "-9"}), markers({"9", "2.00"}), markers({"9.0", "x"})}) {
         const TableLayout layout = *readTableLayout(*header, {}, separator).layout;
         RowReading quick;  // one room for the rows, as the readers keep it: a row's reading tells the next one's
         for (int trial = 0; trial < 300; ++trial) {

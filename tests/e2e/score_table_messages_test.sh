@@ -83,6 +83,24 @@ grep -qxF 'scl90-score: t.xlsx: warning: the codes 99 (3 fields in 2 rows) and N
   fail "workbook hint: $(cat err.txt)"
 "$SCORE" --table t.xlsx --missing=99,ND,-9 > out.csv 2> err.txt || fail "the workbook with the hint's --missing: $(cat err.txt)"
 
+# The hint's --missing works however the code is written: a table exported
+# with decimals writes 99 as 99.0, one with decimal commas as 99,0.
+/usr/bin/python3 - <<'PY' || fail "writing the decimal tables"
+for name, separator, code in (("dec.csv", ",", "99.0"), ("comma.csv", ";", "99,0")):
+    with open(name, "w") as out:
+        out.write(separator.join(["id"] + [f"scl{i}" for i in range(1, 91)]) + "\n")
+        for n in range(3):
+            out.write(separator.join([f"D{n}"] + [code if item == 4 else "2" for item in range(1, 91)]) + "\n")
+PY
+for table in dec.csv comma.csv; do
+  "$SCORE" --table "$table" > out.csv 2> err.txt
+  hint=$(sed -n 's/.*recurs in the rows not scored: \(--missing=[^ ]*\) would treat it as unanswered$/\1/p' err.txt)
+  [ "$hint" = "--missing=99" ] || fail "$table: no hint: $(cat err.txt)"
+  "$SCORE" --table "$table" "$hint" > out.csv 2> err.txt || fail "$table with the hint's $hint: status $?, $(cat err.txt)"
+  [ "$(cut -d, -f1,3 out.csv | tr '\n' ' ')" = "subject,answered D0,89 D1,89 D2,89 " ] ||
+    fail "$table with $hint: $(cut -d, -f1,3 out.csv)"
+done
+
 # --min-answered=80% is 80: P06 (67 of 90 answered, 74 %) has no GSI at 80, one at 70.
 gsi() { "$SCORE" --table t.csv --missing=99,ND,-9 "$@" 2> /dev/null |
         /usr/bin/python3 -c 'import csv,sys; print([r["GSI"] for r in csv.DictReader(sys.stdin) if r["subject"] == "P06"][0])'; }

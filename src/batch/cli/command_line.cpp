@@ -165,7 +165,7 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       break;
     }
     case OPTION_MISSING:
-      for (std::string& item : splitList(argument)) options.missing.extra.push_back(std::move(item));
+      for (std::string& item : splitList(argument)) addMissingMarker(options.missing, std::move(item));
       break;
     case OPTION_NORMS: options.normsPath = argument; break;
     case OPTION_GROUP: options.normGroup = argument; break;
@@ -336,7 +336,8 @@ Options:
                        only when no item is answered; a number is decimal
                        digits and a point, a % after them allowed)
       --missing=LIST   more texts that mark an unanswered item in a table,
-                       comma-separated (always: an empty field, NA, ., -9999)
+                       comma-separated (always: an empty field, NA, ., -9999);
+                       a number marks its value however written (99 also 99.0)
       --norms=FILE     norms (CSV: group,scale,mean,sd[,reliability]; scale is
                        a short name or GSI) for linear T-scores,
                        T = 50 + 10 * (mean - norm mean) / norm SD

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -238,7 +239,14 @@ bool itemValue(std::string_view field, bool decimalComma, const MissingMarkers& 
   const auto marked = [&](std::string_view text) {
     return std::find(missing.extra.begin(), missing.extra.end(), text) != missing.extra.end();
   };
-  if (core::shortDecimalValue(field, value) && (missing.extra.empty() || !marked(field))) return true;
+  const auto markedNumber = [&](float number) {
+    return std::find(missing.numbers.begin(), missing.numbers.end(), number) != missing.numbers.end();
+  };
+  if (core::shortDecimalValue(field, value)) {
+    if (missing.numbers.empty() || !markedNumber(value)) return true;
+    value = core::NULL_SCORE;
+    return true;
+  }
   const std::string_view text = trimmed(field);
   if (text.empty() || text == "NA" || text == "." || marked(text)) {
     value = core::NULL_SCORE;
@@ -253,7 +261,7 @@ bool itemValue(std::string_view field, bool decimalComma, const MissingMarkers& 
   } else {
     read = core::plainValue(text);
   }
-  value = read ? *read : core::NULL_SCORE;
+  value = read && !markedNumber(*read) ? *read : core::NULL_SCORE;
   return read.has_value();
 }
 
@@ -404,13 +412,19 @@ OtherItems readDigitRow(const TableLayout& layout, const RowFields& fields, bool
   return others;
 }
 
-// Whether a field of one digit is always that answer: no --missing names one.
+// Whether a field of one digit is always that answer: no --missing names the
+// value of one.
 bool digitsAreAnswers(const MissingMarkers& missing) {
-  return std::none_of(missing.extra.begin(), missing.extra.end(),
-                      [](const std::string& marker) { return core::digitValue(marker).has_value(); });
+  return std::none_of(missing.numbers.begin(), missing.numbers.end(),
+                      [](float number) { return number >= 0 && number <= 9 && number == std::floor(number); });
 }
 
 }  // namespace
+
+void addMissingMarker(MissingMarkers& missing, std::string text) {
+  if (const std::optional<float> number = plainNumberValue(text)) missing.numbers.push_back(*number);
+  missing.extra.push_back(std::move(text));
+}
 
 RowReading readTableRow(const TableLayout& layout, const RowFields& fields, const MissingMarkers& missing) {
   RowReading row;

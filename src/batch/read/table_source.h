@@ -69,7 +69,12 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
 /// -9999 (as a number) and the ones that --missing adds.
 struct MissingMarkers {
   std::vector<std::string> extra;
+  std::vector<float> numbers;  ///< the values of the texts of extra that are numbers
 };
+
+/// Adds a text of --missing: a number marks every field of its value (99 also
+/// 99.0 and 99,0), any other text the fields that hold it.
+void addMissingMarker(MissingMarkers& missing, std::string text);
 
 /// One row as a subject's raw answers, or why not.
 struct RowReading {
