@@ -75,6 +75,9 @@ TEST(WrittenDates, ValuesReadAsIso) {
   EXPECT_EQ(isoOfWrittenDate("29.02.2025", dmy), "");
   EXPECT_EQ(isoOfWrittenDate("29.02.2024", dmy), "2024-02-29");
   EXPECT_EQ(isoOfWrittenDate("unknown", dmy), "");
+  // Numbers as a date-time's seconds come from a statistical file: no date, and no overflow.
+  EXPECT_EQ(isoOfWrittenDate("13889059200", dmy), "");
+  EXPECT_EQ(isoOfWrittenDate("3.2.13889059200", dmy), "");
   EXPECT_EQ(isoOfWrittenDate("", dmy), "");
 }
 

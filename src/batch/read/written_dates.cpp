@@ -27,7 +27,9 @@ std::optional<WrittenDate> writtenDate(std::string_view v) {
   std::size_t at = 0;
   for (int f = 0; f < 3; ++f) {
     const std::size_t start = at;
-    while (at < v.size() && isDigit(v[at])) fields[f] = fields[f] * 10 + (v[at++] - '0');
+    // Digits beyond four make no date; they are counted, not added (a long number would overflow).
+    for (; at < v.size() && isDigit(v[at]); ++at)
+      if (at - start < 4) fields[f] = fields[f] * 10 + (v[at] - '0');
     const std::size_t width = at - start;
     if (f < 2 ? (width < 1 || width > 2 || at >= v.size() || v[at++] != separator) : width != 4) return std::nullopt;
   }
