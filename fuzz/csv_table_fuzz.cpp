@@ -75,7 +75,12 @@ void scoreRows(const std::vector<Outcome>& outcomes, const batch::ScoringKey& ke
     }
     batch::HeldFields fields;
     fields.assign(outcome.fields);
-    batch::RowReading row = batch::readTableRow(*layout, fields.view(), batch::MissingMarkers{{"99"}});
+    static const batch::MissingMarkers missing = [] {
+      batch::MissingMarkers markers;
+      batch::addMissingMarker(markers, "99");
+      return markers;
+    }();
+    batch::RowReading row = batch::readTableRow(*layout, fields.view(), missing);
     if (!row.error.empty()) continue;
     for (bool fromOneToFive : {false, true}) {
       core::ScoreSheet sheet = row.sheet;
