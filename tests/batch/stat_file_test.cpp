@@ -118,6 +118,42 @@ TEST(ColumnFields, AFieldForEachColumnWhateverTheOrderOfTheValues) {
   }
 }
 
+TEST(StatFile, SmallNumbersOfDateColumnsAreDatesAndOfOtherColumnsDigits) {
+  // A date's number can be one an answer has: the column's format decides.
+  struct Case {
+    StatFormat format;
+    const char* dateFormat;
+    double number;
+    const char* date;
+  };
+  const Case cases[] = {
+      {StatFormat::Dta, "%td", 5, "1960-01-06"},        {StatFormat::Dta, "%td", 0, "1960-01-01"},
+      {StatFormat::Dta, "%tc", 9, "1960-01-01T00:00:00"}, {StatFormat::Sav, "DATE11", 3, "1582-10-14"},
+      {StatFormat::Sav, "DATETIME20", 7, "1582-10-14T00:00:07"},
+  };
+  for (const Case& c : cases) {
+    // The date after another column, as the values after a row's first come the quickest way.
+    const std::vector<StatOutputColumn> columns = {{"answer", "", true, 1, false, false},
+                                                   {"visit", "", true, 1, false, false, c.dateFormat}};
+    std::string bytes;
+    ASSERT_EQ(writeStatFile(
+                  c.format, columns, 2,
+                  [&](std::vector<StatValue>& row) {
+                    row = {{StatValue::Kind::Number, c.number, ""}, {StatValue::Kind::Number, c.number, ""}};
+                    return true;
+                  },
+                  [&](std::string_view written) {
+                    bytes += written;
+                    return true;
+                  }),
+              "");
+    const ReadBack back = readBack(bytes, c.format == StatFormat::Sav ? TableKind::Spss : TableKind::Stata);
+    ASSERT_EQ(back.error, "") << c.dateFormat;
+    const std::string digit = std::to_string(static_cast<int>(c.number));
+    EXPECT_EQ(back.rows, (std::vector<std::vector<std::string>>{{digit, c.date}, {digit, c.date}})) << c.dateFormat;
+  }
+}
+
 // A stop check that reports SIGTERM from its given call on.
 int stopChecks = 0;
 int stopFromCheck = 0;

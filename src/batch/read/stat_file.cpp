@@ -233,7 +233,8 @@ std::string_view valueText(Reading& reading, std::size_t column, readstat_value_
   return std::isfinite(number) ? numberText(number, buffer) : std::string_view();
 }
 
-int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
+// Any value, as onValue below hands it on.
+[[gnu::noinline]] int onAnyValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (!reading.announced && !reading.announce()) return READSTAT_HANDLER_ABORT;
   if (obsIndex != reading.currentRow) {
@@ -254,6 +255,28 @@ int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value,
   char buffer[400];
   reading.fields.set(column, columns, valueText(reading, column, value, buffer));
   return READSTAT_HANDLER_OK;
+}
+
+// Most values are an answer: a double 0 to 9 of the row being gathered, in a
+// column of plain numbers (no date, no missing values declared), whose text is
+// its digit. They take this short way; every other value onAnyValue's.
+int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  if (obsIndex == reading.currentRow && value.type == READSTAT_TYPE_DOUBLE && !value.is_system_missing &&
+      !value.is_tagged_missing) {
+    const int index = readstat_variable_get_index(variable);
+    const double number = value.v.double_value;
+    if (index >= 0 && static_cast<std::size_t>(index) < reading.columnCount && number >= 0 && number < 10) {
+      const ReadColumn& read = reading.read[static_cast<std::size_t>(index)];
+      const int whole = static_cast<int>(number);
+      if (read.looked && !read.userMissing && read.time == StatTime::None && number == static_cast<double>(whole)) {
+        const char digit = static_cast<char>('0' + whole);
+        reading.fields.set(static_cast<std::size_t>(index), reading.columnCount, std::string_view(&digit, 1));
+        return READSTAT_HANDLER_OK;
+      }
+    }
+  }
+  return onAnyValue(obsIndex, variable, value, context);
 }
 
 // A file held in memory, as ReadStat's input.
