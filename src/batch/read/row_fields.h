@@ -69,7 +69,7 @@ class HeldFields {
 class ColumnFields {
  public:
   /// Sets the field of a column (below columns, the columns known so far).
-  void set(std::size_t column, std::size_t columns, std::string_view text) {
+  [[gnu::always_inline]] void set(std::size_t column, std::size_t columns, std::string_view text) {
     if (column == next_ && !finished_ && !scattered_) {
       appendField(text);
       return;

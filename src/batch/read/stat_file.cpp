@@ -57,7 +57,10 @@ struct ReadColumn {
     if (!userMissing) return false;
     if (!numericRanges || readstat_type_class(value.type) != READSTAT_TYPE_CLASS_NUMERIC)
       return readstat_value_is_missing(value, variable) != 0;
-    const double number = numberOf(value);
+    return inRanges(numberOf(value));
+  }
+  // Whether a number lies in one of a numeric column's declared ranges (low <= number <= high).
+  [[gnu::noinline]] bool inRanges(double number) const {
     for (const auto& [low, high] : ranges)
       if (number >= low && high >= number) return true;
     return false;
@@ -257,22 +260,30 @@ std::string_view valueText(Reading& reading, std::size_t column, readstat_value_
   return READSTAT_HANDLER_OK;
 }
 
-// Most values are an answer: a double 0 to 9 of the row being gathered, in a
-// column of plain numbers (no date, no missing values declared), whose text is
-// its digit. They take this short way; every other value onAnyValue's.
+// Most values are an answer: a double of the row being gathered, in a column
+// of numbers without a date's format, 0 to 9 (its text its digit) or a code the
+// column declares missing. They take this short way; every other value
+// onAnyValue's, which gives them the same fields.
 int onValue(int obsIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   if (obsIndex == reading.currentRow && value.type == READSTAT_TYPE_DOUBLE && !value.is_system_missing &&
       !value.is_tagged_missing) {
     const int index = readstat_variable_get_index(variable);
-    const double number = value.v.double_value;
-    if (index >= 0 && static_cast<std::size_t>(index) < reading.columnCount && number >= 0 && number < 10) {
-      const ReadColumn& read = reading.read[static_cast<std::size_t>(index)];
-      const int whole = static_cast<int>(number);
-      if (read.looked && !read.userMissing && read.time == StatTime::None && number == static_cast<double>(whole)) {
-        const char digit = static_cast<char>('0' + whole);
-        reading.fields.set(static_cast<std::size_t>(index), reading.columnCount, std::string_view(&digit, 1));
-        return READSTAT_HANDLER_OK;
+    if (index >= 0 && static_cast<std::size_t>(index) < reading.columnCount) {
+      const auto column = static_cast<std::size_t>(index);
+      const ReadColumn& read = reading.read[column];
+      if (read.looked && read.time == StatTime::None && (!read.userMissing || read.numericRanges)) {
+        const double number = value.v.double_value;
+        if (read.userMissing && read.inRanges(number)) {
+          reading.fields.set(column, reading.columnCount, {});
+          return READSTAT_HANDLER_OK;
+        }
+        const int whole = number >= 0 && number < 10 ? static_cast<int>(number) : -1;
+        if (whole >= 0 && number == static_cast<double>(whole)) {
+          const char digit = static_cast<char>('0' + whole);
+          reading.fields.set(column, reading.columnCount, std::string_view(&digit, 1));
+          return READSTAT_HANDLER_OK;
+        }
       }
     }
   }
