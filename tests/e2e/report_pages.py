@@ -96,7 +96,7 @@ cases = {
                                  [("R1", 2), ("R2", 2)], [("The scores at each administration", "PSDI")]),
 }
 # The administrations' dates each patient's first page gives: the files' times, the table's dates.
-administered = {"P002": "2026-01-05", "Q7": "2026-01-06", "T5": "2026-03-04", "T6": "date not known", "R1": "2026-02-01 to 2026-05-20",
+administered = {"P002": "2026-01-05", "Q7": "2026-01-06", "T5": "2026-03-04", "T6": "2026-03-04", "R1": "2026-02-01 to 2026-05-20",
                 "R2": "2026-03-01 to 2026-04-12"}
 administered_course = {"progress of two": "2026-01-05 to 2026-01-19", "progress of three, labelled": "2026-01-05 to 2026-02-16",
                        "progress of five": "2026-01-05 to 2026-06-29",

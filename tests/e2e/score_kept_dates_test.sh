@@ -252,6 +252,21 @@ for name, source in (("long-file", "long.csv"), ("long-stdin", "standard input")
                    'its 6000 values are dates like 1.1.2026, but "unknown" (line 6001) is no date of that form' % source], err
 PY
 
+# The report's administration date from a column named date: ISO and DD.MM.YYYY always, a
+# slashed one as --date-order reads it, else not known.
+/usr/bin/python3 - <<'PY' || fail "writing the dated table"
+with open("dated.csv", "w") as out:
+    out.write(",".join(["id", "date"] + [f"q{i}" for i in range(1, 91)]) + "\n")
+    for subject, date in (("A", "04.03.2026"), ("B", "04/03/2026"), ("C", "2026-03-04T09:30"), ("D", "next week")):
+        out.write(",".join([subject, date] + ["1"] * 90) + "\n")
+PY
+administered() { "$SCORE" --csv=dated.csv --format=html "$@" 2> /dev/null |
+                 sed -n 's/.*Administered: \([^&]*\) &#160;.*/\1/p' | tr '\n' '|'; }
+[ "$(administered)" = "2026-03-04|date not known|2026-03-04|date not known|" ] ||
+  fail "report dates: $(administered)"
+[ "$(administered --keep=date --date-order=mdy)" = "2026-03-04|2026-04-03|2026-03-04|date not known|" ] ||
+  fail "report dates with --date-order=mdy: $(administered --keep=date --date-order=mdy)"
+
 # --date-order goes with --keep as with compare's --order, and with nothing else.
 "$SCORE" --csv=dates.csv --id=patient --keep=unclear --date-order=dmy > /dev/null 2> err.txt || fail "--date-order with --keep: $(cat err.txt)"
 "$SCORE" --csv=dates.csv --id=patient --date-order=dmy > /dev/null 2> err.txt; status=$?

@@ -9,6 +9,14 @@ namespace batch {
 
 namespace {
 
+// The administration's date of a row's date field: an ISO date, a DD.MM.YYYY
+// one (always day first), or a slashed one as --date-order reads it; empty
+// for any other field.
+std::string administrationDate(std::string_view field, DateOrder order) {
+  std::string iso = isoDateOf(field);
+  return iso.empty() ? isoOfWrittenDate(field, order) : iso;
+}
+
 // A row or a record's failure, held until the coding is settled.
 struct Held {
   bool failed = false;
@@ -141,7 +149,8 @@ struct Scan {
         subject.groupCode = std::move(subject.group);
         subject.group = *label;
       }
-    subject.date = whole && layout->dateColumn ? isoDateOf(fields[*layout->dateColumn]) : std::string();
+    subject.date = whole && layout->dateColumn ? administrationDate(fields[*layout->dateColumn], reading.dateOrder)
+                                               : std::string();
     if (!judged)
       for (std::size_t i = 0; i < keptDates.size(); ++i) addDateValue(keptDates[i], subject.kept[i], line);
     if (settled) {
