@@ -7,6 +7,7 @@
 
 #include "batch/common/text.h"
 #include "core/ascii.h"
+#include "core/number_rule.h"
 #include "core/number_text.h"
 
 namespace batch {
@@ -61,15 +62,14 @@ double shortestDecimal(float value) {
   const std::string_view shortest(text, static_cast<std::size_t>(core::writeShortest(text, value) - text));
   // Digits below 2^53 times or over a power of ten up to 10^22, both exact
   // in a double, give the double nearest to the decimal in one rounding.
-  static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::uint64_t digits = 0;
   int exponent = 0;
   bool negative = false;
   if (decimalParts(shortest, digits, exponent, negative) && digits < (std::uint64_t{1} << 53) && exponent >= -22 &&
       exponent <= 22) {
     const auto whole = static_cast<double>(digits);
-    const double magnitude = exponent >= 0 ? whole * POWERS[exponent] : whole / POWERS[-exponent];
+    const double magnitude = exponent >= 0 ? whole * core::EXACT_POWERS_OF_TEN[exponent]
+                                           : whole / core::EXACT_POWERS_OF_TEN[-exponent];
     return negative ? -magnitude : magnitude;
   }
   double out = value;
