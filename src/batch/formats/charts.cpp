@@ -9,6 +9,7 @@
 
 #include "batch/formats/chart_layout.h"
 #include "batch/read/table_source.h"
+#include "batch/common/calendar.h"
 #include "batch/common/text.h"
 
 namespace batch {
@@ -501,15 +502,8 @@ std::optional<long> dayNumber(const std::string& text) {
     for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (date[i] - '0');
     return n;
   };
-  long year = digits(0, 4);
-  const long month = digits(5, 2), day = digits(8, 2);
-  // Days from the civil calendar (proleptic Gregorian), as in H. Hinnant's algorithm.
-  year -= month <= 2;
-  const long era = (year >= 0 ? year : year - 399) / 400;
-  const long yearOfEra = year - era * 400;
-  const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
+  const CivilDate civil{digits(0, 4), static_cast<int>(digits(5, 2)), static_cast<int>(digits(8, 2))};
+  return static_cast<long>(dayOfCivilDate(civil));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "batch/common/calendar.h"
 #include "core/ascii.h"
 #include "platform/directory.h"
 #include "textio/failure.h"
@@ -106,19 +106,6 @@ std::string_view numberText(Number value, char* buffer) {
   return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
 }
 
-// The civil date of a day counted from 1 January 1970 (proleptic Gregorian).
-void civilDate(long long days, long long& year, int& month, int& day) {
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long dayOfEra = days - era * 146097;
-  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const long long mp = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 StatTime statTimeOf(std::string_view format) {
@@ -148,28 +135,15 @@ std::string statTimeText(StatTime time, double value) {
   const auto whole = static_cast<long long>(std::floor(seconds));
   const long long days = whole >= 0 ? whole / 86400 : -((-whole + 86399) / 86400);
   const long long inDay = whole - days * 86400;
-  long long year = 0;
-  int month = 0, day = 0;
-  civilDate(days, year, month, day);
-  if (year < 1 || year > 9999) return {};
-  // YYYY-MM-DD and THH:MM:SS, digit by digit.
+  const CivilDate date = civilDateOfDay(days);
+  if (date.year < 1 || date.year > 9999) return {};
   char text[19];
-  auto put = [&](std::size_t at, long long number, std::size_t digits) {
-    for (std::size_t i = digits; i-- > 0; number /= 10) text[at + i] = static_cast<char>('0' + number % 10);
-  };
-  put(0, year, 4);
-  text[4] = '-';
-  put(5, month, 2);
-  text[7] = '-';
-  put(8, day, 2);
-  if (time == StatTime::SpssDate || time == StatTime::StataDate) return std::string(text, 10);
-  text[10] = 'T';
-  put(11, inDay / 3600, 2);
-  text[13] = ':';
-  put(14, inDay / 60 % 60, 2);
-  text[16] = ':';
-  put(17, inDay % 60, 2);
-  return std::string(text, 19);
+  char* end = writeIsoDate(text, date);
+  if (time == StatTime::SpssDateTime || time == StatTime::StataDateTime) {
+    *end++ = 'T';
+    end = writeClockTime(end, inDay);
+  }
+  return std::string(text, end);
 }
 
 namespace {

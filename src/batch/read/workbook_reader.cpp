@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "batch/common/calendar.h"
 #include "batch/common/text.h"
 #include "core/ascii.h"
 #include "textio/failure.h"
@@ -640,33 +641,19 @@ std::string isoDateText(double serial, DateForm form, bool date1904) {
   std::int64_t days = seconds / 86400;
   const std::int64_t time = seconds % 86400;
   char text[32];
-  int length = 0;
+  char* end = text;
   if (form != DateForm::Time) {
-    int year = 0;
-    unsigned month = 0, day = 0;
-    if (!date1904 && days == 60) {
-      year = 1900, month = 2, day = 29;  // the day that Excel's 1900 system counts and no calendar has
-    } else {
-      // Days since 1970-01-01, then the civil date (H. Hinnant's algorithm).
-      std::int64_t z = date1904 ? days - 24107 : days < 60 ? days - 25568 : days - 25569;
-      z += 719468;
-      const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-      const auto doe = static_cast<unsigned>(z - era * 146097);
-      const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-      const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-      const unsigned mp = (5 * doy + 2) / 153;
-      day = doy - (153 * mp + 2) / 5 + 1;
-      month = mp < 10 ? mp + 3 : mp - 9;
-      year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
-    }
-    length = std::snprintf(text, sizeof text, "%04d-%02u-%02u", year, month, day);
+    // The day that Excel's 1900 system counts and no calendar has.
+    const bool leapDay1900 = !date1904 && days == 60;
+    // Days since 1970-01-01.
+    const std::int64_t fromEpoch = date1904 ? days - 24107 : days < 60 ? days - 25568 : days - 25569;
+    end = writeIsoDate(end, leapDay1900 ? CivilDate{1900, 2, 29} : civilDateOfDay(fromEpoch));
   }
   if (form != DateForm::Date) {
-    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%s%02d:%02d:%02d",
-                            form == DateForm::DateTime ? "T" : "", static_cast<int>(time / 3600),
-                            static_cast<int>(time / 60 % 60), static_cast<int>(time % 60));
+    if (form == DateForm::DateTime) *end++ = 'T';
+    end = writeClockTime(end, time);
   }
-  return std::string(text, static_cast<std::size_t>(length));
+  return std::string(text, end);
 }
 
 std::string readWorkbookFile(const std::string& path, const std::string& sheet, const WorkbookRows& rows,

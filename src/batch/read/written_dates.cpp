@@ -1,9 +1,9 @@
 #include "batch/read/written_dates.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
+#include "batch/common/calendar.h"
 #include "batch/common/text.h"
 #include "batch/read/table_source.h"
 
@@ -46,9 +46,7 @@ int daysInMonth(int year, int month) {
 // The ISO form of a date of DAY, MONTH and YEAR, or empty when there is no such day.
 std::string isoDate(int year, int month, int day) {
   if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return {};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
+  return isoDateText(CivilDate{year, month, day});
 }
 
 // What kind of value a trimmed, non-empty value is.
