@@ -152,6 +152,14 @@ verify CASE1 study.csv|2|study.csv: a table, not a response file; two tables are
 verify report.pdf CASE1|2|report.pdf: looks like a PDF document
 CASES
 
+# A response file given to a table's option is named as one.
+sheet 2 > CASE2
+for option in --csv --table; do
+  "$SCORE" "$option" CASE2 > /dev/null 2> err.txt; status=$?
+  [ "$status" = 1 ] && grep -qF "CASE2: no columns name the 90 items (separator ','; the names seen: \" 2 \"); it looks like a response file: give it without --csv or --table; table not read" err.txt ||
+    fail "$option CASE2: status $status, $(cat err.txt)"
+done
+
 # A directory: its response files judged together, each table by itself, others refused.
 mkdir visits
 sheet 1 > visits/A; sheet 3 > visits/B; cp study.csv visits/C.csv; cp words.csv visits/D.csv

@@ -174,10 +174,13 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     if (complete.size() == 1) chosen = complete[0];
     for (const PrefixColumns& p : prefixes)
       if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
+    // A header of one number is the first answer of a response file.
+    const bool answers = header.size() == 1 && plainNumberValue(header[0]);
     if (!chosen)
       return fail("no columns name the 90 items (" +
                   (separator == NO_SEPARATOR ? std::string() : "separator " + separatorName(separator) + "; ") +
-                  "the names seen: " + namesSeen(header) + ")");
+                  "the names seen: " + namesSeen(header) + ")" +
+                  (answers ? "; it looks like a response file: give it without --csv or --table" : ""));
   }
 
   std::vector<int> missing;
