@@ -83,6 +83,12 @@ study.dta|a Stata file|.dta
 study.sas7bdat|a SAS data set|.sas7bdat
 study5.xpt|a SAS transport file|.xpt
 CASES
+  # Given to --norms, a data file is named as what it is, not as broken CSV (one group or several).
+  for groups in --group=ref --group-by=sex; do
+    "$SCORE" --norms study.sav "$groups" CASE1 > /dev/null 2> err.txt; status=$?
+    [ "$status" = 2 ] && [ "$(cat err.txt)" = "scl90-score: study.sav: looks like an SPSS data file, not a norms file (CSV: group,scale,mean,sd)" ] ||
+      fail "--norms study.sav $groups: status $status, said [$(cat err.txt)]"
+  done
 else
   echo "skipped: the statistical files need R's haven and readstat (tools/install-deps.sh --tests)"
 fi

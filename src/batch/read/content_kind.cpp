@@ -112,19 +112,24 @@ TableKind binaryTableKind(std::string_view first) {
   return TableKind::Text;
 }
 
+namespace {
+
+struct KindText {
+  TableKind kind;
+  const char* what;
+  const char* extension;
+};
+constexpr KindText BINARY_KINDS[] = {{TableKind::Spss, "an SPSS data file", ".sav"},
+                                     {TableKind::SpssPortable, "an SPSS portable file", ".por"},
+                                     {TableKind::Stata, "a Stata file", ".dta"},
+                                     {TableKind::Sas, "a SAS data set", ".sas7bdat"},
+                                     {TableKind::SasTransport, "a SAS transport file", ".xpt"},
+                                     {TableKind::Workbook, "an Excel workbook", ".xlsx"}};
+
+}  // namespace
+
 std::string notTextTable(std::string_view first, TableKind kind, TableKind named, bool standardInput) {
-  struct KindText {
-    TableKind kind;
-    const char* what;
-    const char* extension;
-  };
-  static constexpr KindText kinds[] = {{TableKind::Spss, "an SPSS data file", ".sav"},
-                                       {TableKind::SpssPortable, "an SPSS portable file", ".por"},
-                                       {TableKind::Stata, "a Stata file", ".dta"},
-                                       {TableKind::Sas, "a SAS data set", ".sas7bdat"},
-                                       {TableKind::SasTransport, "a SAS transport file", ".xpt"},
-                                       {TableKind::Workbook, "an Excel workbook", ".xlsx"}};
-  for (const KindText& k : kinds) {
+  for (const KindText& k : BINARY_KINDS) {
     if (k.kind != kind) continue;
     const std::string what = std::string("looks like ") + k.what + ", not a text table; ";
     if (standardInput) return what + "save it as a file named FILE" + k.extension + " and give --table FILE";
@@ -132,6 +137,13 @@ std::string notTextTable(std::string_view first, TableKind kind, TableKind named
     return what + "give it as --table FILE";
   }
   if (std::optional<ContentLook> other = otherFormat(first)) return other->refusal;
+  return "";
+}
+
+std::string notNormsFile(std::string_view first) {
+  const TableKind kind = binaryTableKind(first);
+  for (const KindText& k : BINARY_KINDS)
+    if (k.kind == kind) return std::string("looks like ") + k.what + ", not a norms file (CSV: group,scale,mean,sd)";
   return "";
 }
 

@@ -45,4 +45,8 @@ TableKind binaryTableKind(std::string_view first);
 /// (a PDF, a Parquet file ...); empty for any other, which is read as text.
 std::string notTextTable(std::string_view first, TableKind kind, TableKind named, bool standardInput);
 
+/// Why a file given as norms (--norms) is none, by its first bytes: an SPSS,
+/// Stata, SAS or Excel file; empty for any other.
+std::string notNormsFile(std::string_view first);
+
 }  // namespace batch

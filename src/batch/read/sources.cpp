@@ -325,8 +325,18 @@ NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
     CsvReader reader(stoppingSource(fs, opened.handle));
     NormsReading reading = readNorms(reader, choice.group);
     fs.close(opened.handle);
-    if (!reading.table) fault(reading.line, reading.error);
     load.norms = reading.table;
+    if (reading.table) return load;
+    // A data file given as norms is named as what it is (standard input cannot be read again).
+    std::string bytes;
+    bool tooLong = false;
+    if (!isStandardInput(choice.path) &&
+        readWholeFile(fs, choice.path, NORMS_FILE_LIMIT, bytes, tooLong) == platform::FileError::None)
+      if (const std::string refusal = notNormsFile(bytes); !refusal.empty()) {
+        fault(0, refusal);
+        return load;
+      }
+    fault(reading.line, reading.error);
     return load;
   }
   // Several groups: the file is read once (standard input cannot be read again).
@@ -335,6 +345,10 @@ NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
   if (const platform::FileError error = readWholeFile(fs, choice.path, NORMS_FILE_LIMIT, bytes, tooLong);
       error != platform::FileError::None) {
     fault(0, fileErrorText(error));
+    return load;
+  }
+  if (const std::string refusal = notNormsFile(bytes); !refusal.empty()) {
+    fault(0, refusal);
     return load;
   }
   if (tooLong) {
