@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/cli/command_parts.h"
 #include "batch/cli/commands.h"
 #include "batch/formats/writer.h"
 #include "program/option_number.h"
@@ -200,12 +201,39 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
   return "";
 }
 
+// The extensions that choose a format, as a list (".json or .jsonl").
+std::string extensionList(const FormatRow& row) {
+  std::string list;
+  for (const char* extension : row.extensions)
+    if (extension != nullptr) list += (list.empty() ? "." : " or .") + std::string(extension);
+  return list;
+}
+
+/// The usage error of an -o name that promises another format than the
+/// output's, empty when it promises none or that one: a script that opens
+/// x.sav as an SPSS file would read the CSV in it as garbage.
+std::string outputNameError(const Options& options) {
+  const std::string& path = options.outputPath;
+  if (options.command == Command::Key && (!path.empty() || options.format))
+    return "'key' prints the key on standard output and takes no -o or --format: redirect it (scl90-score key > FILE)";
+  if (options.command == Command::Norms && !options.format)
+    return clashingExtension(path, Format::Csv) == nullptr ? ""
+                                                          : "'norms' writes a CSV norms file only: give -o a name ending in .csv";
+  const FormatRow* named = options.format ? clashingExtension(path, *options.format) : nullptr;
+  if (named == nullptr) return "";
+  const FormatRow& format = formatRow(*options.format);
+  return "'" + path + "' ends in " + path.substr(path.find_last_of('.')) + ", for " +
+         (named->format == Format::Table ? "text" : named->name) + " files, but --format=" + format.name + " writes " +
+         format.name + ": give -o a name ending in " + extensionList(format) + ", or leave out --format";
+}
+
 /// The usage error of options that do not go together, or of the command's operands; empty when good.
 std::string combinationError(const Options& options, std::size_t files) {
   // A name that promises a format the program does not write would hold another one.
   if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
     return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
            ".csv, .json, .jsonl, .html, .htm, .txt, .sav, .dta or .xlsx";
+  if (std::string error = outputNameError(options); !error.empty()) return error;
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
