@@ -496,7 +496,10 @@ fi
 "$SCORE" --csv study.csv -o out.HTML 2> /dev/null && head -c 15 out.HTML | grep -qF '<!DOCTYPE html>' || fail "-o .HTML"
 "$SCORE" --csv study.csv -o out.txt 2> /dev/null && grep -q '^SUBJECT P1' out.txt || fail "-o .txt"
 "$SCORE" --csv study.csv -o out.dat 2> /dev/null && head -c 8 out.dat | grep -qF 'subject,' || fail "-o of another extension"
-"$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null && head -c 8 out.sav | grep -qF 'subject,' || fail "--format over -o"
+"$SCORE" --csv study.csv --format=json -o out.dat 2> /dev/null && head -c 12 out.dat | grep -qF '{"subject":' || fail "--format over -o"
+# but a name that promises another format is refused, and nothing is written.
+"$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null; status=$?
+[ "$status" = 2 ] && [ ! -e out.sav ] || fail "--format=csv -o out.sav: status $status"
 "$SCORE" --csv study.csv --format=sav | head -c 4 | grep -qF '$FL2' || fail "sav to a pipe"
 script -qec "'$SCORE' --csv study.csv --format=dta" /dev/null > tty.out 2>&1
 grep -qF "scl90-score: a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output" tty.out \
