@@ -286,7 +286,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string helpText() {
+namespace {
+
+// The usage lines of every command, the first after "Usage:".
+std::string usageLines() {
   std::string text;
   for (const CommandEntry& entry : commandTable()) {
     for (std::string_view usage = entry.usage; !usage.empty();) {
@@ -295,7 +298,11 @@ std::string helpText() {
       usage = end == std::string_view::npos ? std::string_view() : usage.substr(end + 1);
     }
   }
-  text += R"(Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
+  return text;
+}
+
+// What the program scores, and the inputs it reads.
+constexpr const char* INPUTS_HELP = R"(Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
 nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
 64 66 89) with answered count, total and mean; answered; GSI (total/answered);
@@ -328,8 +335,9 @@ without --from-1-5, and one with 0s and no 5 with it.
 
 Commands:
 )";
-  for (const CommandEntry& entry : commandTable()) text += entry.help;
-  text += R"(
+
+// The options, after the commands.
+constexpr const char* OPTIONS_HELP = R"(
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;
                        CR LF, one row per subject), json (JSON Lines), html
@@ -383,7 +391,10 @@ Options:
   -h, --help           show this help and exit
       --version        show the version and exit
 
-CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
+)";
+
+// The output's columns, the texts of errors and warnings, and the exit status.
+constexpr const char* OUTPUT_HELP = R"(CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
 PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15,
 with --norms case (yes, no, or empty when undecided), then critical (the
 endorsed critical items as ITEM=VALUE separated by blanks), and with
@@ -402,7 +413,13 @@ An item that LOAD reads although it is not a plain number (3X as 3): a warning.
 Exit status: 0 all scored; 1 a subject or a source failed (the others are
 written); 2 a usage error, or a fault in the norms file (nothing is scored).
 )";
-  return text;
+
+}  // namespace
+
+std::string helpText() {
+  std::string text = usageLines() + INPUTS_HELP;
+  for (const CommandEntry& entry : commandTable()) text += entry.help;
+  return text + OPTIONS_HELP + OUTPUT_HELP;
 }
 
 std::string versionText() { return std::string("scl90-score ") + PROGRAM_VERSION + "\n"; }
