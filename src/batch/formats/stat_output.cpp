@@ -1,5 +1,6 @@
 #include "batch/formats/stat_output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -240,6 +241,7 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    widths_[column] = std::max(widths_[column], value.size());
                    double number = 0;
                    if (allNumbers_[column] && !value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   if (column == 0 && value.find('.') != std::string_view::npos) idWhole_ = false;
                    putText(record_, value);
                    ++column;
                    return true;
@@ -274,14 +276,32 @@ void StatScoresOutput::carryDictionary(StatOutputColumn& out, std::size_t kept) 
   // neither format nor labels.
   const std::vector<bool>& rewritten = keptDictionary_->rewrittenDates;
   if (in.time != StatTime::None || (kept < rewritten.size() && rewritten[kept]) || in.numeric != out.numeric) return;
-  // Formats are the format family's own: SPSS's F8.0 means nothing to Stata.
-  const bool sameFamily = (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
-                          (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
-  if (sameFamily) out.format = in.format;
+  if (sameFamily(dictionary)) out.format = in.format;
   if (const auto set = dictionary.labelSets.find(in.labelSet); !in.labelSet.empty() && set != dictionary.labelSets.end()) {
     out.labelSet = in.labelSet;
     out.valueLabels = set->second;
   }
+}
+
+bool StatScoresOutput::sameFamily(const StatDictionary& dictionary) const {
+  return (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
+         (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
+}
+
+void StatScoresOutput::idFormat(StatOutputColumn& out) const {
+  if (oneDictionary_ && keptDictionary_ && keptDictionary_->dictionary && keptDictionary_->idColumn) {
+    const StatDictionary& dictionary = *keptDictionary_->dictionary;
+    const std::size_t column = *keptDictionary_->idColumn;
+    if (column < dictionary.columns.size() && sameFamily(dictionary) && dictionary.columns[column].time == StatTime::None &&
+        !dictionary.columns[column].format.empty()) {
+      out.format = dictionary.columns[column].format;
+      return;
+    }
+  }
+  // Else ids of whole numbers get a whole-number format wide enough for the longest (101, not 101.00).
+  if (!idWhole_) return;
+  const std::string width = std::to_string(std::clamp<std::size_t>(widths_[0], 8, 40));  // SPSS takes F1.0 to F40.0
+  out.format = format_ == StatFormat::Sav ? "F" + width + ".0" : "%" + width + ".0g";
 }
 
 std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
@@ -315,6 +335,7 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo, column.whole});
     numeric.push_back(isNumeric);
     if (isKept(i)) carryDictionary(columns.back(), i - 1);
+    if (numericId) idFormat(columns.back());
   }
   if (!spoolRecords()) return "the scratch file of the scores cannot be written";
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";

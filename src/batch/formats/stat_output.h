@@ -62,6 +62,10 @@ class StatScoresOutput {
  private:
   // A kept column's variable label, format and value labels from the input (kept: its index among them).
   void carryDictionary(StatOutputColumn& out, std::size_t kept) const;
+  // A numeric subject variable's format: its input column's, of the same family, else a whole-number one.
+  void idFormat(StatOutputColumn& out) const;
+  // Whether the input's formats mean something to the format written (SPSS's F8.0 nothing to Stata).
+  bool sameFamily(const StatDictionary& dictionary) const;
   // Writes the records gathered to the scratch file; false when it failed.
   bool spoolRecords();
   static constexpr std::size_t SPOOL_BLOCK = 64 * 1024;
@@ -74,6 +78,7 @@ class StatScoresOutput {
   std::string idName_;                 // the subjects' id column, when all came from one of that name
   bool oneIdName_ = true;
   bool idNumeric_ = true;              // every subject's id column held numbers
+  bool idWhole_ = true;                // and every id is a whole number
   std::shared_ptr<const KeptDictionary> keptDictionary_;  // the kept columns' labels, when all came from one file
   bool oneDictionary_ = true;
   platform::SpoolFile spool_;
