@@ -360,6 +360,33 @@ for (file in c("padded-id-xlsx.sav", "padded-id-xlsx.dta")) {
   stopifnot(identical(as.vector(d$patient), c("101", "007", "2024")))
 }
 R
+  # --keep of the subject column itself: in CSV (whose subject column is "subject") a column of
+  # its own name; in SPSS and Stata, whose subject variable already is that column, the copy is
+  # left out; a kept column of the subject's name with other values is kept_NAME.
+  /usr/bin/python3 - <<'PY'
+rows = [["patient", "PATIENT", "age"] + ["q%d" % i for i in range(1, 91)]]
+rows += [["101", "9", "30"] + ["1"] * 90, ["7", "8", "40"] + ["2"] * 90]
+open("other-in.csv", "w").write("\n".join(",".join(r) for r in rows) + "\n")
+PY
+  for ext in csv sav dta; do
+    "$SCORE" --table ids.sav --id=patient --keep=patient,age -o "self-keep.$ext" 2> err.txt || fail "--keep of the id, $ext: $(cat err.txt)"
+    [ -s err.txt ] && fail "--keep of the id, $ext: said [$(cat err.txt)]"
+    "$SCORE" --csv other-in.csv --id=patient --keep=PATIENT -o "other-keep.$ext" 2> err.txt || fail "--keep of another, $ext: $(cat err.txt)"
+  done
+  [ "$(head -n 1 self-keep.csv | cut -d, -f1-4)" = "subject,patient,age,source" ] || fail "--keep of the id, csv: $(head -c 40 self-keep.csv)"
+  Rscript - >> merge.out 2>&1 <<'R' || fail "--keep of the id: $(cat merge.out)"
+library(haven)
+for (file in c("self-keep.sav", "self-keep.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  if (!identical(names(d)[1:3], c("patient", "age", "source"))) stop(file, ": ", paste(names(d)[1:4], collapse = " "))
+  stopifnot(identical(as.vector(d$patient), c(101, 7, 2024)))
+}
+for (file in c("other-keep.sav", "other-keep.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  if (!identical(names(d)[1:3], c("patient", "kept_PATIENT", "source"))) stop(file, ": ", paste(names(d)[1:4], collapse = " "))
+  stopifnot(identical(as.vector(d$kept_PATIENT), c(9, 8)))
+}
+R
   # readstat reads the same: the ids as numbers, unquoted.
   for file in ids-sav.sav ids-dta.dta ids-xlsx.sav; do
     [ "$(readstat "$file" - 2> /dev/null | sed -n 2p | cut -d, -f1)" = 101.000000 ] ||
