@@ -198,4 +198,16 @@ for args in "--csv visits" "--table visits" "compare --table=visits --order=date
 done
 "$SCORE" --format=csv --csv - < study.csv > got.csv 2> err.txt || fail "--csv -: $(cat err.txt)"
 cmp -s <(cut -d, -f1,3- got.csv) <(cut -d, -f1,3- expected.csv) || fail "--csv -: $(diff got.csv expected.csv | head -3)"
+# A response file saved with a UTF-8 byte order mark (as Notepad saves one) is read without it,
+# by name, in a directory and on standard input: the mark is no item, and the 90 answers keep
+# their places (read as an item of 0, it would push every answer one item on).
+mkdir -p marked
+{ printf '\357\273\277'; sheet 2 | head -n 3; sheet 1 | head -n 87; } > marked/MARKED
+{ sheet 2 | head -n 3; sheet 1 | head -n 87; } > PLAIN
+"$SCORE" --format=csv --with-items PLAIN > plain.csv 2> err.txt || fail "PLAIN: $(cat err.txt)"
+for run in "marked/MARKED" "marked" "-"; do
+  "$SCORE" --format=csv --with-items $run < marked/MARKED > got.csv 2> err.txt || fail "BOM, $run: status $?, $(cat err.txt)"
+  [ -s err.txt ] && fail "BOM, $run: said [$(cat err.txt)]"
+  cmp -s <(cut -d, -f3- got.csv) <(cut -d, -f3- plain.csv) || fail "BOM, $run: $(diff <(cut -d, -f3-12 got.csv) <(cut -d, -f3-12 plain.csv))"
+done
 finish
