@@ -167,8 +167,9 @@ class RunReader {
     buffer_.erase(0, at_);
     at_ = 0;
     while (buffer_.size() < count && next_ < end_) {
+      // The buffer filled to its block, or to the record that is longer.
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-          std::max<std::uint64_t>(block_, count - buffer_.size()), end_ - next_));
+          std::max<std::uint64_t>(block_ - std::min(block_, buffer_.size()), count - buffer_.size()), end_ - next_));
       const std::size_t had = buffer_.size();
       buffer_.resize(had + want);
       const platform::BlockRead read = file_->readAt(next_, buffer_.data() + had, want);
@@ -253,11 +254,11 @@ struct RepeatFinder {
 struct SubjectCodes::Code {
   std::uint64_t hash;
   std::size_t textAt;
-  std::size_t subjectSize;
-  std::size_t dateSize;
+  std::uint32_t subjectSize;  // a field of a record, which is at most 1 MiB
+  std::uint32_t dateSize;
   long firstLine;
   long firstOrder;
-  long repeat;  // its place in repeated_; -1 while on one row
+  std::int32_t repeat;  // its place in repeated_; -1 while on one row
 };
 
 struct SubjectCodes::Repeat {
@@ -294,16 +295,21 @@ std::string_view SubjectCodes::dateOf(const Code& code) const {
 }
 
 std::size_t SubjectCodes::memory() const {
-  return codes_.size() * (sizeof(Code) + sizeof(sorted_[0])) + places_.size() * sizeof(std::uint64_t) + text_.size() +
-         repeated_.size() * sizeof(Repeat);
+  return codes_.capacity() * (sizeof(Code) + sizeof(sorted_[0])) + places_.size() * sizeof(std::uint64_t) +
+         text_.capacity() + repeated_.capacity() * sizeof(Repeat);
 }
 
 void SubjectCodes::note(std::string_view subject, std::string_view date, long line) {
   const long order = order_++;
   const std::uint64_t hash = hash_(subject, date);
   if (Code* code = find(hash, subject, date)) {
+    if (code->repeat < 0 && !scratchFailed_ && repeated_.size() == repeated_.capacity() &&
+        memory() + std::max<std::size_t>(repeated_.size(), 16) * sizeof(Repeat) > bound_) {
+      spill();  // this row the first of its code in the next run
+      if (!scratchFailed_) return add(hash, subject, date, line, order);
+    }
     if (code->repeat < 0) {
-      code->repeat = static_cast<long>(repeated_.size());
+      code->repeat = static_cast<std::int32_t>(repeated_.size());
       repeated_.push_back({order, 2, {line, 0, 0}});
       return;
     }
@@ -329,15 +335,26 @@ SubjectCodes::Code* SubjectCodes::find(std::uint64_t hash, std::string_view subj
 }
 
 void SubjectCodes::add(std::uint64_t hash, std::string_view subject, std::string_view date, long line, long order) {
+  if (codes_.capacity() == 0 && !scratchFailed_) {
+    // Room for as many codes as the bound holds, of 24 bytes of text each:
+    // nothing grows while they come (untouched room takes no memory).
+    const std::size_t room = bound_ / (sizeof(Code) + sizeof(sorted_[0]) + 2 * sizeof(std::uint64_t) + 24);
+    codes_.reserve(room);
+    sorted_.reserve(room);
+    text_.reserve(room * 24);
+  }
   const auto full = [&] { return (codes_.size() + 1) * 5 > places_.size() * 4; };  // at most four fifths taken
   const std::size_t growth = full() ? std::max<std::size_t>(places_.size(), FIRST_PLACES) * sizeof(std::uint64_t) : 0;
-  if (!codes_.empty() && !scratchFailed_ && memory() + growth + sizeof(Code) + sizeof(sorted_[0]) + subject.size() + date.size() > bound_)
+  if (!codes_.empty() && !scratchFailed_ &&
+      (codes_.size() == codes_.capacity() || text_.size() + subject.size() + date.size() > text_.capacity() ||
+       memory() + growth > bound_))
     spill();
   if (full()) {
     places_.assign(places_.empty() ? FIRST_PLACES : places_.size() * 2, 0);
     placeAll();
   }
-  codes_.push_back({hash, text_.size(), subject.size(), date.size(), line, order, -1});
+  codes_.push_back({hash, text_.size(), static_cast<std::uint32_t>(subject.size()),
+                    static_cast<std::uint32_t>(date.size()), line, order, -1});
   text_.append(subject).append(date);
   place(codes_.size() - 1);
 }
@@ -368,8 +385,8 @@ CodeRows SubjectCodes::rowsOf(const Code& code) const {
 // By the high bits of the hash into about a place a code, then each place
 // sorted: the hashes of codes are spread evenly.
 void SubjectCodes::sortCodes() {
-  int bits = 1;
-  while (bits < 20 && (std::size_t{1} << bits) < codes_.size()) ++bits;
+  int bits = 1;  // about four codes a place
+  while (bits < 20 && (std::size_t{4} << bits) < codes_.size()) ++bits;
   const auto placeOf = [bits](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - bits)); };
   std::vector<std::uint32_t> starts((std::size_t{1} << bits) + 1, 0);
   for (const Code& code : codes_) ++starts[placeOf(code.hash) + 1];
@@ -448,7 +465,8 @@ SubjectCodes::Repeats SubjectCodes::repeats() {
     for (const Code& code : codes_)
       if (code.repeat >= 0) finder.add(subjectOf(code), dateOf(code), rowsOf(code));
   } else {
-    // The codes in memory are the last run.
+    // The codes in memory are the last run: in the file, else in memory.
+    if (!scratchFailed_) spill();
     sortCodes();
     std::string last;
     for (const auto& [hash, index] : sorted_) putRecord(last, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
