@@ -21,6 +21,9 @@ namespace {
 // screen as the scroll region.
 constexpr std::string_view kWholeScreenRegion = "\x1b[r";
 constexpr std::string_view kTerminalCursor = "\x1b[0 q\x1b[?25h";
+// The keypad in application mode (DECKPAM), and back in numeric mode (DECKPNM).
+constexpr std::string_view kKeypadApplication = "\x1b=";
+constexpr std::string_view kKeypadNumeric = "\x1b>";
 
 // The sink the program draws on: the session keeps the renderer (for the
 // cursor's last move) and the output (for its flush).
@@ -81,6 +84,12 @@ bool terminalTypeAddressesCursor(const char* type) {
   return !name.empty() && name != "dumb" && name != "unknown";
 }
 
+bool terminalTypeNeedsKeypadMode(const char* type) {
+  if (type == nullptr) return false;
+  const std::string_view name = type;
+  return name.starts_with("screen") || name.starts_with("tmux");
+}
+
 const char* environmentTerminalType() { return std::getenv("TERM"); }
 
 void waitUntilForeground(int inputFd, int outputFd) {
@@ -109,6 +118,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, const char* terminal
       inputIsTerminal_(::isatty(inputFd) == 1),
       outputIsTerminal_(::isatty(outputFd) == 1 && terminalTypeAddressesCursor(terminalType)),
       insertsCharacters_(terminalTypeInsertsCharacters(terminalType)),
+      keypadMode_(inputIsTerminal_ && outputIsTerminal_ && terminalTypeNeedsKeypadMode(terminalType)),
       size_(outputIsTerminal_ ? terminalSizeOf(outputFd) : TerminalSize{}),
       output_(outputFd) {}
 
@@ -182,6 +192,10 @@ void TerminalSession::takeTerminal() {
       output_.write("\x1b[1;" + std::to_string(scrollRegionRows_) + "r");
       giveBack += kWholeScreenRegion;
     }
+    if (keypadMode_) {
+      output_.write(kKeypadApplication);
+      giveBack += kKeypadNumeric;
+    }
     // A crash cannot ask where the output ends: the shell's line goes on the last row.
     giveBack += kTerminalCursor;
     giveBack += "\x1b[" + std::to_string(size_.rows) + ";1H\r\n";
@@ -197,6 +211,7 @@ void TerminalSession::giveTerminalBack(std::string_view cursorBelow) {
   if (renderer_) {
     std::string bytes;
     if (scrollRegionRows_ > 0) bytes += kWholeScreenRegion;
+    if (keypadMode_) bytes += kKeypadNumeric;
     bytes += kTerminalCursor;
     output_.write(bytes);
   }

@@ -44,6 +44,13 @@ bool localeUsesUtf8();
 /// move its cursor: not when it is unset, empty, "dumb" or "unknown".
 bool terminalTypeAddressesCursor(const char* type);
 
+/// Whether a terminal of this type (the TERM variable) is a multiplexer, tmux or
+/// GNU screen, that sends the keypad's Enter as a line feed (Ctrl-J, which the
+/// line editor ignores) unless the keypad is in application mode, where it sends
+/// ESC O M. The multiplexer keeps its own terminal's keypad mode itself, so that
+/// the mode changes nothing else: the keypad's digits and signs stay characters.
+bool terminalTypeNeedsKeypadMode(const char* type);
+
 /// The TERM variable of the environment, null when unset.
 const char* environmentTerminalType();
 
@@ -119,6 +126,7 @@ class TerminalSession {
   bool inputIsTerminal_;
   bool outputIsTerminal_;
   bool insertsCharacters_;  ///< the output terminal's type has ICH and DCH
+  bool keypadMode_;         ///< the keypad is put in application mode (DECKPAM) while the program holds the terminal
   TerminalSize size_;
   FdByteSink output_;
   std::unique_ptr<TtyRenderer> renderer_;  ///< set when the output is a terminal

@@ -119,7 +119,7 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"verify", "-o", "diff.dta", "a", "b"}, "'verify' writes no sav, dta or xlsx file"},
       {{"verify", "--format=sav", "--csv=a", "--csv=b"}, "'verify' writes no sav, dta or xlsx file"},
       {{"summary", "-o", "stats.sav", "a"}, "'summary' writes no sav, dta or xlsx file"},
-      {{"norms", "--group=g", "-o", "norms.sav", "a"}, "'norms' writes a CSV norms file only"},
+      {{"norms", "--group=g", "-o", "norms.sav", "a"}, "'norms' writes a CSV norms file only: give -o a name ending in .csv"},
       {{"--min-answered=101", "a"}, "--min-answered takes a percentage from 0 to 100, not '101'"},
       {{"--min-answered=x", "a"}, "--min-answered takes a percentage from 0 to 100, not 'x'"},
       {{"--bogus", "a"}, "unrecognized option '--bogus'"},

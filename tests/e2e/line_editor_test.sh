@@ -64,4 +64,15 @@ expect_row 6 "ITEM # 2 ? $(printf 'x%.0s' $(seq 1 68))Y"
 expect_row 7 "xxxxxx"
 keys Escape
 
+# The keypad: its Enter ends a line as Enter does and its digits are digits, also under a
+# terminal multiplexer (tmux sends that Enter as a line feed, Ctrl-J, unless the keypad is
+# in application mode), at the item prompt and at the waits of the instructions.
+keys KP3 KPEnter
+wait_for_text "ITEM # 3 ?" || fail "the keypad's Enter did not end the line: $(screen | tr '\n' '|')"
+screen | grep -qxF "ITEM # 2 ? 3" || fail "the keypad's 3 is not the answer: $(screen | tr '\n' '|')"
+type_line INST
+wait_for_text "SCL-90 SCORING PROGRAM" || fail "INST did not show the instructions"
+for screen_number in 1 2 3 4; do keys KPEnter; sleep 0.1; done
+wait_for_text "ITEM # 3 ?" || fail "the keypad's Enter did not pass the instructions: $(screen | tr '\n' '|')"
+
 finish

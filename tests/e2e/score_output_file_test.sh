@@ -61,10 +61,11 @@ else
 fi
 
 # The commands that write text only refuse a sav, dta or xlsx output, by -o's extension or --format,
-# before anything is written; an explicit text format into such a name is the user's choice.
+# before anything is written, and so does any command given a format that another written
+# format's name would not hold (x.sav of CSV).
 cp CASE1 CASE2
 for args in "compare -o out/x.sav CASE1 CASE2" "compare -o out/x.DTA CASE1 CASE2" \
-            "verify -o out/x.sav CASE1 CASE2" "verify --format=dta -o out/x.txt CASE1 CASE2" \
+            "verify -o out/x.sav CASE1 CASE2" "verify --format=dta -o out/x.out CASE1 CASE2" \
             "summary -o out/x.dta CASE1" "norms --group=G -o out/x.sav CASE1" \
             "compare -o out/x.xlsx CASE1 CASE2" "summary --format=xlsx CASE1"; do
   fresh
@@ -75,9 +76,18 @@ for args in "compare -o out/x.sav CASE1 CASE2" "compare -o out/x.DTA CASE1 CASE2
   [ ! -s stdout.txt ] || fail "$args: wrote to standard output"
   [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "$args: out holds [$(cd out && ls -A)]"
 done
+for args in "compare --format=csv -o out/x.sav CASE1 CASE2" "verify --format=json -o out/x.xlsx CASE1 CASE2" \
+            "summary --format=html -o out/x.dta CASE1" "--format=table -o out/x.csv CASE1"; do
+  fresh
+  # shellcheck disable=SC2086
+  "$SCORE" $args > stdout.txt 2> err.txt; status=$?
+  [ "$status" = 2 ] || fail "$args: status $status, not 2: $(cat err.txt)"
+  grep -q "^scl90-score: 'out/x\.[a-z]*' ends in \.[a-z]*, for [a-z]* files, but --format=" err.txt || fail "$args: said [$(cat err.txt)]"
+  [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "$args: out holds [$(cd out && ls -A)]"
+done
 fresh
-"$SCORE" compare --format=csv -o out/x.sav CASE1 CASE2 2> err.txt || fail "compare --format=csv -o x.sav: status $?"
-head -n 1 out/x.sav | grep -q '^scale,mean_1,mean_2,' || fail "compare --format=csv -o x.sav: [$(head -c 40 out/x.sav)]"
+"$SCORE" compare --format=csv -o out/x.txt CASE1 CASE2 2> err.txt || fail "compare --format=csv -o x.txt: status $?"
+head -n 1 out/x.txt | grep -q '^scale,mean_1,mean_2,' || fail "compare --format=csv -o x.txt: [$(head -c 40 out/x.txt)]"
 # A target that is not a regular file is written where it stands, not replaced: a device, a
 # FIFO (its reader gets the scores), a terminal (the scores on its screen).
 "$SCORE" -o /dev/null CASE1 2> err.txt || fail "-o /dev/null: status $?: $(cat err.txt)"

@@ -307,12 +307,24 @@ R
 library(haven)
 x <- data.frame(patient = c(101, 7, 2024), age = c(30, 40, 50))
 for (i in 1:90) x[[sprintf("q%d", i)]] <- c(1, 2, 3)
-write_sav(x, "ids.sav")
-write_dta(x, "ids.dta")
+s <- x; attr(s$patient, "format.spss") <- "F6.0"; write_sav(s, "ids.sav")
+d <- x; attr(d$patient, "format.stata") <- "%6.0f"; write_dta(d, "ids.dta")
 y <- x; names(y)[1] <- "GSI"; write_sav(y, "gsi-id.sav")
 z <- x; z$patient <- c("101", "007", "x"); write_sav(z, "text-id.sav")
 R
-  for input in ids.sav ids.dta gsi-id.sav text-id.sav; do
+  # A workbook's numeric cells are numbers too (a long id widens the format); a text cell of a
+  # zero-padded code keeps the id a text.
+  /usr/bin/python3 - <<'PY'
+import openpyxl
+for name, ids in (("ids.xlsx", [101, 7, 2024123456]), ("padded-id.xlsx", [101, "007", 2024])):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["patient", "age"] + ["q%d" % i for i in range(1, 91)])
+    for n, id in enumerate(ids):
+        sheet.append([id, 30 + 10 * n] + [n + 1] * 90)
+    book.save(name)
+PY
+  for input in ids.sav ids.dta gsi-id.sav text-id.sav ids.xlsx padded-id.xlsx; do
     id=patient; [ "$input" = gsi-id.sav ] && id=GSI
     for ext in sav dta; do
       "$SCORE" --table "$input" --id=$id -o "${input%.*}-${input##*.}.$ext" 2> err.txt || fail "$input to $ext: $(cat err.txt)"
@@ -331,7 +343,55 @@ d <- read_sav("gsi-id-sav.sav")
 stopifnot(identical(names(d)[1], "kept_GSI"), identical(as.vector(d$kept_GSI), c(101, 7, 2024)), identical(as.vector(d$GSI), c(1, 2, 3)))
 d <- read_dta("text-id-sav.dta")
 stopifnot(identical(names(d)[1], "patient"), identical(as.vector(d$patient), c("101", "007", "x")))
+# The numeric id keeps its input's format within its family (F6.0 shows 101, not 101.00), and
+# takes a whole-number one wide enough for its longest id elsewhere.
+fmt <- function(d, file) attr(d$patient, if (grepl("sav$", file)) "format.spss" else "format.stata")
+for (case in list(c("ids-sav.sav", "F6.0"), c("ids-dta.dta", "%6.0f"), c("ids-sav.dta", "%8.0g"),
+                  c("ids-dta.sav", "F8.0"), c("ids-xlsx.sav", "F10.0"), c("ids-xlsx.dta", "%10.0g"))) {
+  d <- if (grepl("sav$", case[1])) read_sav(case[1]) else read_dta(case[1])
+  if (!identical(fmt(d, case[1]), case[2])) stop(case[1], ": the id's format is ", fmt(d, case[1]), ", not ", case[2])
+}
+for (file in c("ids-xlsx.sav", "ids-xlsx.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(is.numeric(d$patient), identical(as.vector(d$patient), c(101, 7, 2024123456)))
+}
+for (file in c("padded-id-xlsx.sav", "padded-id-xlsx.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  stopifnot(identical(as.vector(d$patient), c("101", "007", "2024")))
+}
 R
+  # --keep of the subject column itself: in CSV (whose subject column is "subject") a column of
+  # its own name; in SPSS and Stata, whose subject variable already is that column, the copy is
+  # left out; a kept column of the subject's name with other values is kept_NAME.
+  /usr/bin/python3 - <<'PY'
+rows = [["patient", "PATIENT", "age"] + ["q%d" % i for i in range(1, 91)]]
+rows += [["101", "9", "30"] + ["1"] * 90, ["7", "8", "40"] + ["2"] * 90]
+open("other-in.csv", "w").write("\n".join(",".join(r) for r in rows) + "\n")
+PY
+  for ext in csv sav dta; do
+    "$SCORE" --table ids.sav --id=patient --keep=patient,age -o "self-keep.$ext" 2> err.txt || fail "--keep of the id, $ext: $(cat err.txt)"
+    [ -s err.txt ] && fail "--keep of the id, $ext: said [$(cat err.txt)]"
+    "$SCORE" --csv other-in.csv --id=patient --keep=PATIENT -o "other-keep.$ext" 2> err.txt || fail "--keep of another, $ext: $(cat err.txt)"
+  done
+  [ "$(head -n 1 self-keep.csv | cut -d, -f1-4)" = "subject,patient,age,source" ] || fail "--keep of the id, csv: $(head -c 40 self-keep.csv)"
+  Rscript - >> merge.out 2>&1 <<'R' || fail "--keep of the id: $(cat merge.out)"
+library(haven)
+for (file in c("self-keep.sav", "self-keep.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  if (!identical(names(d)[1:3], c("patient", "age", "source"))) stop(file, ": ", paste(names(d)[1:4], collapse = " "))
+  stopifnot(identical(as.vector(d$patient), c(101, 7, 2024)))
+}
+for (file in c("other-keep.sav", "other-keep.dta")) {
+  d <- if (grepl("sav$", file)) read_sav(file) else read_dta(file)
+  if (!identical(names(d)[1:3], c("patient", "kept_PATIENT", "source"))) stop(file, ": ", paste(names(d)[1:4], collapse = " "))
+  stopifnot(identical(as.vector(d$kept_PATIENT), c(9, 8)))
+}
+R
+  # readstat reads the same: the ids as numbers, unquoted.
+  for file in ids-sav.sav ids-dta.dta ids-xlsx.sav; do
+    [ "$(readstat "$file" - 2> /dev/null | sed -n 2p | cut -d, -f1)" = 101.000000 ] ||
+      fail "$file: readstat reads the first id as [$(readstat "$file" - 2>&1 | sed -n 2p | cut -d, -f1)]"
+  done
   # Kept columns carry their variable labels, value labels and formats from an SPSS or Stata
   # file into an SPSS or Stata file (a format only within its own family: SPSS's F1.0 means
   # nothing to Stata); a CSV's kept columns keep the label they had.
@@ -496,7 +556,10 @@ fi
 "$SCORE" --csv study.csv -o out.HTML 2> /dev/null && head -c 15 out.HTML | grep -qF '<!DOCTYPE html>' || fail "-o .HTML"
 "$SCORE" --csv study.csv -o out.txt 2> /dev/null && grep -q '^SUBJECT P1' out.txt || fail "-o .txt"
 "$SCORE" --csv study.csv -o out.dat 2> /dev/null && head -c 8 out.dat | grep -qF 'subject,' || fail "-o of another extension"
-"$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null && head -c 8 out.sav | grep -qF 'subject,' || fail "--format over -o"
+"$SCORE" --csv study.csv --format=json -o out.dat 2> /dev/null && head -c 12 out.dat | grep -qF '{"subject":' || fail "--format over -o"
+# but a name that promises another format is refused, and nothing is written.
+"$SCORE" --csv study.csv --format=csv -o out.sav 2> /dev/null; status=$?
+[ "$status" = 2 ] && [ ! -e out.sav ] || fail "--format=csv -o out.sav: status $status"
 "$SCORE" --csv study.csv --format=sav | head -c 4 | grep -qF '$FL2' || fail "sav to a pipe"
 script -qec "'$SCORE' --csv study.csv --format=dta" /dev/null > tty.out 2>&1
 grep -qF "scl90-score: a sav, dta or xlsx file is not for a terminal: give -o FILE or redirect the output" tty.out \

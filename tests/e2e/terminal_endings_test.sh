@@ -139,6 +139,7 @@ drive_stop() {
   [ "$(stty -g < "$tty")" = "$(cat "$WORK/stty.before")" ] || fail "stop: terminal settings not given back"
   [ "$(pane_format '#{scroll_region_upper} #{scroll_region_lower} #{cursor_flag}')" = "0 24 1" ] \
     || fail "stop: scroll region and cursor not given back: $(pane_format '#{scroll_region_upper} #{scroll_region_lower} #{cursor_flag}')"
+  [ "$(pane_format '#{keypad_flag}')" = 0 ] || fail "stop: the keypad is left in application mode"
   printf '\033[H\033[2JSHELL WAS HERE' > "$tty"
   kill -CONT "$pid"
   wait_for_text "ITEM # 1 ? 2" || fail "stop: the screen is not drawn again: $(screen | tr '\n' '|')"
@@ -146,6 +147,7 @@ drive_stop() {
   [ "$(screen)" = "$shown" ] || fail "stop: the screen is not as it was: $(screen | tr '\n' '|')"
   [ "$(pane_format '#{cursor_flag} #{cursor_y} #{cursor_x}')" = "1 0 12" ] \
     || fail "stop: the cursor is not after the typed 2: $(pane_format '#{cursor_flag} #{cursor_y} #{cursor_x}')"
+  [ "$(pane_format '#{keypad_flag}')" = 1 ] || fail "stop: the keypad is not in application mode again"
   keys Enter
   wait_for_text "ITEM # 2 ?" || fail "stop: Enter did not take the line: $(screen | tr '\n' '|')"
   kill -TERM "$pid"
@@ -254,6 +256,8 @@ check_terminal() { # check_terminal name status last-row-pattern
   [ "$cursor" = "1 $after_row 0" ] || fail "$name: cursor (visible row column) is [$cursor], AFTER on row $after_row"
   region=$(pane_format '#{scroll_region_upper} #{scroll_region_lower}')
   [ "$region" = "0 24" ] || fail "$name: scroll region is [$region]"
+  # The keypad is back in numeric mode (the program puts it in application mode under tmux).
+  [ "$(pane_format '#{keypad_flag}')" = 0 ] || fail "$name: the keypad is left in application mode"
   # tmux 3.3a does not report the cursor's shape: the bytes tell it. The last shape
   # sent is the terminal's default, after any the program chose; likewise the last
   # visibility is "shown" and the last scroll region the whole screen.

@@ -46,6 +46,20 @@ scl90-score|--case-t= 6e1;none|--case-t takes a T-score above 0 and below 200, n
 scl90-score|--case-t=+4;none|--case-t takes a T-score above 0 and below 200, not '+4'
 scl90-score|--min-answered=1e1;none|--min-answered takes a percentage from 0 to 100, not '1e1'
 scl90-score|--critical=0x0f;none|--critical takes item numbers 1 to 90 separated by commas, not '0x0f'
+scl90-score|--csv=none;-o;x.sav;--format=csv|'x.sav' ends in .sav, for sav files, but --format=csv writes csv: give -o a name ending in .csv, or leave out --format
+scl90-score|--format=json;--csv=none;-o;dir/X.XLSX|'dir/X.XLSX' ends in .XLSX, for xlsx files, but --format=json writes json: give -o a name ending in .json or .jsonl, or leave out --format
+scl90-score|--csv=none;--output=report.html;--format=csv|'report.html' ends in .html, for html files, but --format=csv writes csv: give -o a name ending in .csv, or leave out --format
+scl90-score|--csv=none;-o;scores.csv;--format=table|'scores.csv' ends in .csv, for csv files, but --format=table writes table: give -o a name ending in .txt, or leave out --format
+scl90-score|--csv=none;-o;scores.txt;--format=dta|'scores.txt' ends in .txt, for text files, but --format=dta writes dta: give -o a name ending in .dta, or leave out --format
+scl90-score|summary;--csv=none;-o;s.xlsx;--format=json|'s.xlsx' ends in .xlsx, for xlsx files, but --format=json writes json: give -o a name ending in .json or .jsonl, or leave out --format
+scl90-score|compare;none;none;-o;c.sav;--format=csv|'c.sav' ends in .sav, for sav files, but --format=csv writes csv: give -o a name ending in .csv, or leave out --format
+scl90-score|verify;none;none;-o;v.htm;--format=json|'v.htm' ends in .htm, for html files, but --format=json writes json: give -o a name ending in .json or .jsonl, or leave out --format
+scl90-score|norms;--group=all;none;-o;n.sav;--format=csv|'n.sav' ends in .sav, for sav files, but --format=csv writes csv: give -o a name ending in .csv, or leave out --format
+scl90-score|norms;--group=all;none;-o;n.json|'norms' writes a CSV norms file only: give -o a name ending in .csv
+scl90-score|norms;--group=all;none;-o;N.SAV|'norms' writes a CSV norms file only: give -o a name ending in .csv
+scl90-score|norms;--group=all;none;-o;n.html|'norms' writes a CSV norms file only: give -o a name ending in .csv
+scl90-score|key;-o;key.txt|'key' prints the key on standard output and takes no -o or --format: redirect it (scl90-score key > FILE)
+scl90-score|key;--format=json|'key' prints the key on standard output and takes no -o or --format: redirect it (scl90-score key > FILE)
 scl90-form|--x;absent|unrecognized option '--x'
 scl90-form|--help=3|option '--help' doesn't allow an argument
 scl90-form|--listen|option '--listen' requires an argument
@@ -68,6 +82,16 @@ EOF_CASES
 status=$?
 [ "$status" = 1 ] && grep -qF "scl90-score: none: File not found" err.txt ||
   fail "good numbers: status $status, [$(cat err.txt)]"
+# An -o name that promises no other format, or the format itself, goes with --format: the run
+# goes on to its input.
+for args in "-o out.txt --format=json" "-o out.TXT --format=csv" "-o out.dat --format=sav" "-o out.jsonl --format=json" \
+    "-o OUT.HTM --format=html" "-o out --format=xlsx" "-o - --format=csv" "-o out.sav --format=sav"; do
+  # shellcheck disable=SC2086
+  "$BUILD/scl90-score" --csv=none $args > out.txt 2> err.txt
+  status=$?
+  [ "$status" = 1 ] && grep -qF "scl90-score: none: File not found" err.txt ||
+    fail "[$args]: status $status, [$(cat err.txt)]"
+done
 if [ "$FORM_BUILT" = yes ]; then
   timeout 10 "$BUILD/scl90-form" --ticket-hours=1.5 --connection-seconds=30 --listen=127.0.0.1:0 absent > out.txt 2> err.txt
   status=$?

@@ -109,6 +109,32 @@ TEST(TerminalSession, ShortTerminalGetsNoScrollRegion) {
   EXPECT_EQ(pty.screenBytes(), "\x1b[0 q\x1b[?25h");
 }
 
+// Under tmux or GNU screen the keypad goes into application mode while the program holds
+// the terminal, so that its Enter comes as ESC O M and not as a line feed; other terminal
+// types keep their keypad as it is.
+TEST(TerminalSession, KeypadInApplicationModeUnderAMultiplexerOnly) {
+  struct Case {
+    const char* type;
+    const char* taken;
+    const char* givenBack;
+  };
+  for (const Case& c : {Case{"screen", "\x1b[1;24r\x1b=", "\x1b[r\x1b>\x1b[0 q\x1b[?25h"},
+                        Case{"tmux-256color", "\x1b[1;24r\x1b=", "\x1b[r\x1b>\x1b[0 q\x1b[?25h"},
+                        Case{"screen.xterm-256color", "\x1b[1;24r\x1b=", "\x1b[r\x1b>\x1b[0 q\x1b[?25h"},
+                        Case{"xterm", "\x1b[1;24r", "\x1b[r\x1b[0 q\x1b[?25h"},
+                        Case{"linux", "\x1b[1;24r", "\x1b[r\x1b[0 q\x1b[?25h"}}) {
+    SCOPED_TRACE(c.type);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    setSize(pty, 25, 80);
+    TerminalSession session(pty.slave, pty.slave, c.type);
+    session.start(24);
+    EXPECT_EQ(pty.screenBytes(), c.taken);
+    session.restore(Display(25, 80));
+    EXPECT_EQ(pty.screenBytes(), c.givenBack);
+  }
+}
+
 TEST(TerminalSession, OutputThatIsNoTerminalGetsTheTranscript) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/cli/command_parts.h"
 #include "batch/cli/commands.h"
 #include "batch/formats/writer.h"
 #include "program/option_number.h"
@@ -200,12 +201,39 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
   return "";
 }
 
+// The extensions that choose a format, as a list (".json or .jsonl").
+std::string extensionList(const FormatRow& row) {
+  std::string list;
+  for (const char* extension : row.extensions)
+    if (extension != nullptr) list += (list.empty() ? "." : " or .") + std::string(extension);
+  return list;
+}
+
+/// The usage error of an -o name that promises another format than the
+/// output's, empty when it promises none or that one: a script that opens
+/// x.sav as an SPSS file would read the CSV in it as garbage.
+std::string outputNameError(const Options& options) {
+  const std::string& path = options.outputPath;
+  if (options.command == Command::Key && (!path.empty() || options.format))
+    return "'key' prints the key on standard output and takes no -o or --format: redirect it (scl90-score key > FILE)";
+  if (options.command == Command::Norms && !options.format)
+    return clashingExtension(path, Format::Csv) == nullptr ? ""
+                                                          : "'norms' writes a CSV norms file only: give -o a name ending in .csv";
+  const FormatRow* named = options.format ? clashingExtension(path, *options.format) : nullptr;
+  if (named == nullptr) return "";
+  const FormatRow& format = formatRow(*options.format);
+  return "'" + path + "' ends in " + path.substr(path.find_last_of('.')) + ", for " +
+         (named->format == Format::Table ? "text" : named->name) + " files, but --format=" + format.name + " writes " +
+         format.name + ": give -o a name ending in " + extensionList(format) + ", or leave out --format";
+}
+
 /// The usage error of options that do not go together, or of the command's operands; empty when good.
 std::string combinationError(const Options& options, std::size_t files) {
   // A name that promises a format the program does not write would hold another one.
   if (const std::string kind = unwrittenFormatOf(options.outputPath); !kind.empty())
     return "'" + options.outputPath + "' names " + kind + ", which scl90-score does not write; give -o a name ending in " +
            ".csv, .json, .jsonl, .html, .htm, .txt, .sav, .dta or .xlsx";
+  if (std::string error = outputNameError(options); !error.empty()) return error;
   const bool groupBy = !options.columns.groupColumn.empty();
   const bool clinical = !options.clinicalGroup.empty() || !options.normalGroup.empty();
   // 'norms' writes the group of --group or --group-by and reads no norms: its own check says so.
@@ -258,7 +286,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string helpText() {
+namespace {
+
+// The usage lines of every command, the first after "Usage:".
+std::string usageLines() {
   std::string text;
   for (const CommandEntry& entry : commandTable()) {
     for (std::string_view usage = entry.usage; !usage.empty();) {
@@ -267,7 +298,11 @@ std::string helpText() {
       usage = end == std::string_view::npos ? std::string_view() : usage.substr(end + 1);
     }
   }
-  text += R"(Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
+  return text;
+}
+
+// What the program scores, and the inputs it reads.
+constexpr const char* INPUTS_HELP = R"(Score SCL-90 response files, as the interactive scl90 saves them, and wide CSV
 tables of answers, with scl90's own reader, key and scoring. Per subject: the
 nine subscales (SOM OC IS DEP ANX HOS PHOB PAR PSY) and ADD (items 19 44 59 60
 64 66 89) with answered count, total and mean; answered; GSI (total/answered);
@@ -300,8 +335,9 @@ without --from-1-5, and one with 0s and no 5 with it.
 
 Commands:
 )";
-  for (const CommandEntry& entry : commandTable()) text += entry.help;
-  text += R"(
+
+// The options, after the commands.
+constexpr const char* OPTIONS_HELP = R"(
 Options:
       --format=FORMAT  table (default on a terminal), csv (default otherwise;
                        CR LF, one row per subject), json (JSON Lines), html
@@ -355,7 +391,10 @@ Options:
   -h, --help           show this help and exit
       --version        show the version and exit
 
-CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
+)";
+
+// The output's columns, the texts of errors and warnings, and the exit status.
+constexpr const char* OUTPUT_HELP = R"(CSV columns: subject,source,answered, then for each of SOM OC IS DEP ANX HOS
 PHOB PAR PSY ADD the columns <S>_n,<S>_total,<S>_mean, then GSI,PST,PSDI,item15,
 with --norms case (yes, no, or empty when undecided), then critical (the
 endorsed critical items as ITEM=VALUE separated by blanks), and with
@@ -374,7 +413,13 @@ An item that LOAD reads although it is not a plain number (3X as 3): a warning.
 Exit status: 0 all scored; 1 a subject or a source failed (the others are
 written); 2 a usage error, or a fault in the norms file (nothing is scored).
 )";
-  return text;
+
+}  // namespace
+
+std::string helpText() {
+  std::string text = usageLines() + INPUTS_HELP;
+  for (const CommandEntry& entry : commandTable()) text += entry.help;
+  return text + OPTIONS_HELP + OUTPUT_HELP;
 }
 
 std::string versionText() { return std::string("scl90-score ") + PROGRAM_VERSION + "\n"; }

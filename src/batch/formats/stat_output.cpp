@@ -1,5 +1,6 @@
 #include "batch/formats/stat_output.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -207,7 +208,7 @@ std::vector<ScoreColumn> scoreColumns(const ScoringKey& key, const FormatSetting
 
 StatScoresOutput::StatScoresOutput(StatFormat format, const ScoringKey& key, const FormatSettings& settings)
     : format_(format), settings_(settings), columns_(scoreColumns(key, settings)),
-      widths_(columns_.size(), 1), allNumbers_(columns_.size(), true) {}
+      widths_(columns_.size(), 1), allNumbers_(columns_.size(), true), keptIsId_(settings.keptNames.size(), true) {}
 
 bool StatScoresOutput::spoolRecords() {
   const platform::FileError error = spool_.write(record_);
@@ -240,6 +241,9 @@ std::string StatScoresOutput::add(const SubjectScores& s) {
                    widths_[column] = std::max(widths_[column], value.size());
                    double number = 0;
                    if (allNumbers_[column] && !value.empty() && !isPlainNumberText(value, number)) allNumbers_[column] = false;
+                   if (column == 0 && value.find('.') != std::string_view::npos) idWhole_ = false;
+                   if (column == 0) id_.assign(value);
+                   else if (column <= keptIsId_.size() && keptIsId_[column - 1] && value != id_) keptIsId_[column - 1] = false;
                    putText(record_, value);
                    ++column;
                    return true;
@@ -274,21 +278,35 @@ void StatScoresOutput::carryDictionary(StatOutputColumn& out, std::size_t kept) 
   // neither format nor labels.
   const std::vector<bool>& rewritten = keptDictionary_->rewrittenDates;
   if (in.time != StatTime::None || (kept < rewritten.size() && rewritten[kept]) || in.numeric != out.numeric) return;
-  // Formats are the format family's own: SPSS's F8.0 means nothing to Stata.
-  const bool sameFamily = (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
-                          (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
-  if (sameFamily) out.format = in.format;
+  if (sameFamily(dictionary)) out.format = in.format;
   if (const auto set = dictionary.labelSets.find(in.labelSet); !in.labelSet.empty() && set != dictionary.labelSets.end()) {
     out.labelSet = in.labelSet;
     out.valueLabels = set->second;
   }
 }
 
-std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
-  // The columns of the file: kept columns of plain numbers become numbers,
-  // and every name is one the format takes.
-  std::vector<StatOutputColumn> columns;
-  std::vector<bool> numeric;
+bool StatScoresOutput::sameFamily(const StatDictionary& dictionary) const {
+  return (dictionary.kind == TableKind::Stata) == (format_ == StatFormat::Dta) &&
+         (dictionary.kind == TableKind::Spss || dictionary.kind == TableKind::Stata);
+}
+
+void StatScoresOutput::idFormat(StatOutputColumn& out) const {
+  if (oneDictionary_ && keptDictionary_ && keptDictionary_->dictionary && keptDictionary_->idColumn) {
+    const StatDictionary& dictionary = *keptDictionary_->dictionary;
+    const std::size_t column = *keptDictionary_->idColumn;
+    if (column < dictionary.columns.size() && sameFamily(dictionary) && dictionary.columns[column].time == StatTime::None &&
+        !dictionary.columns[column].format.empty()) {
+      out.format = dictionary.columns[column].format;
+      return;
+    }
+  }
+  // Else ids of whole numbers get a whole-number format wide enough for the longest (101, not 101.00).
+  if (!idWhole_) return;
+  const std::string width = std::to_string(std::clamp<std::size_t>(widths_[0], 8, 40));  // SPSS takes F1.0 to F40.0
+  out.format = format_ == StatFormat::Sav ? "F" + width + ".0" : "%" + width + ".0g";
+}
+
+std::vector<std::string> StatScoresOutput::columnNames(bool ownName, std::vector<bool>& dropped) const {
   auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
   // The computed columns' names first, so that a kept column never takes one of them.
   std::vector<std::string> names(columns_.size()), taken;
@@ -297,7 +315,6 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
   // The subject takes the name of the id column that every subject came from,
   // so that the scores merge back on it; named like a computed column, it is
   // renamed as a kept column is ("kept_GSI").
-  const bool ownName = rows_ > 0 && oneIdName_ && !idName_.empty();
   if (ownName) {
     FormatSettings naming = settings_;
     naming.keptNames = {idName_};
@@ -305,8 +322,32 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     const std::vector<std::string> others(taken.begin() + 1, taken.end());
     taken[0] = names[0] = statVariableName(naming.keptNames[0], others);
   }
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (isKept(i)) taken.push_back(names[i] = statVariableName(columns_[i].name, taken));
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (!isKept(i)) continue;
+    std::string name = columns_[i].name;
+    // A kept column of the subject variable's name: the subject column itself is
+    // a copy (left out), another is renamed as a kept column named like a computed one.
+    if (ownName && core::equalsIgnoringCase(name, idName_)) {
+      if (keptIsId_[i - 1]) {
+        dropped[i] = true;
+        continue;
+      }
+      name = "kept_" + name;
+    }
+    taken.push_back(names[i] = statVariableName(name, taken));
+  }
+  return names;
+}
+
+std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
+  // The columns of the file: kept columns of plain numbers become numbers,
+  // and every name is one the format takes.
+  std::vector<StatOutputColumn> columns;
+  std::vector<bool> numeric;
+  auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
+  const bool ownName = rows_ > 0 && oneIdName_ && !idName_.empty();
+  std::vector<bool> dropped(columns_.size(), false);
+  const std::vector<std::string> names = columnNames(ownName, dropped);
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ScoreColumn& column = columns_[i];
     // A numeric id of the input stays numeric, when every subject's is a plain number.
@@ -315,6 +356,7 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo, column.whole});
     numeric.push_back(isNumeric);
     if (isKept(i)) carryDictionary(columns.back(), i - 1);
+    if (numericId) idFormat(columns.back());
   }
   if (!spoolRecords()) return "the scratch file of the scores cannot be written";
   if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
@@ -383,7 +425,19 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     position = 0;
     return spool_.rewind() == platform::FileError::None;
   };
-  const std::string error = writeStatFile(format_, columns, rows_, nextRow, sink, restart);
+  // The columns left out are read from the records and not written.
+  std::vector<StatOutputColumn> written;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (!dropped[i]) written.push_back(columns[i]);
+  std::vector<StatValue> whole(columns.size());
+  auto nextWritten = [&](std::vector<StatValue>& row) {
+    if (written.size() == columns.size()) return nextRow(row);
+    if (!nextRow(whole)) return false;
+    for (std::size_t i = 0, j = 0; i < whole.size(); ++i)
+      if (!dropped[i]) std::swap(row[j++], whole[i]);
+    return true;
+  };
+  const std::string error = writeStatFile(format_, written, rows_, nextWritten, sink, restart);
   if (readFailed) return "the scratch file of the scores cannot be read";
   return error;
 }

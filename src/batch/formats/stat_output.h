@@ -62,6 +62,12 @@ class StatScoresOutput {
  private:
   // A kept column's variable label, format and value labels from the input (kept: its index among them).
   void carryDictionary(StatOutputColumn& out, std::size_t kept) const;
+  // A numeric subject variable's format: its input column's, of the same family, else a whole-number one.
+  void idFormat(StatOutputColumn& out) const;
+  // The names of the file's columns, and the kept columns left out as copies of the subject variable.
+  std::vector<std::string> columnNames(bool ownName, std::vector<bool>& dropped) const;
+  // Whether the input's formats mean something to the format written (SPSS's F8.0 nothing to Stata).
+  bool sameFamily(const StatDictionary& dictionary) const;
   // Writes the records gathered to the scratch file; false when it failed.
   bool spoolRecords();
   static constexpr std::size_t SPOOL_BLOCK = 64 * 1024;
@@ -74,6 +80,9 @@ class StatScoresOutput {
   std::string idName_;                 // the subjects' id column, when all came from one of that name
   bool oneIdName_ = true;
   bool idNumeric_ = true;              // every subject's id column held numbers
+  bool idWhole_ = true;                // and every id is a whole number
+  std::vector<bool> keptIsId_;         // each kept column's every value is the subject's
+  std::string id_;                     // the subject of the row being added
   std::shared_ptr<const KeptDictionary> keptDictionary_;  // the kept columns' labels, when all came from one file
   bool oneDictionary_ = true;
   platform::SpoolFile spool_;

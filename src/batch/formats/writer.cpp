@@ -189,12 +189,29 @@ const FormatRow* formatNamed(std::string_view name) {
   return nullptr;
 }
 
-Format formatOfPath(std::string_view path) {
+namespace {
+
+// The row whose extensions hold a path's; null for none.
+const FormatRow* rowOfExtension(std::string_view path) {
   const std::string extension = lowerExtension(path);
   for (const FormatRow& row : FORMATS)
     for (const char* known : row.extensions)
-      if (known != nullptr && extension == known) return row.format;
-  return Format::Csv;
+      if (known != nullptr && extension == known) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+Format formatOfPath(std::string_view path) {
+  const FormatRow* row = rowOfExtension(path);
+  return row != nullptr ? row->format : Format::Csv;
+}
+
+const FormatRow* clashingExtension(std::string_view path, Format format) {
+  const FormatRow* row = rowOfExtension(path);
+  if (row == nullptr || row->format == format) return nullptr;
+  if (row->format == Format::Table && !formatRow(format).binary) return nullptr;
+  return row;
 }
 
 std::string unwrittenFormatOf(std::string_view path) {

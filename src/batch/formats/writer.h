@@ -74,6 +74,12 @@ const FormatRow* formatNamed(std::string_view name);
 /// .html/.htm, .txt for the table, .sav, .dta, .xlsx; in any case); csv for any other.
 Format formatOfPath(std::string_view path);
 
+/// The format that an output file's extension names when that is not format:
+/// the file would hold what its name does not promise (x.sav holding CSV).
+/// Null when the extension names no format, or this one; .txt, plain text,
+/// holds any format that is text.
+const FormatRow* clashingExtension(std::string_view path, Format format);
+
 /// What a known file format that the program does not write is called, by
 /// a path's extension in any case (.xls: "an Excel 97-2003 workbook"); empty for any other.
 std::string unwrittenFormatOf(std::string_view path);

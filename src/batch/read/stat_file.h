@@ -79,10 +79,11 @@ const std::string* statValueLabel(const StatDictionary& dictionary, std::size_t 
 std::string readStatDictionary(const std::string& path, TableKind kind, StatDictionary& dictionary,
                                int (*stopSignal)() = nullptr);
 
-/// The dictionary of a table's --keep columns, in their order.
+/// The dictionary of a table's --keep columns, in their order, and of its subject column.
 struct KeptDictionary {
   std::shared_ptr<const StatDictionary> dictionary;
   std::vector<std::size_t> columns;
+  std::optional<std::size_t> idColumn = {};  ///< the subject column; empty when the line is the subject
   /// Each kept column whose texts were rewritten as ISO 8601 dates: its format
   /// and value labels fit them no more (empty: none was).
   std::vector<bool> rewrittenDates = {};

@@ -123,10 +123,14 @@ struct Scan {
     layout = layoutReading.layout;
     numeric = types;
     subject.idName = layout->subjectColumn ? std::string(trimmedField(names[*layout->subjectColumn])) : std::string();
-    subject.idNumeric = layout->subjectColumn && *layout->subjectColumn < types.size() && types[*layout->subjectColumn];
-    if (dictionary && !layout->keptColumns.empty())
-      subject.keptDictionary =
-          keptDictionaryOf(std::make_shared<const KeptDictionary>(KeptDictionary{dictionary, layout->keptColumns}));
+    // A workbook's cells have types of their own, which its texts no longer show: an id
+    // column is numeric there when its ids are numbers (the writer checks each).
+    subject.idNumeric = layout->subjectColumn &&
+                        (tableFile.kind == TableKind::Workbook ||
+                         (*layout->subjectColumn < types.size() && types[*layout->subjectColumn]));
+    if (dictionary && (!layout->keptColumns.empty() || layout->subjectColumn))
+      subject.keptDictionary = keptDictionaryOf(
+          std::make_shared<const KeptDictionary>(KeptDictionary{dictionary, layout->keptColumns, layout->subjectColumn}));
     if (reading.keptDates && !judged) keptDates.assign(layout->keptColumns.size(), DateEvidence{});
     return true;
   }

@@ -117,31 +117,25 @@ std::string namesSeen(const std::vector<std::string>& header) {
   return text;
 }
 
-}  // namespace
-
-LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice, char separator) {
-  LayoutReading reading;
-  TableLayout layout;
-  layout.columns = header.size();
-  layout.separator = separator;
-  auto fail = [&](std::string error) {
-    reading.error = std::move(error) + "; table not read";
-    return reading;
-  };
-
-  std::optional<std::size_t> subject;
+// The subject column that --id names, else the first named id, subject or
+// code (empty: to be chosen once the items are placed); the error when --id names none.
+std::string findSubjectColumn(const std::vector<std::string>& header, const ColumnChoice& choice,
+                              std::optional<std::size_t>& subject) {
   if (!choice.idColumn.empty()) {
     subject = columnNamed(header, choice.idColumn);
-    if (!subject) return fail("no column \"" + terminalText(choice.idColumn) + "\" for --id");
-  } else {
-    for (std::size_t column = 0; column < header.size() && !subject; ++column) {
-      const std::string_view name = trimmed(header[column]);
-      if (equalsIgnoringCase(name, "id") || equalsIgnoringCase(name, "subject") || equalsIgnoringCase(name, "code"))
-        subject = column;
-    }
+    return subject ? "" : "no column \"" + terminalText(choice.idColumn) + "\" for --id";
   }
+  for (std::size_t column = 0; column < header.size() && !subject; ++column) {
+    const std::string_view name = trimmed(header[column]);
+    if (equalsIgnoringCase(name, "id") || equalsIgnoringCase(name, "subject") || equalsIgnoringCase(name, "code"))
+      subject = column;
+  }
+  return "";
+}
 
-  // The candidates, in the order of their first column.
+// The candidates for the item columns, one per prefix, in the order of their first column.
+std::vector<PrefixColumns> itemCandidates(const std::vector<std::string>& header,
+                                          const std::optional<std::size_t>& subject) {
   std::vector<PrefixColumns> prefixes;
   for (std::size_t column = 0; column < header.size(); ++column) {
     if (subject && column == *subject) continue;
@@ -157,36 +151,44 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     if (found->columns[name->item].empty()) ++found->distinct;
     found->columns[name->item].push_back(column);
   }
+  return prefixes;
+}
 
-  const PrefixColumns* chosen = nullptr;
+// The candidate of --items, else the one that names all 90 items, else the
+// first that looks meant (for its message); the error when there is none or two.
+std::string chooseItemColumns(const std::vector<PrefixColumns>& prefixes, const std::vector<std::string>& header,
+                              const ColumnChoice& choice, char separator, const PrefixColumns*& chosen) {
   if (choice.itemPrefix) {
     const std::string wanted = itemPrefixOf(*choice.itemPrefix);
     for (const PrefixColumns& p : prefixes)
       if (p.prefix == wanted) chosen = &p;
-    if (!chosen) return fail("no item columns named " + shownPrefix(wanted) + " for --items");
-  } else {
-    std::vector<const PrefixColumns*> complete;
-    for (const PrefixColumns& p : prefixes)
-      if (p.complete()) complete.push_back(&p);
-    if (complete.size() > 1)
-      return fail("both " + shownPrefix(complete[0]->prefix) + " and " + shownPrefix(complete[1]->prefix) +
-                  " name all 90 items; choose one with --items=PREFIX");
-    if (complete.size() == 1) chosen = complete[0];
-    for (const PrefixColumns& p : prefixes)
-      if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
-    // A header of one number is the first answer of a response file.
-    const bool answers = header.size() == 1 && plainNumberValue(header[0]);
-    if (!chosen)
-      return fail("no columns name the 90 items (" +
-                  (separator == NO_SEPARATOR ? std::string() : "separator " + separatorName(separator) + "; ") +
-                  "the names seen: " + namesSeen(header) + ")" +
-                  (answers ? "; it looks like a response file: give it without --csv or --table" : ""));
+    return chosen ? "" : "no item columns named " + shownPrefix(wanted) + " for --items";
   }
+  std::vector<const PrefixColumns*> complete;
+  for (const PrefixColumns& p : prefixes)
+    if (p.complete()) complete.push_back(&p);
+  if (complete.size() > 1)
+    return "both " + shownPrefix(complete[0]->prefix) + " and " + shownPrefix(complete[1]->prefix) +
+           " name all 90 items; choose one with --items=PREFIX";
+  if (complete.size() == 1) chosen = complete[0];
+  for (const PrefixColumns& p : prefixes)
+    if (!chosen && p.distinct >= 10) chosen = &p;  // the first set that looks meant, for its message
+  // A header of one number is the first answer of a response file.
+  const bool answers = header.size() == 1 && plainNumberValue(header[0]);
+  if (!chosen)
+    return "no columns name the 90 items (" +
+           (separator == NO_SEPARATOR ? std::string() : "separator " + separatorName(separator) + "; ") +
+           "the names seen: " + namesSeen(header) + ")" +
+           (answers ? "; it looks like a response file: give it without --csv or --table" : "");
+  return "";
+}
 
+// Places each item in the chosen columns; the error when one has no column or more than one.
+std::string placeItems(const PrefixColumns& chosen, const std::vector<std::string>& header, TableLayout& layout) {
   std::vector<int> missing;
   std::string doubled;
   for (int item = 1; item <= core::ITEM_COUNT; ++item) {
-    const std::vector<std::size_t>& columns = chosen->columns[item];
+    const std::vector<std::size_t>& columns = chosen.columns[item];
     if (columns.empty()) missing.push_back(item);
     if (columns.size() > 1) {
       doubled += doubled.empty() ? "" : "; ";
@@ -196,38 +198,71 @@ LayoutReading readTableLayout(const std::vector<std::string>& header, const Colu
     }
     if (!columns.empty()) layout.itemColumns[item] = columns.front();
   }
-  if (!missing.empty() || !doubled.empty()) {
-    std::string error = "the header does not name each of the 90 items once";
-    if (!chosen->prefix.empty()) error += " (columns " + shownPrefix(chosen->prefix) + ")";
-    if (!missing.empty()) error += "; no column for item" + std::string(missing.size() > 1 ? "s " : " ") + numberList(missing);
-    if (!doubled.empty()) error += "; " + doubled;
-    return fail(error);
-  }
+  if (missing.empty() && doubled.empty()) return "";
+  std::string error = "the header does not name each of the 90 items once";
+  if (!chosen.prefix.empty()) error += " (columns " + shownPrefix(chosen.prefix) + ")";
+  if (!missing.empty()) error += "; no column for item" + std::string(missing.size() > 1 ? "s " : " ") + numberList(missing);
+  if (!doubled.empty()) error += "; " + doubled;
+  return error;
+}
 
-  layout.itemOfColumn.assign(header.size(), 0);
+// The item of each column, the run of items 1 to 90 side by side, and the
+// subject column: the one found, else the first column of no item.
+void indexItems(std::size_t columns, std::optional<std::size_t> subject, TableLayout& layout) {
+  layout.itemOfColumn.assign(columns, 0);
   for (int item = 1; item <= core::ITEM_COUNT; ++item)
     layout.itemOfColumn[layout.itemColumns[item]] = static_cast<std::uint8_t>(item);
   bool inOrder = true;
   for (int item = 2; item <= core::ITEM_COUNT; ++item)
     inOrder = inOrder && layout.itemColumns[item] == layout.itemColumns[item - 1] + 1;
   if (inOrder) layout.itemRun = layout.itemColumns[1];
-  for (std::size_t column = 0; column < header.size() && !subject; ++column)
+  for (std::size_t column = 0; column < columns && !subject; ++column)
     if (layout.itemOfColumn[column] == 0) subject = column;
   layout.subjectColumn = subject;
+}
 
+// The columns of --keep and --group-by, and the date column; the error when a named one is not there.
+std::string placeDataColumns(const std::vector<std::string>& header, const ColumnChoice& choice, TableLayout& layout) {
   for (const std::string& name : choice.keep) {
     const std::optional<std::size_t> column = columnNamed(header, name);
-    if (!column) return fail("no column \"" + terminalText(name) + "\" for --keep");
+    if (!column) return "no column \"" + terminalText(name) + "\" for --keep";
     layout.keptColumns.push_back(*column);
   }
   if (!choice.groupColumn.empty()) {
     layout.groupColumn = columnNamed(header, choice.groupColumn);
-    if (!layout.groupColumn) return fail("no column \"" + terminalText(choice.groupColumn) + "\" for --group-by");
+    if (!layout.groupColumn) return "no column \"" + terminalText(choice.groupColumn) + "\" for --group-by";
   }
   // The administration's date, for the report: the column named date, when it is no item's.
   for (std::size_t column = 0; column < header.size() && !layout.dateColumn; ++column)
     if (layout.itemOfColumn[column] == 0 && equalsIgnoringCase(trimmed(header[column]), "date")) layout.dateColumn = column;
-  reading.layout = layout;
+  return "";
+}
+
+}  // namespace
+
+LayoutReading readTableLayout(const std::vector<std::string>& header, const ColumnChoice& choice, char separator) {
+  LayoutReading reading;
+  TableLayout layout;
+  layout.columns = header.size();
+  layout.separator = separator;
+  std::optional<std::size_t> subject;
+  std::string error = findSubjectColumn(header, choice, subject);
+  std::vector<PrefixColumns> prefixes;
+  const PrefixColumns* chosen = nullptr;
+  if (error.empty()) {
+    prefixes = itemCandidates(header, subject);
+    error = chooseItemColumns(prefixes, header, choice, separator, chosen);
+  }
+  if (error.empty()) error = placeItems(*chosen, header, layout);
+  if (error.empty()) {
+    indexItems(header.size(), subject, layout);
+    error = placeDataColumns(header, choice, layout);
+  }
+  if (!error.empty()) {
+    reading.error = std::move(error) + "; table not read";
+    return reading;
+  }
+  reading.layout = std::move(layout);
   return reading;
 }
 
