@@ -12,7 +12,7 @@
 namespace platform {
 
 /// What a path names, following symbolic links.
-enum class PathKind { Missing, Directory, Other };
+enum class PathKind { Missing, Directory, Stream, Other };
 
 /// What the path names; Missing also when it cannot be looked at.
 PathKind pathKind(const std::string& path);

@@ -153,7 +153,9 @@ EntryOpened OpenDirectory::open(const std::string& name, bool followOutside) con
 PathKind pathKind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
-  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode) ? PathKind::Stream
+                                                                                                     : PathKind::Other;
 }
 
 std::string modifiedDate(const std::string& path) {

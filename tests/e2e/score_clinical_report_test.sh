@@ -173,17 +173,19 @@ PY
 # A column of dates in one form is ordered by date and labelled in ISO 8601: dd.mm.yyyy visits
 # (as text 05.01.2026 came before 20.12.2025), month-first slashes (a second field above 12);
 # slashes whose day and month cannot be told apart are refused without --date-order, naming the
-# column and the option; two forms in one column are no date column (text, natural order).
+# column and the option; so is a column of dates of two forms, or of a form not read, which as
+# text would be ordered wrongly (20.12.2025 after 2026-02-01; 12-01-2026 after 06-04-2026).
 python3 - <<'PY'
 tables = {"dotted": ["20.12.2025", "05.01.2026", "03.02.2026"], "mdy": ["12/25/2025", "1/5/2026", "01/20/2026"],
-          "unclear": ["03/04/2026", "04/03/2026", "05/03/2026"], "mixed": ["2026-01-05", "20.12.2025", "2026-02-01"]}
+          "unclear": ["03/04/2026", "04/03/2026", "05/03/2026"], "mixed": ["2026-01-05", "20.12.2025", "2026-02-01"],
+          "dashed": ["20-12-2025", "05-01-2026", "03-02-2026"]}
 for name, dates in tables.items():
     with open(name + ".csv", "w") as f:
         f.write("patient,when," + ",".join("q%d" % i for i in range(1, 91)) + "\n")
         for value, when in zip([1, 2, 3], dates[::-1]):
             f.write("P1,%s,%s\n" % (when, ",".join([str(value)] * 90)))
 PY
-for run in "dotted" "mdy" "mixed" "unclear --date-order=mdy" "unclear --date-order=dmy"; do
+for run in "dotted" "mdy" "unclear --date-order=mdy" "unclear --date-order=dmy"; do
   read -r table option <<< "$run"
   # shellcheck disable=SC2086
   "$SCORE" compare --format=json --table=$table.csv --id=patient --order=when $option > dates-$table$option.json 2> err.txt \
@@ -196,7 +198,6 @@ def gsi(name):
     return o["labels"], o["means"]
 assert gsi("dotted") == (["2025-12-20", "2026-01-05", "2026-02-03"], [3, 2, 1]), gsi("dotted")
 assert gsi("mdy") == (["2025-12-25", "2026-01-05", "2026-01-20"], [3, 2, 1]), gsi("mdy")
-assert gsi("mixed") == (["2026-01-05", "2026-02-01", "20.12.2025"], [3, 1, 2]), gsi("mixed")
 assert gsi("unclear--date-order=mdy") == (["2026-03-04", "2026-04-03", "2026-05-03"], [3, 2, 1]), gsi("unclear--date-order=mdy")
 assert gsi("unclear--date-order=dmy") == (["2026-03-04", "2026-03-05", "2026-04-03"], [2, 1, 3]), gsi("unclear--date-order=dmy")
 PY
@@ -205,6 +206,13 @@ printf 'earlier\n' > progress.csv
 [ "$status/$(cat progress.csv)" = 1/earlier ] || fail "unclear dates: status $status, progress.csv [$(head -c 40 progress.csv)]"
 grep -qF 'unclear.csv:2: the order column "when" holds dates such as 05/03/2026 whose day and month cannot be told apart; give --date-order=dmy or --date-order=mdy' err.txt \
   || fail "unclear dates: $(cat err.txt)"
+for table in mixed dashed; do
+  "$SCORE" compare --table=$table.csv --id=patient --order=when > out.txt 2> err.txt; status=$?
+  [ "$status" = 1 ] && [ ! -s out.txt ] || fail "$table dates: status $status, [$(head -c 80 out.txt)]"
+  example=20.12.2025; [ $table = dashed ] && example=03-02-2026
+  grep -qF "$table.csv:2: the order column \"when\" holds dates such as $example that are not all read as dates of one form" err.txt ||
+    fail "$table dates: $(cat err.txt)"
+done
 "$SCORE" compare --table=unclear.csv --id=patient --order=when --date-order=ymd > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order=ymd taken"
 "$SCORE" --date-order=dmy --table=unclear.csv > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order without --order taken"
 # SPSS and Stata files that R's haven writes with a Date and a date-time column: their numbers

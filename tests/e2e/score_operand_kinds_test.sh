@@ -182,4 +182,32 @@ sheet 5 > visits/A; sheet 5 > visits/B
 "$SCORE" --format=csv visits > got.csv 2> err.txt
 grep -qF "visits: the answers look coded 1 to 5" err.txt || fail "directory coded 1 to 5: $(cat err.txt)"
 [ "$(cut -d, -f1 got.csv | sort -u | tr '\n' ' ')" = "S1 S2 S3 S4 S5 subject " ] || fail "directory coded 1 to 5: [$(cut -d, -f1 got.csv)]"
+# A directory, or a pipe or device, given as a table is named as what it is, with what to do
+# (the table would be read twice; standard input is read once into a scratch file).
+mkfifo pipe
+for args in "--csv visits" "--table visits" "compare --table=visits --order=date" "--csv pipe" "--table /dev/null"; do
+  # shellcheck disable=SC2086
+  timeout 10 "$SCORE" $args > got.csv 2> err.txt; status=$?
+  path=${args##* }; path=${path#--table=}; [ "${args#compare}" = "$args" ] || path=visits
+  case $path in
+    visits) want="scl90-score: visits: a directory, not a table; give it without --csv or --table to score its files" ;;
+    *) want="scl90-score: $path: a pipe or a device, not a table file; give the table on standard input (--csv -) or save it to a file" ;;
+  esac
+  [ "$status" = 1 ] || fail "$args: status $status"
+  [ "$(head -n 1 err.txt)" = "$want" ] || fail "$args: said [$(cat err.txt)]"
+done
+"$SCORE" --format=csv --csv - < study.csv > got.csv 2> err.txt || fail "--csv -: $(cat err.txt)"
+cmp -s <(cut -d, -f1,3- got.csv) <(cut -d, -f1,3- expected.csv) || fail "--csv -: $(diff got.csv expected.csv | head -3)"
+# A response file saved with a UTF-8 byte order mark (as Notepad saves one) is read without it,
+# by name, in a directory and on standard input: the mark is no item, and the 90 answers keep
+# their places (read as an item of 0, it would push every answer one item on).
+mkdir -p marked
+{ printf '\357\273\277'; sheet 2 | head -n 3; sheet 1 | head -n 87; } > marked/MARKED
+{ sheet 2 | head -n 3; sheet 1 | head -n 87; } > PLAIN
+"$SCORE" --format=csv --with-items PLAIN > plain.csv 2> err.txt || fail "PLAIN: $(cat err.txt)"
+for run in "marked/MARKED" "marked" "-"; do
+  "$SCORE" --format=csv --with-items $run < marked/MARKED > got.csv 2> err.txt || fail "BOM, $run: status $?, $(cat err.txt)"
+  [ -s err.txt ] && fail "BOM, $run: said [$(cat err.txt)]"
+  cmp -s <(cut -d, -f3- got.csv) <(cut -d, -f3- plain.csv) || fail "BOM, $run: $(diff <(cut -d, -f3-12 got.csv) <(cut -d, -f3-12 plain.csv))"
+done
 finish

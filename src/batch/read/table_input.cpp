@@ -9,6 +9,7 @@
 #include "batch/read/table_bytes.h"
 #include "batch/read/table_source.h"
 #include "batch/read/workbook_reader.h"
+#include "platform/directory.h"
 
 namespace batch {
 
@@ -81,12 +82,25 @@ std::optional<TableFailure> readTextTable(platform::FileReader& fs, platform::Fi
   }
 }
 
+// Why a table cannot be opened. A directory, or a pipe or a device (which a
+// second reading of the table would find empty), is named as what it is, with what to do.
+std::string openFailure(const std::string& path, platform::FileError error) {
+  if (error == platform::FileError::NotFound) return "File not found";
+  if (error != platform::FileError::AccessDenied) return fileErrorText(error);
+  switch (platform::pathKind(path)) {
+    case platform::PathKind::Directory:
+      return "a directory, not a table; give it without --csv or --table to score its files";
+    case platform::PathKind::Stream:
+      return "a pipe or a device, not a table file; give the table on standard input (--csv -) or save it to a file";
+    default: return fileErrorText(error);
+  }
+}
+
 }  // namespace
 
 std::optional<TableFailure> readTable(platform::FileReader& fs, const TableFile& tableFile, const TableEvents& events) {
   const platform::Opened opened = fs.openForReading(tableFile.path);
-  if (opened.error != platform::FileError::None)
-    return TableFailure{0, opened.error == platform::FileError::NotFound ? "File not found" : fileErrorText(opened.error)};
+  if (opened.error != platform::FileError::None) return TableFailure{0, openFailure(tableFile.path, opened.error)};
   if (tableFile.kind == TableKind::Text) {
     std::optional<TableFailure> failure = readTextTable(fs, opened.handle, tableFile, events);
     fs.close(opened.handle);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "batch/common/calendar.h"
+#include "core/ascii.h"
 #include "batch/common/text.h"
 #include "batch/read/table_source.h"
 
@@ -14,6 +15,7 @@ namespace {
 using Kind = DateEvidence::Kind;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A date other than ISO: two fields of one or two digits and a year of four, with a dot or a slash.
 struct WrittenDate {
@@ -68,6 +70,66 @@ std::optional<Kind> unreadable(DateOrder order) {
   if (order == DateOrder::DayMonthYear) return Kind::MonthFirst;
   if (order == DateOrder::MonthDayYear) return Kind::DayFirst;
   return std::nullopt;
+}
+
+// Whether a value that is no date of a form read looks like a date all the same:
+// three groups of digits with one separator, day or month first with a year of
+// two or four digits, or the year first (12-01-2026, 12.01.26, 2026/01/12), or a
+// day, an English month's name and a year (12 Jan 2026, Jan 12, 2026).
+bool looksLikeDate(std::string_view v) {
+  std::vector<std::string_view> tokens;
+  std::string separators;
+  for (std::size_t at = 0; at < v.size();) {
+    const std::size_t start = at;
+    if (isDigit(v[at])) {
+      while (at < v.size() && isDigit(v[at])) ++at;
+    } else if (isLetter(v[at])) {
+      while (at < v.size() && isLetter(v[at])) ++at;
+    } else {
+      return false;
+    }
+    tokens.push_back(v.substr(start, at - start));
+    std::string between;
+    while (at < v.size() && std::string_view(" ,-./").find(v[at]) != std::string_view::npos) between += v[at++];
+    if (at < v.size()) separators += between.empty() ? std::string(1, '\0') : between;
+  }
+  if (tokens.size() != 3) return false;
+  auto digits = [&](std::size_t i, std::size_t low, std::size_t high) {
+    return isDigit(tokens[i][0]) && tokens[i].size() >= low && tokens[i].size() <= high;
+  };
+  auto month = [&](std::size_t i) {
+    static constexpr std::string_view MONTHS[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (isDigit(tokens[i][0]) || tokens[i].size() < 3 || tokens[i].size() > 9) return false;
+    return std::any_of(std::begin(MONTHS), std::end(MONTHS),
+                       [&](std::string_view m) { return core::equalsIgnoringCase(tokens[i].substr(0, 3), m); });
+  };
+  const bool year = digits(2, 4, 4) || digits(2, 2, 2);
+  if (digits(0, 1, 2) && digits(1, 1, 2) && year) return separators.size() == 2 && separators[0] == separators[1];
+  if (digits(0, 4, 4) && digits(1, 1, 2) && digits(2, 1, 2)) return separators.size() == 2 && separators[0] == separators[1];
+  return (digits(0, 1, 2) && month(1) && year) || (month(0) && digits(1, 1, 2) && year);
+}
+
+// The refusal of an order column whose every value looks like a date, but which
+// is no column of dates of one form: ordered as text, its visits would come out
+// in the wrong order without a word. Empty when it is not such a column.
+std::string unorderedDatesRefusal(const std::vector<std::string>& values, const DateEvidence& evidence, DateOrder given,
+                                  std::string_view column) {
+  if (evidence.values < 2) return "";
+  for (const std::string& value : values)
+    if (const std::string_view v = trimmedField(value); !v.empty() && kindOf(v) == Kind::Other && !looksLikeDate(v))
+      return "";
+  // The example: a value not read, else one that the order given excludes, else the first of the form seen last.
+  const DateExample* example = evidence.count[Kind::Other] > 0 ? &evidence.first[Kind::Other] : nullptr;
+  if (const std::optional<Kind> wrong = unreadable(given); example == nullptr && wrong && evidence.count[*wrong] > 0)
+    example = &evidence.first[*wrong];
+  if (example == nullptr)
+    for (int kind = 0; kind < Kind::KINDS; ++kind)
+      if (evidence.count[kind] > 0 && (example == nullptr || evidence.first[kind].line > example->line))
+        example = &evidence.first[kind];
+  return "the order column \"" + std::string(column) + "\" holds dates such as " + excerpt(example->text) +
+         " that are not all read as dates of one form (ISO 2026-01-12, DD.MM.YYYY, D/M/YYYY or M/D/YYYY, one form in a "
+         "column), so the visits cannot be put in order; write the dates in one of those forms, or order by another column";
 }
 
 }  // namespace
@@ -147,7 +209,7 @@ OrderColumnDates orderColumnDates(const std::vector<std::string>& values, DateOr
   for (std::size_t i = 0; i < values.size(); ++i) addDateValue(evidence, values[i], static_cast<long>(i + 1));
   const DateJudgement judgement = judgeDates(evidence, order);
   switch (judgement.verdict) {
-    case DateJudgement::NoDates: return {};
+    case DateJudgement::NoDates: return {false, {}, unorderedDatesRefusal(values, evidence, order, column)};
     case DateJudgement::Ambiguous:
       return {false, {}, "the order column \"" + std::string(column) + "\" holds dates such as " + judgement.ambiguous.text +
                              " whose day and month cannot be told apart; give --date-order=dmy or --date-order=mdy"};
