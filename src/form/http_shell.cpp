@@ -115,7 +115,13 @@ std::optional<Response> HttpShell::refuseHead(const Request& head) const {
 Response HttpShell::handle(const Request& request) {
   const std::string path = request.path();
   const bool get = request.method == "GET", post = request.method == "POST";
-  if (get && path == "/form.css") return answer(200, std::string(styleSheet()), "text/css; charset=utf-8");
+  if (get && path == "/form.css") {
+    // Fetched by every page once it is shown, after the page it replaced was put by for Back:
+    // a cookie changed then makes Chromium drop that page, so that Back asks the server again.
+    Response response = answer(200, std::string(styleSheet()), "text/css; charset=utf-8");
+    response.headers.emplace_back("Set-Cookie", handOverCookie());
+    return response;
+  }
   if (get && path == "/staff") return staffHome(request);
   if (post && path == "/staff/sign-in") return staffSignIn(request);
   if (get && path == "/staff/file") return staffFileProfile(request);
@@ -152,6 +158,7 @@ int HttpShell::guessDelay(const Request& request, const std::string& what) {
 namespace {
 
 constexpr const char* DEVICE_COOKIE = "scl90_device";
+constexpr const char* HANDOVER_COOKIE = "scl90_handover";
 
 std::string pageLocation(const std::string& ticket, Page page) { return "/p/" + ticket + "?page=" + pageField(page); }
 
@@ -178,7 +185,21 @@ Response HttpShell::patientOpen(const Request& request, const std::string& ticke
   response.setHeader("Set-Cookie", std::string(DEVICE_COOKIE) + "=" + opened.administration.deviceId + "." +
                                        opened.administration.deviceKey + "; Path=/p/" + ticket +
                                        "; HttpOnly; SameSite=Strict" + (settings_.tls ? "; Secure" : ""));
+  handOver(response);
   return response;
+}
+
+void HttpShell::handOver(Response& response) const {
+  if (!response.header("Clear-Site-Data").empty()) return;
+  // Pages kept for Back are dropped by a browser when it is told to clear its cache (over HTTPS
+  // and on loopback) and by Chromium when a cookie of theirs changes (over plain HTTP too).
+  response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
+  response.headers.emplace_back("Set-Cookie", handOverCookie());
+}
+
+std::string HttpShell::handOverCookie() const {
+  return std::string(HANDOVER_COOKIE) + "=" + randomHex(8) + "; Path=/; HttpOnly; SameSite=Strict" +
+         (settings_.tls ? "; Secure" : "");
 }
 
 Response HttpShell::patientSend(const Request& request, const std::string& ticket) {
@@ -186,7 +207,11 @@ Response HttpShell::patientSend(const Request& request, const std::string& ticke
   // Every page sent is answered by a redirect to a page that a GET shows: Back and a reload
   // show pages, never "resubmit the form".
   if (sent.kind == PatientAnswer::Show && !sent.notSaved) return redirect(pageLocation(ticket, sent.page));
-  if (sent.kind == PatientAnswer::ThankYou) return redirect("/p/" + ticket);
+  if (sent.kind == PatientAnswer::ThankYou) {
+    Response response = redirect("/p/" + ticket);
+    handOver(response);
+    return response;
+  }
   return patientAnswer(request, ticket, sent);
 }
 

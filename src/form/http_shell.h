@@ -87,6 +87,11 @@ class HttpShell {
   Response staffDiscard(const Request& request, const std::string& id);
   Response staffProfile(const Request& request, const std::string& id);
   Response patientOpen(const Request& request, const std::string& ticket);
+  /// The browser passes to another person (a patient link opened on it, a form finished): the
+  /// pages that it keeps for Back, another patient's answers or the staff's, are dropped.
+  void handOver(Response& response) const;
+  /// A new value of a cookie of every page, which no request needs.
+  std::string handOverCookie() const;
   Response patientSend(const Request& request, const std::string& ticket);
   Response patientAnswer(const Request& request, const std::string& ticket, const PatientAnswer& answer);
   /// A page of one message that a patient may see: the texts of KEY-title and KEY.

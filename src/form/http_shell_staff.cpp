@@ -190,6 +190,8 @@ void HttpShell::endStaffSession(const Request& request, Response& response) {
   // Beside the device's own cookie, when the same answer sets it.
   response.headers.emplace_back("Set-Cookie", std::string(STAFF_COOKIE) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
                                                   (settings_.tls ? "; Secure" : ""));
+  // The staff pages that the browser keeps for Back go too (a cookie removed is not enough).
+  handOver(response);
 }
 
 Response HttpShell::staffStart(const Request& request) {

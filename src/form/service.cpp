@@ -236,10 +236,9 @@ PatientAnswer AdministrationService::show(std::string_view ticket, std::string_v
   const std::shared_ptr<Entry> entry = entryOfTicket(ticket);
   if (!entry) return PatientAnswer{};
   const Administration a = current(*entry);
-  if (auto refused = refusedLink(a, from, true)) {
-    if (refused->kind == PatientAnswer::EndedByStaff) refused->kind = PatientAnswer::Closed;
-    return *refused;
-  }
+  // A page shown again is opened again: after the idle time not even the browser that holds it
+  // shows it, since the next patient on a shared tablet has its history and its cookie.
+  if (auto refused = refusedLink(a, from, false)) return *refused;
   PatientAnswer answer;
   answer.administration = a;
   const bool holder = !a.deviceId.empty() && device == a.deviceId && sameSecret(deviceKey, a.deviceKey);

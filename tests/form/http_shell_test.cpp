@@ -167,7 +167,7 @@ TEST_F(ShellTest, APatientLinkOpenedInTheStaffsBrowserEndsTheStaffSession) {
     ended = ended || value.find("scl90_staff=; Path=/; Max-Age=0") != std::string::npos;
   }
   EXPECT_TRUE(ended);
-  EXPECT_EQ(cookies, 2);  // and the device's own
+  EXPECT_EQ(cookies, 3);  // and the device's own, and the hand-over's
   EXPECT_EQ(shell.handle(get("/staff", {{"Cookie", session}})).status, 403);
   EXPECT_EQ(shell.handle(get(started.header("Location"), {{"Cookie", session}})).status, 403);
 }
@@ -325,6 +325,89 @@ TEST_F(ShellTest, TheOpenListRefreshesItselfAndAProfileLeadsBack) {
               std::string::npos)
         << target;
   }
+}
+
+namespace {
+
+std::vector<std::string> headersNamed(const Response& response, const std::string& name) {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : response.headers) {
+    if (key == name) values.push_back(value);
+  }
+  return values;
+}
+
+/// The hand-over cookie that an answer sets, or "" when it sets none.
+std::string handOverCookie(const Response& response) {
+  for (const std::string& cookie : headersNamed(response, "Set-Cookie")) {
+    if (cookie.rfind("scl90_handover=", 0) == 0) return cookie;
+  }
+  return "";
+}
+
+std::string hiddenField(const std::string& page, const std::string& name) {
+  const std::string mark = "name=\"" + name + "\" value=\"";
+  const std::size_t at = page.find(mark);
+  if (at == std::string::npos) return "";
+  return page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+}  // namespace
+
+// A tablet passes from patient to patient: the pages that its browser keeps for Back (an earlier
+// patient's answers) are dropped when a link is opened on it, when a form is finished, and each
+// time a page is shown; the pages sent and shown in between clear nothing.
+TEST_F(ShellTest, ABrowserThatPassesToAnotherPersonKeepsNoPagesForBack) {
+  const auto [session, token] = signIn();
+  const Response started = shell.handle(post("/staff/start", "code=HANDOVER&token=" + token, session));
+  const Response link = shell.handle(get(started.header("Location"), {{"Cookie", session}}));
+  const std::size_t at = link.body.find("/p/", link.body.find("patient-link"));
+  const std::string path = link.body.substr(at, link.body.find('"', at) - at);
+
+  const Response opened = shell.handle(get(path));
+  ASSERT_EQ(opened.status, 303);
+  EXPECT_EQ(headersNamed(opened, "Clear-Site-Data"), std::vector<std::string>{"\"cache\""});
+  const std::string first = handOverCookie(opened);
+  EXPECT_NE(first.find("; Path=/; HttpOnly; SameSite=Strict"), std::string::npos) << first;
+  std::string device;
+  for (const std::string& cookie : headersNamed(opened, "Set-Cookie")) {
+    if (cookie.rfind("scl90_device=", 0) == 0) device = cookie.substr(0, cookie.find(';'));
+  }
+  ASSERT_FALSE(device.empty());
+  const Response reopened = shell.handle(get(path));  // another browser, a link opened again
+  EXPECT_NE(handOverCookie(reopened), "");
+  EXPECT_NE(handOverCookie(reopened), first);
+
+  // The patient's own pages, shown and sent, drop nothing.
+  std::string target = opened.header("Location");
+  for (const std::string go : {"next", "page9", "next"}) {
+    const Response page = shell.handle(get(target, {{"Cookie", device}}));
+    ASSERT_EQ(page.status, 200) << target;
+    EXPECT_TRUE(headersNamed(page, "Clear-Site-Data").empty()) << target;
+    const Response sent = shell.handle(post(path,
+                                            "device=" + hiddenField(page.body, "device") + "&page=" +
+                                                hiddenField(page.body, "page") + "&token=" +
+                                                hiddenField(page.body, "token") + "&go=" + go,
+                                            device));
+    ASSERT_EQ(sent.status, 303) << target;
+    EXPECT_EQ(handOverCookie(sent), "") << target;
+    target = sent.header("Location");
+  }
+  const Response review = shell.handle(get(target, {{"Cookie", device}}));
+  ASSERT_EQ(hiddenField(review.body, "page"), "10");
+  const Response finished = shell.handle(post(path,
+                                              "device=" + hiddenField(review.body, "device") +
+                                                  "&page=10&token=" + hiddenField(review.body, "token") +
+                                                  "&go=finish",
+                                              device));
+  ASSERT_EQ(finished.status, 303);
+  EXPECT_EQ(headersNamed(finished, "Clear-Site-Data"), std::vector<std::string>{"\"cache\""});
+  EXPECT_NE(handOverCookie(finished), "");
+  // Every page's style sheet changes the cookie once the page is shown: the page it replaced,
+  // kept for Back, is dropped then.
+  const std::string style = handOverCookie(shell.handle(get("/form.css")));
+  EXPECT_NE(style, "");
+  EXPECT_NE(handOverCookie(shell.handle(get("/form.css"))), style);
 }
 
 TEST(HttpMessage, FieldsPathsAndCookiesAreDecoded) {

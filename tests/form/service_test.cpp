@@ -312,10 +312,19 @@ TEST_F(ServiceTest, ALinkLeftAloneIsNotOpenedAgainAndTheStaffHandItOutAnew) {
   EXPECT_FALSE(service.list()[0].idle);
   clock += 2 * 60;
   EXPECT_TRUE(service.list()[0].idle);
-  // The next patient cannot take it up from the link; the page on the first device still goes.
+  // The next patient cannot take it up from the link, nor from the history of the browser that
+  // holds it (its cookie and all); the page on the first device still goes.
   EXPECT_EQ(service.open(started.ticket, "y").kind, PatientAnswer::Idle);
+  const Administration& holder = shown.administration;
+  for (const std::optional<Page> page : {std::optional<Page>(itemPage(1)), std::optional<Page>(itemPage(2)),
+                                         std::optional<Page>()}) {
+    EXPECT_EQ(service.show(started.ticket, holder.deviceId, holder.deviceKey, page, "x").kind, PatientAnswer::Idle);
+  }
   shown = service.submit(started.ticket, formOf(shown, {{11, 2}}), "x");
   EXPECT_EQ(shown.page, itemPage(3));
+  // Sent, it is no longer left alone: the device shows its pages again.
+  EXPECT_EQ(service.show(started.ticket, holder.deviceId, holder.deviceKey, itemPage(3), "x").kind,
+            PatientAnswer::Show);
   clock += 31 * 60;
   EXPECT_EQ(service.open(started.ticket, "y").kind, PatientAnswer::Idle);
 
