@@ -28,6 +28,8 @@ for option in "$@"; do
       tests=yes
       [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
       command -v tmux >/dev/null || need+=(tmux)
+      # A long table's scratch file is seen made through strace.
+      command -v strace >/dev/null || need+=(strace)
       # The manual pages are rendered and checked; the package is built and unpacked.
       command -v groff >/dev/null || need+=(groff-base)
       command -v mandoc >/dev/null || need+=(mandoc)

@@ -56,4 +56,21 @@ BlockRead SpoolFile::read(char* buffer, std::size_t size) {
   }
 }
 
+BlockRead SpoolFile::readAt(std::uint64_t offset, char* buffer, std::size_t size) {
+  if (fd_ < 0) return {};
+  for (;;) {
+    const ssize_t count = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (count >= 0) return BlockRead{static_cast<std::size_t>(count), FileError::None};
+    if (errno != EINTR) return BlockRead{0, fileErrorFromErrno(errno)};
+  }
+}
+
+std::size_t spoolAfter(std::size_t normally) {
+  const char* variable = std::getenv("SCL90_TEST_SPOOL_AFTER");
+  if (variable == nullptr || *variable == '\0') return normally;
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(variable, &end, 10);
+  return *end == '\0' ? static_cast<std::size_t>(bytes) : normally;
+}
+
 }  // namespace platform

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace batch {
@@ -117,27 +121,168 @@ TEST(RepeatedSubjectsWarning, KeepsAFewNamesOfALargeTable) {
   TableNotes notes;
   notes.checkSubjects = true;
   for (long line = 2; line < 100'002; ++line) noteTableRow(notes, line, rowOf("S" + std::to_string(line % 40'000)), {});
-  EXPECT_EQ(notes.repeated.size(), 3u);
-  for (const RepeatedSubject& repeat : notes.repeated) EXPECT_LE(repeat.lines.size(), 4u);
   const std::optional<std::string> warning = repeatedSubjectsWarning(notes, "lines");
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->rfind("40000 subject codes occur more than once: S2 (lines 2, 40002, 80002), ", 0), 0u) << *warning;
   EXPECT_NE(warning->find(" and 39997 more"), std::string::npos) << *warning;
 }
 
-// The table of first lines keeps each key's first line through its growth,
-// keys that share their low bits (the place they start at) included.
-TEST(FirstLines, KeepsEachKeysFirstLineAsItGrows) {
-  FirstLines lines;
-  std::vector<std::uint64_t> keys;
-  for (std::uint64_t k = 0; k < 3000; ++k) keys.push_back(k << 40 | 7);  // all start at the same place
-  for (std::uint64_t k = 0; k < 20000; ++k) keys.push_back(k * 0x9E3779B97F4A7C15u + 2);
-  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(lines.find(keys[i], static_cast<long>(i) + 2), static_cast<long>(i) + 2);
-  EXPECT_EQ(lines.size(), keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(lines.find(keys[i], 1), static_cast<long>(i) + 2) << i;
-  lines.find(keys[5], 1) = -1;  // noted as repeated
-  EXPECT_EQ(lines.find(keys[5], 99), -1);
-  EXPECT_EQ(lines.size(), keys.size());
+// Hashes that make codes share theirs: one for all, and one by the length.
+std::uint64_t sameHash(std::string_view, std::string_view) { return 42; }
+std::uint64_t lengthHash(std::string_view subject, std::string_view date) { return subject.size() * 31 + date.size(); }
+
+// The ways of holding the codes, each of which must find the same repeats:
+// all in memory; a bound that a few codes fill, so that they go to the
+// scratch file in runs; a bound of one byte (a run a code, merged in steps
+// of two); and each of these with codes whose hashes are the same.
+struct Holding {
+  const char* name;
+  std::size_t bound;
+  SubjectHash hash;
+};
+const Holding HOLDINGS[] = {
+    {"in memory", SubjectCodes::MEMORY_BOUND, subjectHash},
+    {"a few in memory", 8400, subjectHash},
+    {"a code a run", 1, subjectHash},
+    {"in memory, one hash", SubjectCodes::MEMORY_BOUND, sameHash},
+    {"a few in memory, hashes by length", 8400, lengthHash},
+    {"a code a run, one hash", 1, sameHash},
+};
+
+TEST(SubjectCodes, FindTheSameRepeatsHowEverTheyAreHeld) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;  // subject and date, from line 2 on
+    std::optional<std::string> warning;
+  };
+  std::vector<std::pair<std::string, std::string>> many;  // 300 codes, then each again, then the first again
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < (round < 2 ? 300 : 1); ++i) many.emplace_back("P" + std::to_string(i), "");
+  std::vector<std::pair<std::string, std::string>> across;  // A first and last, 500 others between
+  across.emplace_back("A", "");
+  for (int i = 0; i < 500; ++i) across.emplace_back("B" + std::to_string(i), "");
+  across.emplace_back("A", "");
+  std::vector<std::pair<std::string, std::string>> bothSides = across;  // and repeats among the others
+  bothSides.emplace_back("B7", "");
+  bothSides.emplace_back("B499", "");
+  bothSides.emplace_back("B7", "");
+  bothSides.emplace(bothSides.begin() + 3, "B1", "");
+  const Case cases[] = {
+      {"none", {{"P01", ""}, {"P02", ""}, {"P03", ""}}, std::nullopt},
+      {"one", {{"P01", ""}, {"P02", ""}, {"P01", ""}}, "1 subject code occurs more than once: P01 (rows 2, 4)"},
+      {"named in the order of their second rows, shown by their first",
+       {{"C", ""}, {"B", ""}, {"A", ""}, {"D", ""}, {"A", ""}, {"D", ""}, {"C", ""}, {"B", ""}},
+       "4 subject codes occur more than once: C (rows 2, 8), A (rows 4, 6), D (rows 5, 7) and 1 more"},
+      {"many rows of one, lines after the fourth counted",
+       {{"A", ""}, {"A", ""}, {"B", ""}, {"A", ""}, {"A", ""}, {"A", ""}, {"A", ""}},
+       "1 subject code occurs more than once: A (rows 2, 3, 5, 6 and 2 more)"},
+      {"many codes", many,
+       "300 subject codes occur more than once: P0 (rows 2, 302, 602), P1 (rows 3, 303), P2 (rows 4, 304) and 297 more"},
+      {"a repeat across the bound", across, "1 subject code occurs more than once: A (rows 2, 503)"},
+      {"repeats on both sides of it", bothSides,
+       "4 subject codes occur more than once: A (rows 2, 504), B1 (rows 4, 5), B7 (rows 11, 505, 507) and 1 more"},
+      {"visits of different dates are no repeat",
+       {{"A", "2026-01-12"}, {"A", "2026-02-23"}, {"B", "2026-01-12"}, {"A", "2026-02-23"}, {"B", ""}, {"A", "2026-01-12"}},
+       "2 subject codes occur more than once: A on 2026-01-12 (rows 2, 7), A on 2026-02-23 (rows 3, 5)"},
+      {"subject and date are not run together", {{"A1", "2"}, {"A", "12"}, {"A12", ""}}, std::nullopt},
+      {"codes that differ in one byte", {{"P1", ""}, {"P2", ""}, {"P\xff", ""}, {"P1", ""}},
+       "1 subject code occurs more than once: P1 (rows 2, 5)"},
+  };
+  for (const Holding& holding : HOLDINGS)
+    for (const Case& c : cases) {
+      TableNotes notes;
+      notes.checkSubjects = true;
+      notes.subjects = SubjectCodes(holding.bound, holding.hash);
+      long line = 1;
+      for (const auto& [subject, date] : c.rows) noteTableRow(notes, ++line, rowOf(subject), {}, date);
+      const bool spilled = notes.subjects.runs() > 0;
+      EXPECT_EQ(repeatedSubjectsWarning(notes, "rows"), c.warning) << holding.name << ": " << c.name;
+      if ((holding.bound < 10'000 && c.rows.size() > 500) || (holding.bound == 1 && c.rows.size() > 3)) {
+        EXPECT_TRUE(spilled) << holding.name << ": " << c.name;
+      }
+    }
+}
+
+// What the repeats are, by a plain map of every code: the codes on more than
+// one row, and the first three to have their second, with their first four
+// lines and their rows.
+SubjectCodes::Repeats repeatsByMap(const std::vector<std::tuple<std::string, std::string, long>>& rows) {
+  struct Seen {
+    std::vector<long> lines;
+    long rows = 0;
+    std::size_t second = 0;
+  };
+  std::map<std::pair<std::string, std::string>, Seen> seen;
+  std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> detected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& [subject, date, line] = rows[i];
+    Seen& code = seen[{subject, date}];
+    if (code.lines.size() < 4) code.lines.push_back(line);
+    if (++code.rows == 2) detected.push_back({i, {subject, date}});
+  }
+  SubjectCodes::Repeats repeats;
+  repeats.count = static_cast<long>(detected.size());
+  for (std::size_t k = 0; k < detected.size() && k < 3; ++k) {
+    const Seen& code = seen[detected[k].second];
+    repeats.named.push_back({detected[k].second.first, detected[k].second.second, code.lines, code.rows});
+  }
+  return repeats;
+}
+
+// Tables of random codes (few or many, with dates or not) held in tiny bounds
+// and with hashes that collide, against the plain map.
+TEST(SubjectCodes, AgreeWithAPlainMapOnRandomTables) {
+  std::mt19937 random(90);
+  const std::size_t bounds[] = {1, 600, 9000, 20'000, SubjectCodes::MEMORY_BOUND};
+  const SubjectHash hashes[] = {subjectHash, lengthHash, sameHash};
+  for (int table = 0; table < 40; ++table) {
+    const int codes = 1 + static_cast<int>(random() % (table % 3 == 0 ? 5 : 3000));
+    const int dates = table % 4 == 0 ? 3 : 0;
+    const std::size_t rowCount = random() % 4000;
+    std::vector<std::tuple<std::string, std::string, long>> rows;
+    long line = 1;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      line += 1 + static_cast<long>(random() % 3);  // a row may take more than one line
+      std::string date = dates > 0 && random() % 2 ? "2026-01-1" + std::to_string(random() % dates) : "";
+      rows.emplace_back("S" + std::to_string(random() % codes), std::move(date), line);
+    }
+    const SubjectCodes::Repeats expected = repeatsByMap(rows);
+    for (const std::size_t bound : bounds)
+      for (const SubjectHash hash : hashes) {
+        // Slow cases kept small: a search of every code a row, a write of each code.
+        if ((hash == sameHash && rowCount > 600) || (bound == 1 && rowCount > 1000)) continue;
+        SubjectCodes subjects(bound, hash);
+        for (const auto& [subject, date, at] : rows) subjects.note(subject, date, at);
+        const SubjectCodes::Repeats found = subjects.repeats();
+        ASSERT_EQ(found.count, expected.count) << "table " << table << ", bound " << bound;
+        ASSERT_EQ(found.named.size(), expected.named.size()) << "table " << table << ", bound " << bound;
+        for (std::size_t k = 0; k < found.named.size(); ++k) {
+          const RepeatedSubject& a = found.named[k];
+          const RepeatedSubject& b = expected.named[k];
+          ASSERT_EQ(std::tie(a.subject, a.date, a.lines, a.rows), std::tie(b.subject, b.date, b.lines, b.rows))
+              << "table " << table << ", bound " << bound << ", named " << k;
+        }
+      }
+  }
+}
+
+// Where no scratch file can be made the codes stay in memory, and the
+// repeats are the same.
+TEST(SubjectCodes, StayInMemoryWithoutAScratchFile) {
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", "/nonexistent-scratch-folder", 1);
+  SubjectCodes subjects(600, subjectHash);
+  for (long line = 2; line < 2002; ++line) subjects.note("S" + std::to_string(line % 700), "", line);
+  if (before) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_TRUE(subjects.scratchFailed());
+  EXPECT_EQ(subjects.runs(), 0u);
+  const SubjectCodes::Repeats repeats = subjects.repeats();
+  EXPECT_EQ(repeats.count, 700);
+  ASSERT_EQ(repeats.named.size(), 3u);
+  EXPECT_EQ(repeats.named[0].subject, "S2");
+  EXPECT_EQ(repeats.named[0].lines, (std::vector<long>{2, 702, 1402}));
 }
 
 }  // namespace

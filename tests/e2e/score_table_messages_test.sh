@@ -110,4 +110,46 @@ gsi() { "$SCORE" --table t.csv --missing=99,ND,-9 "$@" 2> /dev/null |
 "$SCORE" --table t.csv --min-answered=80%% > /dev/null 2> err.txt
 [ $? = 2 ] && grep -qF "not '80%%'" err.txt || fail "80%% accepted: $(cat err.txt)"
 
+# The subject codes seen are held in memory up to a bound, then in a scratch
+# file; SCL90_TEST_SPOOL_AFTER makes the bound small. The warning, the scores
+# and the status are the same however the codes are held: in memory, spooled
+# in runs, a run a code, without a scratch folder, with a scratch file that
+# fails part way (a file size limit), and in a table with dates.
+/usr/bin/python3 - <<'PY' || fail "writing the long tables"
+import random
+rng = random.Random(30)
+for name, dated in (("long.csv", False), ("dated.csv", True)):
+    with open(name, "w") as out:
+        out.write(",".join(["id"] + (["date"] if dated else []) + [f"scl{i}" for i in range(1, 91)]) + "\n")
+        for n in range(3000):
+            code = "L%d" % rng.randrange(2600) if n < 2990 else "L7"
+            date = ["2026-03-0%d" % rng.randint(1, 2)] if dated else []
+            out.write(",".join([code] + date + [str(rng.randrange(5)) for _ in range(90)]) + "\n")
+PY
+mkdir -p scratch
+for table in long.csv dated.csv; do
+  "$SCORE" --table "$table" > held.csv 2> held.txt || fail "$table: status $?"
+  grep -q "subject codes occur more than once: L" held.txt || fail "$table: no warning: $(cat held.txt)"
+  while IFS='|' read -r how command; do
+    (eval "$command") > out.csv 2> err.txt || fail "$table, $how: status $?"
+    cmp -s held.txt err.txt || fail "$table, $how: $(diff held.txt err.txt)"
+    cmp -s held.csv out.csv || fail "$table, $how: other scores"
+  done <<'HOW'
+spooled|TMPDIR=$PWD/scratch SCL90_TEST_SPOOL_AFTER=20000 "$SCORE" --table "$table"
+a code a run|TMPDIR=$PWD/scratch SCL90_TEST_SPOOL_AFTER=1 "$SCORE" --table "$table"
+no scratch folder|TMPDIR=$PWD/none SCL90_TEST_SPOOL_AFTER=20000 "$SCORE" --table "$table"
+a scratch file that fails|(trap '' XFSZ; ulimit -f 24; TMPDIR=$PWD/scratch SCL90_TEST_SPOOL_AFTER=8000 exec "$SCORE" --table "$table") | cat
+HOW
+done
+[ -z "$(ls -A scratch)" ] || fail "the scratch file left: $(ls -A scratch)"
+# The scratch file is made, in $TMPDIR, only beyond the bound.
+if strace -o /dev/null true 2> /dev/null; then
+  TMPDIR=$PWD/scratch SCL90_TEST_SPOOL_AFTER=20000 strace -f -e trace=openat -o trace.txt "$SCORE" --table long.csv > /dev/null 2>&1
+  grep -q "\"$PWD/scratch\", .*O_TMPFILE" trace.txt || fail "no scratch file made: $(grep scratch trace.txt)"
+  TMPDIR=$PWD/scratch strace -f -e trace=openat -o trace.txt "$SCORE" --table long.csv > /dev/null 2>&1
+  ! grep -q "O_TMPFILE" trace.txt || fail "a scratch file made for a short table"
+else
+  echo "note: strace cannot trace here; the scratch file's making is not checked" >&2
+fi
+
 finish

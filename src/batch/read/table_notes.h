@@ -2,16 +2,22 @@
 // What a table's rows show only as a whole, said once after its last row: the
 // codes that fail row after row (a 99 or ND for a missing answer), and the
 // subject codes that occur more than once. A few codes and subjects are
-// named, the rest counted; the subject codes seen are held as 16 bytes each.
+// named, the rest counted; the subject codes seen are held in memory up to a
+// bound, the rest in a scratch file.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/read/table_source.h"
 #include "batch/results/answers.h"
+#include "platform/spool_file.h"
 
 namespace batch {
 
@@ -32,31 +38,85 @@ struct RepeatedSubject {
   long rows = 0;
 };
 
-/// The first line of each subject code seen, by a 64-bit hash of the code, in
-/// one table of open places: 16 bytes a place, at least a fifth of them free,
-/// and no allocation a row.
-class FirstLines {
+/// The hash of a subject code with its date: what the codes are sorted by.
+using SubjectHash = std::uint64_t (*)(std::string_view subject, std::string_view date);
+std::uint64_t subjectHash(std::string_view subject, std::string_view date);
+
+/// The rows of one subject code (with its date) in a stretch of the table.
+struct CodeRows {
+  long count = 0;
+  long firstOrder = 0;              ///< the place of its first row among the rows noted
+  long secondOrder = -1;            ///< and of its second, once there is one
+  std::array<long, 4> lines = {};   ///< the lines of its first rows, min(count, 4) of them
+};
+
+/// Each subject code seen (with its date) and its first rows, to find the
+/// codes that occur more than once. Up to memoryBound bytes the codes are
+/// held in memory, in one table of open places by hash; beyond it they are
+/// written, sorted by hash and text, in runs to a scratch file, and the runs
+/// are merged at the end: memory stays about the bound whatever the rows.
+/// Codes are compared by their text, so that two whose hashes are the same are
+/// two. Where no scratch file can be written the codes stay in memory.
+class SubjectCodes {
  public:
-  /// The first line noted for key; line, noted as such, when key is new.
-  long& find(std::uint64_t key, long line);
-  std::size_t size() const { return used_; }
+  static constexpr std::size_t MEMORY_BOUND = 1 << 20;
+  static constexpr std::size_t NAMED = 3;
+
+  explicit SubjectCodes(std::size_t memoryBound = platform::spoolAfter(MEMORY_BOUND), SubjectHash hash = subjectHash);
+  SubjectCodes(SubjectCodes&&) noexcept;
+  SubjectCodes& operator=(SubjectCodes&&) noexcept;
+  ~SubjectCodes();
+
+  /// Notes a row of subject (not empty) on date (empty in a table without dates).
+  void note(std::string_view subject, std::string_view date, long line);
+
+  /// What is found once all rows are noted: the number of codes on more than
+  /// one row and the first NAMED of them to have their second row, in that
+  /// order. Reads the scratch file; a fault in it leaves out what was not read.
+  struct Repeats {
+    long count = 0;
+    std::vector<RepeatedSubject> named;
+  };
+  Repeats repeats();
+
+  /// The runs written to the scratch file (for tests).
+  std::size_t runs() const;
+  /// Whether the scratch file failed, so that the codes stayed in memory.
+  bool scratchFailed() const { return scratchFailed_; }
 
  private:
-  struct Place {
-    std::uint64_t key = 0;  // 0: free (a key of 0 is taken as 1)
-    long line = 0;
-  };
-  void grow();
-  std::vector<Place> places_;
-  std::size_t used_ = 0;
+  struct Code;
+  struct Repeat;
+  struct Scratch;
+  Code* find(std::uint64_t hash, std::string_view subject, std::string_view date);
+  void add(std::uint64_t hash, std::string_view subject, std::string_view date, long line, long order);
+  void place(std::size_t index);
+  void placeAll();
+  std::size_t memory() const;
+  std::string_view subjectOf(const Code& code) const;
+  std::string_view dateOf(const Code& code) const;
+  CodeRows rowsOf(const Code& code) const;
+  void sortCodes();
+  void spill();
+  using CodeHandler = std::function<void(std::string_view subject, std::string_view date, const CodeRows& rows)>;
+  void mergeScratch(std::string_view last, const CodeHandler& each);
+
+  std::size_t bound_;
+  SubjectHash hash_;
+  long order_ = 0;
+  std::vector<Code> codes_;
+  std::vector<std::uint64_t> places_;  // a code's index + 1 and the high half of its hash; 0 free
+  std::string text_;                   // each code's subject, then its date
+  std::vector<Repeat> repeated_;       // of the codes on two rows or more
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;  // the codes' hashes and places, sorted for a run
+  std::unique_ptr<Scratch> scratch_;
+  bool scratchFailed_ = false;
 };
 
 struct TableNotes {
   std::vector<FailingCode> codes;  ///< at most a few dozen
   bool checkSubjects = false;      ///< whether repeated subject codes are looked for
-  FirstLines firstLine;  ///< by the hash of a subject code; -1 once repeated
-  std::vector<RepeatedSubject> repeated;  ///< the first few
-  long repeatedCount = 0;                 ///< subject codes seen more than once
+  SubjectCodes subjects;           ///< the subject codes seen, when looked for
 };
 
 /// Notes the row that starts on line. In a table with a date column a
@@ -73,6 +133,7 @@ std::optional<std::string> missingCodeHint(const TableNotes& notes);
 
 /// The warning's text on subject codes that occur more than once, rows called
 /// by rowWord ("rows" or "lines"); empty when each occurs once.
-std::optional<std::string> repeatedSubjectsWarning(const TableNotes& notes, std::string_view rowWord);
+/// Reads back what the scratch file holds of the codes.
+std::optional<std::string> repeatedSubjectsWarning(TableNotes& notes, std::string_view rowWord);
 
 }  // namespace batch
