@@ -59,6 +59,8 @@ int run(int argc, char** argv) {
   // An output that is also an input would be lost: refused before anything is read.
   if (!command.standalone)
     if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
+  if (!command.standalone)
+    if (const std::string unusable = batch::unusableFiles(options); !unusable.empty()) return usageError(unusable);
 
   // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
   // its new file is dropped, and the old one stays as it was.
