@@ -118,6 +118,11 @@ int run(int argc, char** argv) {
           return {batch::outputErrorText(error)};
         })
                : batch::OutputSink(writeStandardOutput));
+  // A file that replaces another is written by a thread of its own while the
+  // next blocks are made (its faults show at the next subject). Standard output
+  // and a file written in place are written here, so that a reader that goes
+  // away ends the run at the write that found it.
+  if (toFile && !inPlace) output.writeBehind();
 
   batch::FormatSettings settings = batch::formatSettings(options, norms);
   // A kept column named like a computed one is renamed: the computed name never changes.
