@@ -41,8 +41,8 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject, std::st
 // are as the machine holds them.
 struct RecordHead {
   std::uint64_t hash;
-  std::uint64_t subjectSize;
-  std::uint64_t dateSize;
+  std::uint32_t subjectSize;
+  std::uint32_t dateSize;
   long count;
   long firstOrder;
   long firstLine;
@@ -68,7 +68,8 @@ void putPart(std::string& out, const Part& part) {
 
 void putRecord(std::string& out, std::uint64_t hash, std::string_view subject, std::string_view date,
                const CodeRows& rows) {
-  putPart(out, RecordHead{hash, subject.size(), date.size(), rows.count, rows.firstOrder, rows.lines[0]});
+  putPart(out, RecordHead{hash, static_cast<std::uint32_t>(subject.size()), static_cast<std::uint32_t>(date.size()),
+                          rows.count, rows.firstOrder, rows.lines[0]});
   if (rows.count >= 2) putPart(out, RecordRepeat{rows.secondOrder, {rows.lines[1], rows.lines[2], rows.lines[3]}});
   out.append(subject).append(date);
 }
