@@ -59,6 +59,8 @@ int run(int argc, char** argv) {
   // An output that is also an input would be lost: refused before anything is read.
   if (!command.standalone)
     if (const std::string clash = batch::outputClash(options); !clash.empty()) return usageError(clash);
+  if (!command.standalone)
+    if (const std::string unusable = batch::unusableFiles(options); !unusable.empty()) return usageError(unusable);
 
   // SIGINT, SIGTERM and SIGHUP end a run at its next read or write, without the output file:
   // its new file is dropped, and the old one stays as it was.
@@ -116,6 +118,11 @@ int run(int argc, char** argv) {
           return {batch::outputErrorText(error)};
         })
                : batch::OutputSink(writeStandardOutput));
+  // A file that replaces another is written by a thread of its own while the
+  // next blocks are made (its faults show at the next subject). Standard output
+  // and a file written in place are written here, so that a reader that goes
+  // away ends the run at the write that found it.
+  if (toFile && !inPlace) output.writeBehind();
 
   batch::FormatSettings settings = batch::formatSettings(options, norms);
   // A kept column named like a computed one is renamed: the computed name never changes.

@@ -68,6 +68,10 @@ std::string AdministrationService::refusalOfStart(std::string_view code, bool re
 
 StartResult AdministrationService::start(std::string_view code, bool replace) {
   StartResult result;
+  // Blanks around a typed code are a tablet keyboard's, not the patient's: "SMITH " would be a
+  // second file beside "SMITH" that the existing file's check does not meet.
+  code.remove_prefix(std::min(code.find_first_not_of(" \t"), code.size()));
+  code.remove_suffix(code.size() - (code.find_last_not_of(" \t") + 1));
   if (blank(code)) {
     result.refusal = "Type a patient code.";
     return result;

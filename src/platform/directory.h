@@ -35,6 +35,10 @@ struct FileIdentity {
 /// to; empty when there is none.
 std::string modifiedDate(const std::string& path);
 
+/// The size of the regular file the path leads to; empty for anything else
+/// (a pipe, a device, a directory) and when there is none.
+std::optional<unsigned long long> regularFileSize(const std::string& path);
+
 /// The identity of the file the path leads to; empty when there is none.
 std::optional<FileIdentity> identityOf(const std::string& path);
 /// The identity of an open descriptor's file (its folder unknown).

@@ -173,6 +173,12 @@ std::optional<FileIdentity> identityOfDescriptor(int fd) {
   return FileIdentity{st.st_dev, st.st_ino, 0, 0, false};
 }
 
+std::optional<unsigned long long> regularFileSize(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<unsigned long long>(st.st_size);
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -77,7 +77,7 @@ class FileReplacement {
   FileError finish();
 
   // The bytes written and, of them, the ones already sent on their way to the disk.
-  static constexpr off_t WRITE_OUT_STEP = off_t{8} << 20;
+  static constexpr off_t WRITE_OUT_STEP = off_t{1} << 20;
   off_t written_ = 0;
   off_t startedOut_ = 0;
 

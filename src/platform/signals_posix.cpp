@@ -1,6 +1,7 @@
 #include "platform/signals_posix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,8 +17,10 @@ namespace platform {
 namespace {
 
 // What a signal handler may touch: lock-free flags and the pipe's write end.
-volatile std::sig_atomic_t gStopSignal = 0;
-volatile std::sig_atomic_t gEnding = 0;  // a signal that ends the program came: SIGINT or a stop signal
+// The flags of an ending are looked at by the companion's reading threads too.
+std::atomic<int> gStopSignal{0};
+std::atomic<int> gEnding{0};  // a signal that ends the program came: SIGINT or a stop signal
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 volatile std::sig_atomic_t gBreak = 0;
 volatile std::sig_atomic_t gResize = 0;
 volatile std::sig_atomic_t gSuspend = 0;
@@ -56,8 +59,7 @@ void record(int signal) {
     gSuspend = 1;
   } else if (signal == SIGCONT) {
     gContinue = 1;
-  } else if (gStopSignal == 0) {
-    gStopSignal = signal;
+  } else if (int none = 0; gStopSignal.compare_exchange_strong(none, signal)) {
     gEnding = 1;
   }
   wake();
@@ -66,7 +68,8 @@ void record(int signal) {
 
 void recordStop(int signal) {
   int savedErrno = errno;
-  if (gStopSignal == 0) gStopSignal = signal;
+  int none = 0;
+  gStopSignal.compare_exchange_strong(none, signal);
   wake();
   errno = savedErrno;
 }

@@ -133,7 +133,8 @@ TEST(WorkbookReader, CellsOfEveryKindAsTexts) {
   ASSERT_EQ(back.rows.size(), 4u);  // the row without a value is passed over
   EXPECT_EQ(back.rows[0], (std::pair<long, Row>{2, {"rich", "3", "TRUE"}}));
   EXPECT_EQ(back.rows[1], (std::pair<long, Row>{4, {"a\rb_x", "0.25", "#N/A"}}));
-  EXPECT_EQ(back.rows[2], (std::pair<long, Row>{5, {"S5", "", ""}}));  // no column for D5; a formula without a value
+  // no column for D5; a formula without its value is its text, never an empty cell
+  EXPECT_EQ(back.rows[2], (std::pair<long, Row>{5, {"S5", "", "=1/0"}}));
   EXPECT_EQ(back.rows[3], (std::pair<long, Row>{7, {"S7", "0", "12345678901"}}));
 }
 

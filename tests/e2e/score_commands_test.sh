@@ -71,6 +71,22 @@ assert rows == [{"item": 40, "first": 2, "second": None}, {"item": 77, "first": 
 "$SCORE" verify entry1 entry_short > /dev/null 2> err.txt; status=$?
 [ "$status" = 2 ] || fail "verify of a short file: status $status"
 grep -qF "entry_short: Input past end of file" err.txt || fail "verify short: $(cat err.txt)"
+# One file given twice (by another path, through a link, as two tables, on standard input) always
+# agrees with itself: a usage error before anything is read, never "The entries agree".
+ln -sf entry1 entry_link
+for run in "entry1 entry1" "entry1 ./entry_link" "--csv entry1 --csv ./entry1" "entry1 -"; do
+  # shellcheck disable=SC2086
+  "$SCORE" verify $run < entry1 > out.txt 2> err.txt; status=$?
+  second=${run##* }; first=${run#--csv }; first=${first%% *}
+  [ "$status" = 2 ] && [ ! -s out.txt ] || fail "verify $run: status $status, [$(cat out.txt)]"
+  grep -qxF "scl90-score: '$first' and '$second' are the same file, which agrees with itself: verify compares two entries of one form, each in a file of its own" err.txt ||
+    fail "verify $run: said [$(cat err.txt)]"
+done
+# An -o that is a directory is named as one, before anything is read.
+mkdir -p outdir
+"$SCORE" entry1 -o outdir > /dev/null 2> err.txt; status=$?
+[ "$status" = 2 ] && grep -qxF "scl90-score: the output 'outdir' is a directory: give -o a file name, such as outdir/scores.csv" err.txt ||
+  fail "-o a directory: status $status, [$(cat err.txt)]"
 
 # norms: T columns; a fault in the norms file scores nothing and exits 2.
 "$SCORE" --norms "$NORMS" --group "made-up example" visit1 > t.csv || fail "norms: status $?"

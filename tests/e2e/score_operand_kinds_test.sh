@@ -210,4 +210,23 @@ for run in "marked/MARKED" "marked" "-"; do
   [ -s err.txt ] && fail "BOM, $run: said [$(cat err.txt)]"
   cmp -s <(cut -d, -f3- got.csv) <(cut -d, -f3- plain.csv) || fail "BOM, $run: $(diff <(cut -d, -f3-12 got.csv) <(cut -d, -f3-12 plain.csv))"
 done
+# Standard input given as a response file ('-') is looked at as an operand is: a table there,
+# read as a response file, would be one subject of zeros (its names read as 0) with status 0.
+[ -f study.dta ] || echo "skipped: the Stata file on standard input (no study.dta)"
+for run in "study.csv|-" "study.csv|summary -" "study.csv|compare - CASE1" "study.dta|-" "book.xls|-"; do
+  input=${run%%|*} args=${run#*|}
+  [ -f "$input" ] || continue
+  case $input in
+    study.csv) want="a table, not a response file; give it as --csv -" ;;
+    study.dta) want="an SPSS, Stata, SAS or Excel file, not a response file; save it as a file and give --table FILE" ;;
+    *) want="looks like an Excel 97-2003 workbook" ;;
+  esac
+  # shellcheck disable=SC2086
+  "$SCORE" --format=csv $args < "$input" > got.csv 2> err.txt; status=$?
+  [ "$status" = 1 ] || fail "$input on standard input, $args: status $status"
+  grep -qF "scl90-score: standard input: $want" err.txt || fail "$input on standard input, $args: said [$(head -c 300 err.txt)]"
+  grep -q "^'-," got.csv && fail "$input on standard input, $args: scored as a subject"
+  grep -q "not a plain number" err.txt && fail "$input on standard input, $args: its items warned of"
+done
+"$SCORE" --format=csv - < CASE1 > got.csv 2> err.txt || fail "a response file on standard input: $(cat err.txt)"
 finish

@@ -139,6 +139,33 @@ for name in x.xls x.ods x.parquet x.feather x.rds x.RData x.pdf X.XLS x.Rds; do
     fail "-o $name: said [$(cat err.txt)]"
   [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "victim " ] || fail "-o $name: out holds [$(cd out && ls -A)]"
 done
+# A file that grows past the file size limit: the fault named, the old file as it was and nothing
+# beside it, for a table read on the one thread and for one read beside the scoring (2 MiB and
+# more), whose output is written behind it.
+python3 - <<'PY'
+import random
+rng = random.Random(7)
+with open("wide.csv", "w") as f:
+    f.write("id," + ",".join("q%d" % i for i in range(1, 91)) + "\r\n")
+    for row in range(15000):
+        f.write("S%d," % row + ",".join(str(rng.randrange(5)) for _ in range(90)) + "\r\n")
+PY
+head -3 wide.csv > narrow.csv
+for table in narrow wide; do
+  fresh; printf 'old\n' > out/scores.csv
+  # The messages through a pipe: a file of this shell's would meet the limit too.
+  (ulimit -f "$([ $table = wide ] && echo 1000 || echo 0)"; exec "$SCORE" --csv $table.csv -o out/scores.csv 2>&1) |
+    cat > err.txt
+  status=${PIPESTATUS[0]}
+  [ "$status" = 1 ] || fail "$table table past the size limit: status $status"
+  [ "$(cat err.txt)" = "scl90-score: out/scores.csv: no space left on the device; nothing written" ] ||
+    fail "$table table past the size limit: said [$(cat err.txt)]"
+  [ "$(cat out/scores.csv)" = old ] || fail "$table table past the size limit: the old file changed"
+  [ "$(cd out && LC_ALL=C ls -A | tr '\n' ' ')" = "scores.csv victim " ] ||
+    fail "$table table past the size limit: out holds [$(cd out && LC_ALL=C ls -A | tr '\n' ' ')]"
+done
+[ "$(stat -c %s wide.csv)" -ge 2097152 ] || fail "the wide table is under 2 MiB: $(stat -c %s wide.csv) bytes"
+
 fresh
 "$SCORE" -o out/x.xlsx.bak CASE1 2> err.txt || fail "-o x.xlsx.bak: status $?"
 cmp -s out/x.xlsx.bak expected.csv || fail "-o x.xlsx.bak: not the CSV"

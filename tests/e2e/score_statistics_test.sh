@@ -240,9 +240,11 @@ with open("second.csv", "w", newline="") as f:
     for r in second:
         f.write(",".join(r) + "\r\n")
 PY
-"$SCORE" verify --csv sample.csv --csv sample.csv --format=csv > same.csv 2> err.txt; status=$?
-[ "$status" = 0 ] || fail "verify of a table with itself: status $status, $(cat err.txt)"
-[ "$(tr -d '\r' < same.csv)" = "subject,item,first,second" ] || fail "verify of a table with itself: $(cat same.csv)"
+# (a copy: one file given twice is a usage error, as it always agrees with itself)
+cp sample.csv sample-copy.csv
+"$SCORE" verify --csv sample.csv --csv sample-copy.csv --format=csv > same.csv 2> err.txt; status=$?
+[ "$status" = 0 ] || fail "verify of a table with its copy: status $status, $(cat err.txt)"
+[ "$(tr -d '\r' < same.csv)" = "subject,item,first,second" ] || fail "verify of a table with its copy: $(cat same.csv)"
 "$SCORE" verify --csv sample.csv --csv second.csv --format=csv > differ.csv 2> err.txt; status=$?
 [ "$status" = 1 ] || fail "verify of differing tables: status $status, $(cat err.txt)"
 python3 - <<'PY' || fail "verify of differing tables: $(cat differ.csv)"

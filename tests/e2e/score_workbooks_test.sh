@@ -45,6 +45,13 @@ data.delete_rows(1)
 data.cell(row=5, column=20).value = "#DIV/0!"
 data.cell(row=6, column=3).value = "#N/A"
 wb.save("errors.xlsx")
+# openpyxl writes formulas without their values, which only a spreadsheet program computes: in an
+# item column (the answer is not there to score) and in a kept column.
+data.cell(row=5, column=20).value = 2
+data.cell(row=6, column=3).value = 30
+data.cell(row=3, column=10).value = "=1+1"
+data.cell(row=4, column=3).value = "=SUM(J4:K4)"
+wb.save("formulas.xlsx")
 PY
 
 # The scores of a workbook are those of the same table as CSV, but for the source.
@@ -79,6 +86,12 @@ grep -qx 'scl90-score: study.xlsx: no sheet "Visits" in the workbook (its sheets
 [ $? = 1 ] || fail "an error cell fails its row"
 grep -qx 'scl90-score: errors.xlsx:5: subject P04: item 16: "#DIV/0!" is not a number; not scored' err.txt || fail "the error cell named: $(cat err.txt)"
 grep -q '^P05,#N/A,errors.xlsx:6,' errors.csv || fail "an error cell of a kept column copied as its error: $(grep P05 errors.csv)"
+# A formula without its value is its text, never an empty cell that would be an unanswered item.
+"$SCORE" --table formulas.xlsx --keep=age -o formulas.csv 2> err.txt
+[ $? = 1 ] || fail "a formula without its value fails its row"
+item=$(head -n 1 study.csv | cut -d, -f10)
+grep -qx "scl90-score: formulas.xlsx:3: subject P02: item ${item#scl}: \"=1+1\" is not a number; not scored" err.txt || fail "the formula named: $(cat err.txt)"
+grep -q "^P03,'=SUM(J4:K4),formulas.xlsx:4," formulas.csv || fail "a formula of a kept column copied as its text: $(grep P03 formulas.csv)"
 
 # A workbook that R's openxlsx writes (dates, factors, NA), scored as its CSV.
 if command -v Rscript > /dev/null && Rscript -e 'library(openxlsx)' > /dev/null 2>&1; then

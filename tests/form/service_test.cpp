@@ -147,6 +147,10 @@ TEST_F(ServiceTest, StartsAreRefusedForTheirReasons) {
       {"../x", "../x: Bad file name"},
       {"exist", "exist: a response file of this code exists. Tick \"replace the existing file\" to replace it."},
       {"OPEN1", "OPEN1: an administration of this code is open already."},
+      // Blanks around a code are dropped, so that they make no second file beside the first.
+      {" \t", "Type a patient code."},
+      {"exist ", "exist: a response file of this code exists. Tick \"replace the existing file\" to replace it."},
+      {"  OPEN1\t", "OPEN1: an administration of this code is open already."},
   };
   for (const auto& [code, refusal] : cases) {
     const StartResult result = service.start(code, false);
@@ -155,6 +159,9 @@ TEST_F(ServiceTest, StartsAreRefusedForTheirReasons) {
   }
   EXPECT_TRUE(service.start("exist", true).refusal.empty());
   EXPECT_EQ(service.list().size(), 2u);
+  const StartResult spaced = service.start(" CASE9 ", false);
+  ASSERT_TRUE(spaced.refusal.empty()) << spaced.refusal;
+  EXPECT_EQ(service.codeOf(spaced.id), "CASE9");
 }
 
 TEST_F(ServiceTest, PagesFromAnotherDeviceAStalePageOrABadAnswerChangeNothing) {

@@ -22,4 +22,9 @@ FormatSettings formatSettings(const Options& options, const NormsLoad& norms);
 /// directory operand); empty when it is none of them. Looked at before anything is read.
 std::string outputClash(const Options& options);
 
+/// The usage error of files that the run cannot use as given, looked at before
+/// anything is read: an -o that is a directory, and verify's two entries that
+/// are one file (which always agrees with itself); empty when there is none.
+std::string unusableFiles(const Options& options);
+
 }  // namespace batch

@@ -5,6 +5,7 @@
 #include "batch/read/csv_reader.h"
 #include "batch/read/read_ahead.h"
 #include "batch/read/response_reader.h"
+#include "batch/read/scan_ahead.h"
 #include "batch/read/table_coding.h"
 #include "batch/read/table_input.h"
 #include "batch/read/table_notes.h"
@@ -96,6 +97,17 @@ namespace {
 
 // The rows (or files) held while a table's (or directory's) coding is not settled.
 constexpr std::size_t HOLD_LIMIT = 4096;
+
+// A table file from this size on is read on a second thread while its rows are
+// scored: below it, the thread's start costs more than it saves. Standard input
+// is read here, so that a wait for its bytes is never a wait between two threads.
+constexpr unsigned long long SCAN_AHEAD_BYTES = 2 * 1024 * 1024;
+
+bool worthScanningAhead(const std::string& path) {
+  if (isStandardInput(path)) return false;
+  const std::optional<unsigned long long> size = platform::regularFileSize(path);
+  return size && *size >= SCAN_AHEAD_BYTES;
+}
 
 // One file of a directory, read and held until the directory's coding is settled.
 struct HeldFile {
@@ -281,7 +293,8 @@ void readTableSubjects(const Input& input, const StreamSettings& settings, RunFi
         diagnostics.fail({line > 0 ? input.path : sourceName(input.path), line, text});
       },
       [&](const std::string& text) { diagnostics.warn(sourceName(input.path), text); }};
-  scanTable(readerOf(input.path, files), tableFile, reading, events);
+  if (worthScanningAhead(input.path)) scanTableAhead(readerOf(input.path, files), tableFile, reading, events);
+  else scanTable(readerOf(input.path, files), tableFile, reading, events);
   if (const std::optional<std::string> hint = missingCodeHint(notes)) diagnostics.warn(sourceName(input.path), *hint);
   if (const std::optional<std::string> warning =
           repeatedSubjectsWarning(notes, tableFile.kind == TableKind::Text ? "lines" : "rows"))

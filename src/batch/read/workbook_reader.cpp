@@ -348,9 +348,10 @@ struct SheetPart : XmlPart {
   HeldFields fields;
   long rowNumber = 0;
   std::size_t column = 0, nextColumn = 0;
-  std::string type, raw, value;
+  std::string type, raw, value, formula;
   std::size_t style = 0;
   bool inRow = false, inCell = false, inInline = false, collecting = false;
+  bool hasFormula = false, collectingFormula = false;
   int phonetic = 0;
 
   SheetPart(const WorkbookRows& r, const SharedStringsPart& s, const std::vector<DateForm>& f) : rows(r), shared(s), forms(f) {}
@@ -375,9 +376,13 @@ struct SheetPart : XmlPart {
       type = cellType != nullptr ? cellType : "n";
       style = cellStyle != nullptr ? static_cast<std::size_t>(wholeNumber(cellStyle, 1 << 30).value_or(0)) : 0;
       raw.clear();
+      formula.clear();
+      hasFormula = false;
       inCell = true;
     } else if (inCell && name == "v") {
       collecting = true;
+    } else if (inCell && name == "f") {
+      hasFormula = collectingFormula = true;
     } else if (inCell && name == "is") {
       inInline = true;
     } else if (inInline && name == "rPh") {
@@ -398,6 +403,8 @@ struct SheetPart : XmlPart {
     if (halted) return;
     if (name == "v" || name == "t") {
       collecting = false;
+    } else if (name == "f") {
+      collectingFormula = false;
     } else if (name == "rPh" && phonetic > 0) {
       --phonetic;
     } else if (name == "is") {
@@ -414,16 +421,23 @@ struct SheetPart : XmlPart {
     }
   }
   void text(std::string_view text) {
+    if (collectingFormula && formula.size() <= CELL_TEXT_LIMIT) formula += text;
     if (!collecting) return;
     raw += text;
     if (raw.size() > CELL_TEXT_LIMIT) halt("a cell longer than 1 MiB in row " + std::to_string(rowNumber));
   }
 
   // The cell's text by its type: "s" a shared string, "inlineStr" and "str"
-  // texts, "b" a boolean, "e" an error, "d" an ISO date, else a number.
+  // texts, "b" a boolean, "e" an error, "d" an ISO date, else a number. A
+  // formula whose value the workbook lacks (a program that writes formulas
+  // without computing them, such as openpyxl) is its text, "=1+1": never an
+  // empty cell, which an answer would be unanswered as without a word.
   void finishCell() {
     value.clear();
-    if (type == "s") {
+    if (hasFormula && raw.empty() && type != "s" && type != "inlineStr") {
+      value = "=" + (formula.empty() ? std::string("(a shared formula)") : formula);
+      decodeEscapes(value);
+    } else if (type == "s") {
       const std::optional<long> index = wholeNumber(raw, 1L << 40);
       const std::optional<std::string_view> text = index ? shared.at(static_cast<std::size_t>(*index)) : std::nullopt;
       if (!text) return halt("a cell in row " + std::to_string(rowNumber) + " names a shared string that the workbook lacks");

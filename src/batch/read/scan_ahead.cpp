@@ -1,0 +1,180 @@
+#include "batch/read/scan_ahead.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace batch {
+
+namespace {
+
+// One event of a scan: a row (the batch's next row), a failure or a warning.
+struct ScanEvent {
+  enum class Kind { Row, Failure, Warning };
+  Kind kind = Kind::Row;
+  long line = 0;
+  std::string text;
+};
+
+// The events of a stretch of the table, in their order.
+struct ScanBatch {
+  std::vector<ScanEvent> events;
+  std::vector<TableSubject> rows;  // rooms reused from batch to batch; the first rowCount are this batch's
+  std::size_t rowCount = 0;
+  bool last = false;           // the scan ended with this batch
+  std::exception_ptr thrown;   // with last: what the scan threw, if anything
+
+  void clear() {
+    events.clear();
+    rowCount = 0;
+    last = false;
+    thrown = nullptr;
+  }
+};
+
+// Thrown on the scanning thread once the caller takes no more events.
+struct Abandoned {};
+
+class ScanAhead {
+ public:
+  ScanAhead(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading, bool warnings)
+      : fs_(fs), tableFile_(tableFile), reading_(reading), warnings_(warnings), batches_(SCAN_AHEAD_BATCHES) {
+    for (ScanBatch& batch : batches_) free_.push_back(&batch);
+    thread_ = std::thread([this] { scan(); });
+  }
+
+  // Ends the scan where it stands (when the caller's events threw) and waits for its thread.
+  ~ScanAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      abandoned_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  ScanAhead(const ScanAhead&) = delete;
+  ScanAhead& operator=(const ScanAhead&) = delete;
+
+  // Hands on every event of the scan, in order, through events; the scan's exception at its place.
+  void replay(const TableScanEvents& events) {
+    for (;;) {
+      ScanBatch* batch = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !full_.empty(); });
+        batch = full_.front();
+        full_.pop_front();
+      }
+      std::size_t row = 0;
+      for (const ScanEvent& event : batch->events) {
+        switch (event.kind) {
+          case ScanEvent::Kind::Row: events.subject(batch->rows[row++]); break;
+          case ScanEvent::Kind::Failure: events.failure(event.line, event.text); break;
+          case ScanEvent::Kind::Warning: events.warning(event.text); break;
+        }
+      }
+      const bool last = batch->last;
+      const std::exception_ptr thrown = batch->thrown;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        batch->clear();
+        free_.push_back(batch);
+      }
+      changed_.notify_all();
+      if (!last) continue;
+      if (thrown) std::rethrow_exception(thrown);
+      return;
+    }
+  }
+
+ private:
+  // The second thread: the scan, its events recorded, and its end.
+  void scan() {
+    std::exception_ptr thrown;
+    try {
+      TableScanEvents recording{
+          [this](const TableSubject& subject) {
+            ScanBatch& batch = filling();
+            if (batch.rowCount == batch.rows.size()) batch.rows.emplace_back();
+            batch.rows[batch.rowCount++] = subject;
+            record({ScanEvent::Kind::Row, 0, {}});
+          },
+          [this](long line, const std::string& text) {
+            filling();
+            record({ScanEvent::Kind::Failure, line, text});
+          },
+          {}};
+      if (warnings_)
+        recording.warning = [this](const std::string& text) {
+          filling();
+          record({ScanEvent::Kind::Warning, 0, text});
+        };
+      scanTable(fs_, tableFile_, reading_, recording);
+    } catch (const Abandoned&) {
+      return;
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    try {
+      ScanBatch& batch = filling();
+      batch.last = true;
+      batch.thrown = thrown;
+      handOn();
+    } catch (const Abandoned&) {
+    }
+  }
+
+  // The batch being filled: a free one once the caller has handed one on.
+  ScanBatch& filling() {
+    if (filling_ != nullptr) return *filling_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return abandoned_ || !free_.empty(); });
+    if (abandoned_) throw Abandoned{};
+    filling_ = free_.front();
+    free_.pop_front();
+    return *filling_;
+  }
+
+  void record(ScanEvent event) {
+    filling_->events.push_back(std::move(event));
+    if (filling_->events.size() >= SCAN_AHEAD_ROWS) handOn();
+  }
+
+  void handOn() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (abandoned_) throw Abandoned{};
+      full_.push_back(filling_);
+    }
+    filling_ = nullptr;
+    changed_.notify_all();
+  }
+
+  platform::FileReader& fs_;
+  const TableFile& tableFile_;
+  const TableReading& reading_;
+  const bool warnings_;  // the caller takes warnings (else the scan is given none to make)
+  std::vector<ScanBatch> batches_;
+  ScanBatch* filling_ = nullptr;  // the scanning thread's alone
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<ScanBatch*> free_;  // batches the scan may fill
+  std::deque<ScanBatch*> full_;  // batches to hand on, in order
+  bool abandoned_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void scanTableAhead(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
+                    const TableScanEvents& events) {
+  ScanAhead ahead(fs, tableFile, reading, static_cast<bool>(events.warning));
+  ahead.replay(events);
+}
+
+}  // namespace batch
