@@ -40,8 +40,9 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject, std::st
 // subject's and the date's bytes. The file is this process's own: its numbers
 // are as the machine holds them.
 struct RecordHead {
-  std::uint64_t subjectSize;
-  std::uint64_t dateSize;
+  std::uint64_t hash;
+  std::uint32_t subjectSize;
+  std::uint32_t dateSize;
   long count;
   long firstOrder;
   long firstLine;
@@ -65,8 +66,10 @@ void putPart(std::string& out, const Part& part) {
   std::memcpy(out.data() + at, &part, sizeof(Part));
 }
 
-void putRecord(std::string& out, std::string_view subject, std::string_view date, const CodeRows& rows) {
-  putPart(out, RecordHead{subject.size(), date.size(), rows.count, rows.firstOrder, rows.lines[0]});
+void putRecord(std::string& out, std::uint64_t hash, std::string_view subject, std::string_view date,
+               const CodeRows& rows) {
+  putPart(out, RecordHead{hash, static_cast<std::uint32_t>(subject.size()), static_cast<std::uint32_t>(date.size()),
+                          rows.count, rows.firstOrder, rows.lines[0]});
   if (rows.count >= 2) putPart(out, RecordRepeat{rows.secondOrder, {rows.lines[1], rows.lines[2], rows.lines[3]}});
   out.append(subject).append(date);
 }
@@ -100,8 +103,8 @@ bool sameCode(const Record& a, const Record& b) { return a.hash == b.hash && a.s
 class RunWriter {
  public:
   RunWriter(platform::SpoolFile& file, std::uint64_t at) : file_(file), begin_(at), end_(at) {}
-  void add(std::string_view subject, std::string_view date, const CodeRows& rows) {
-    putRecord(block_, subject, date, rows);
+  void add(std::uint64_t hash, std::string_view subject, std::string_view date, const CodeRows& rows) {
+    putRecord(block_, hash, subject, date, rows);
     if (block_.size() >= WRITE_BLOCK) flush();
   }
   /// The run's end; nullopt when a write failed.
@@ -127,14 +130,15 @@ class RunWriter {
 // Reads the records of one run, from the scratch file or from memory.
 class RunReader {
  public:
-  RunReader(platform::SpoolFile* file, std::uint64_t begin, std::uint64_t end, std::size_t block, SubjectHash hash)
-      : file_(file), next_(begin), end_(end), block_(std::max(block, READ_BLOCK_LEAST)), hash_(hash) {}
-  RunReader(std::string_view bytes, SubjectHash hash) : memory_(bytes), hash_(hash) {}
+  RunReader(platform::SpoolFile* file, std::uint64_t begin, std::uint64_t end, std::size_t block)
+      : file_(file), next_(begin), end_(end), block_(std::max(block, READ_BLOCK_LEAST)) {}
+  explicit RunReader(std::string_view bytes) : memory_(bytes) {}
 
   /// The next record into record(); false at the run's end or on a read fault.
   bool next() {
     RecordHead head;
     if (!take(head)) return false;
+    record_.hash = head.hash;
     record_.rows = {head.count, head.firstOrder, -1, {head.firstLine, 0, 0, 0}};
     if (head.count >= 2) {
       RecordRepeat repeat;
@@ -146,7 +150,6 @@ class RunReader {
     record_.subject = view().substr(at_, head.subjectSize);
     record_.date = view().substr(at_ + head.subjectSize, head.dateSize);
     at_ += head.subjectSize + head.dateSize;
-    record_.hash = hash_(record_.subject, record_.date);
     return true;
   }
   const Record& record() const { return record_; }
@@ -186,7 +189,6 @@ class RunReader {
   std::string buffer_;       // of a run in the file
   std::string_view memory_;  // a run in memory
   std::size_t at_ = 0;       // the next byte's place in view()
-  SubjectHash hash_;
   Record record_;
 };
 
@@ -412,7 +414,7 @@ void SubjectCodes::spill() {
   if (!scratch_) scratch_ = std::make_unique<Scratch>();
   sortCodes();
   RunWriter run(scratch_->file, scratch_->size);
-  for (const auto& [hash, index] : sorted_) run.add(subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
+  for (const auto& [hash, index] : sorted_) run.add(hash, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
   const std::optional<std::uint64_t> end = run.finish();
   if (!end) {
     scratchFailed_ = true;
@@ -442,9 +444,9 @@ void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) 
       }
       std::vector<RunReader> readers;
       for (std::size_t k = i; k < i + count; ++k)
-        readers.emplace_back(&scratch.file, scratch.runs[k].first, scratch.runs[k].second, bound_ / count, hash_);
+        readers.emplace_back(&scratch.file, scratch.runs[k].first, scratch.runs[k].second, bound_ / count);
       RunWriter run(scratch.file, scratch.size);
-      mergeRuns(readers, [&](const Record& code) { run.add(code.subject, code.date, code.rows); });
+      mergeRuns(readers, [&](const Record& code) { run.add(code.hash, code.subject, code.date, code.rows); });
       const std::optional<std::uint64_t> end = run.finish();
       if (!end) scratchFailed_ = true;  // the runs as they are, merged at once below
       else longer.emplace_back(run.begin(), *end);
@@ -454,8 +456,8 @@ void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) 
   }
   std::vector<RunReader> readers;
   for (const auto& [begin, end] : scratch.runs)
-    readers.emplace_back(&scratch.file, begin, end, bound_ / (scratch.runs.size() + 1), hash_);
-  readers.emplace_back(last, hash_);
+    readers.emplace_back(&scratch.file, begin, end, bound_ / (scratch.runs.size() + 1));
+  readers.emplace_back(last);
   mergeRuns(readers, [&](const Record& code) { each(code.subject, code.date, code.rows); });
 }
 
@@ -469,7 +471,8 @@ SubjectCodes::Repeats SubjectCodes::repeats() {
     if (!scratchFailed_) spill();
     sortCodes();
     std::string last;
-    for (const auto& [hash, index] : sorted_) putRecord(last, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
+    for (const auto& [hash, index] : sorted_)
+      putRecord(last, hash, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
     codes_ = {};
     text_ = {};
     repeated_ = {};
