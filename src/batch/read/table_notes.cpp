@@ -55,7 +55,7 @@ struct RecordRepeat {
 constexpr std::size_t WRITE_BLOCK = 64 * 1024;
 constexpr std::size_t FIRST_PLACES = 64;  // doubled as the codes fill four fifths
 constexpr std::size_t READ_BLOCK_LEAST = 512;
-constexpr std::size_t MERGE_BUFFER = 4096;  // a run's read buffer, for the number merged at once
+constexpr std::size_t MERGE_BUFFER = 4096;  // the least read buffer of a run merged with others
 
 std::size_t linesOf(const CodeRows& rows) { return static_cast<std::size_t>(std::min(rows.count, 4L)); }
 
@@ -104,7 +104,9 @@ class RunWriter {
  public:
   RunWriter(platform::SpoolFile& file, std::uint64_t at) : file_(file), begin_(at), end_(at) {}
   void add(std::uint64_t hash, std::string_view subject, std::string_view date, const CodeRows& rows) {
+    const std::size_t before = block_.size();
     putRecord(block_, hash, subject, date, rows);
+    largest_ = std::max(largest_, block_.size() - before);
     if (block_.size() >= WRITE_BLOCK) flush();
   }
   /// The run's end; nullopt when a write failed.
@@ -113,6 +115,8 @@ class RunWriter {
     return failed_ ? std::nullopt : std::optional<std::uint64_t>(end_);
   }
   std::uint64_t begin() const { return begin_; }
+  /// The bytes of its longest record.
+  std::size_t largest() const { return largest_; }
 
  private:
   void flush() {
@@ -124,6 +128,7 @@ class RunWriter {
   std::uint64_t begin_;
   std::uint64_t end_;
   std::string block_;
+  std::size_t largest_ = 0;
   bool failed_ = false;
 };
 
@@ -270,9 +275,13 @@ struct SubjectCodes::Repeat {
 };
 
 struct SubjectCodes::Scratch {
+  struct Run {
+    std::uint64_t begin, end;
+    std::size_t largest;  // the bytes of its longest record, which its reader holds at once
+  };
   platform::SpoolFile file;
-  std::uint64_t size = 0;                                     // the bytes written
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // each one's begin and end, in the order of the rows
+  std::uint64_t size = 0;  // the bytes written
+  std::vector<Run> runs;   // in the order of the rows
 };
 
 std::uint64_t subjectHash(std::string_view subject, std::string_view date) {
@@ -420,7 +429,7 @@ void SubjectCodes::spill() {
     scratchFailed_ = true;
     return;
   }
-  scratch_->runs.emplace_back(run.begin(), *end);
+  scratch_->runs.push_back({run.begin(), *end, run.largest()});
   scratch_->size = *end;
   codes_.clear();
   text_.clear();
@@ -428,35 +437,42 @@ void SubjectCodes::spill() {
   std::fill(places_.begin(), places_.end(), 0);
 }
 
-// Merges the runs of the scratch file and the last one, in memory; first into
-// longer runs of the file while there are more than MERGE_BUFFER bytes each of
-// the bound can read at once.
+// Merges the runs of the scratch file and the last one, in memory. While the
+// runs' readers would take more than the bound (MERGE_BUFFER each, or a run's
+// longest record), neighbouring runs are first merged into longer ones.
 void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) {
   Scratch& scratch = *scratch_;
-  const std::size_t fanIn = std::max<std::size_t>(2, bound_ / MERGE_BUFFER);
-  while (!scratchFailed_ && scratch.runs.size() + 1 > fanIn) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> longer;
-    for (std::size_t i = 0; i < scratch.runs.size() && !scratchFailed_; i += fanIn) {
-      const std::size_t count = std::min(fanIn, scratch.runs.size() - i);
+  const auto room = [](const Scratch::Run& run) { return std::max(MERGE_BUFFER, run.largest); };
+  const auto fits = [&](std::size_t from, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < from + count; ++k) bytes += room(scratch.runs[k]);
+    return bytes <= bound_;
+  };
+  while (!scratchFailed_ && scratch.runs.size() > 1 && !fits(0, scratch.runs.size())) {
+    std::vector<Scratch::Run> longer;
+    for (std::size_t i = 0; i < scratch.runs.size() && !scratchFailed_;) {
+      std::size_t count = 1;
+      while (i + count < scratch.runs.size() && (count < 2 || fits(i, count + 1))) ++count;
       if (count == 1) {
-        longer.push_back(scratch.runs[i]);
+        longer.push_back(scratch.runs[i++]);
         continue;
       }
       std::vector<RunReader> readers;
       for (std::size_t k = i; k < i + count; ++k)
-        readers.emplace_back(&scratch.file, scratch.runs[k].first, scratch.runs[k].second, bound_ / count);
+        readers.emplace_back(&scratch.file, scratch.runs[k].begin, scratch.runs[k].end, bound_ / count);
       RunWriter run(scratch.file, scratch.size);
       mergeRuns(readers, [&](const Record& code) { run.add(code.hash, code.subject, code.date, code.rows); });
       const std::optional<std::uint64_t> end = run.finish();
       if (!end) scratchFailed_ = true;  // the runs as they are, merged at once below
-      else longer.emplace_back(run.begin(), *end);
+      else longer.push_back({run.begin(), *end, run.largest()});
       if (end) scratch.size = *end;
+      i += count;
     }
     if (!scratchFailed_) scratch.runs = std::move(longer);
   }
   std::vector<RunReader> readers;
-  for (const auto& [begin, end] : scratch.runs)
-    readers.emplace_back(&scratch.file, begin, end, bound_ / (scratch.runs.size() + 1));
+  for (const Scratch::Run& run : scratch.runs)
+    readers.emplace_back(&scratch.file, run.begin, run.end, bound_ / (scratch.runs.size() + 1));
   readers.emplace_back(last);
   mergeRuns(readers, [&](const Record& code) { each(code.subject, code.date, code.rows); });
 }
