@@ -10,7 +10,10 @@
 #       float column ("2.0", one in twenty a fraction to 17 digits), to a file;
 #       NA, JSON Lines written with -o to a file;
 #     and, beside them, the outputs' bytes written to a file and flushed, the
-#     disk's part of writing them.
+#     disk's part of writing them;
+#   - the peak memory of the NA table at 10,000, 100,000 and 1,000,000 rows
+#     (BENCH_MILLION=0 leaves the last out) beside `summary`, which does not
+#     look for repeated subject codes.
 # SPSS files: bench/stat_bench.sh.
 # Wall time from fork to wait4, peak resident memory from GNU time (%M); each
 # figure the median of BENCH_RUNS (default 5) runs, program and floor in turn,
@@ -110,6 +113,31 @@ for title, output in (("CSV", out_csv), ("JSON", out_json)):
     print("  the NA table's %s output (%.1f MB) written over a copy and flushed: %.3f s" %
           (title, os.path.getsize(output) / 1e6, wall))
 
+# Memory: the peak RSS of the NA table, CSV to a file, at 10,000, 100,000 and
+# 1,000,000 rows (the 100,000 rows ten times over under new codes: 200 MB, a
+# few seconds a run; BENCH_MILLION=0 leaves it out), beside `summary` of the
+# same table, which does not look for repeated subject codes.
+def million(table):
+    path = os.path.join(tmp, "na1000000.csv")
+    with open(table, newline="") as source, open(path, "w", newline="") as out:
+        header, *rows = source.read().split("\r\n")[:-1]
+        out.write(header + "\r\n")
+        for copy in range(10):
+            for i, row in enumerate(rows):
+                out.write("S%07d" % (copy * len(rows) + i) + row[row.index(","):] + "\r\n")
+    return path
+
 print()
-print("targets: CSV to a file ratio <= 2, JSON to a file <= 3, RSS flat from 10,000 to 100,000 rows")
+print("  the NA table's peak RSS KiB:")
+print("     rows | CSV to a file | summary")
+sizes = [10000, 100000] + ([1000000] if os.environ.get("BENCH_MILLION", "1") != "0" else [])
+for rows in sizes:
+    table = made[("na", rows)] if rows < 1000000 else million(made[("na", 100000)])
+    (_, peak), (_, plain) = alternating([[program, "--csv", table, "-o", out_csv], [program, "summary", "--csv", table]])
+    print("  %7d | %13d | %7d" % (rows, peak, plain))
+    if rows == 1000000:
+        os.remove(table)
+
+print()
+print("targets: CSV to a file ratio <= 2, JSON to a file <= 3, RSS flat from 10,000 to 1,000,000 rows")
 PY

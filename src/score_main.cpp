@@ -9,6 +9,7 @@
 #include "batch/cli/command_line.h"
 #include "batch/cli/commands.h"
 #include "batch/common/text.h"
+#include "core/number_text.h"
 #include "platform/byte_sink.h"
 #include "platform/descriptor_files.h"
 #include "platform/directory.h"
@@ -129,6 +130,12 @@ int run(int argc, char** argv) {
   if (const std::string renamed = batch::keptRenameWarning(batch::nameKeptColumns(settings));
       !renamed.empty() && options.command == batch::Command::Score)
     diagnostics.warn("--keep", renamed);
+  // A share written as a proportion (0.8 for 80 %) is a percentage of almost nothing.
+  if (const double percent = options.rules.minAnsweredPercent; percent > 0 && percent < 1 && !command.standalone) {
+    const std::string given = core::shortestNumber(static_cast<float>(percent));
+    diagnostics.warn("--min-answered", given + " is a percentage, " + given + " % of the items; for a share of " + given +
+                                           " write --min-answered=" + core::shortestNumber(static_cast<float>(percent * 100)));
+  }
   const std::unique_ptr<batch::ScoreWriter> writer = batch::makeWriter(format, key, settings, output);
   batch::RunContext context{options, files, key, norms, *writer, formatRow, settings, output, diagnostics};
   const int status = diagnostics.exitStatus(command.run(context));

@@ -225,6 +225,26 @@ TEST(FormatTable, EachRowByItsNameAndItsExtensionsAndNamedInTheHelp) {
   }
 }
 
+// Every row against every other: a name of one format's extension with --format of another is
+// refused, but .txt, plain text, takes any text format; a name of no format's extension any.
+TEST(FormatTable, AnExtensionClashesWithEveryOtherFormat) {
+  for (const FormatRow& named : formatTable()) {
+    for (const char* extension : named.extensions) {
+      if (extension == nullptr) continue;
+      for (const FormatRow& given : formatTable()) {
+        SCOPED_TRACE(std::string(extension) + " with --format=" + given.name);
+        const bool holds = named.format == given.format || (named.format == Format::Table && !given.binary);
+        EXPECT_EQ(clashingExtension("dir.sav/out." + upper(extension), given.format), holds ? nullptr : &named);
+        const CommandLine line = parse({std::string("--format=") + given.name, "-o", std::string("out.") + extension, "a"});
+        EXPECT_EQ(line.usageError.empty(), holds) << line.usageError;
+      }
+    }
+  }
+  for (const FormatRow& given : formatTable())
+    for (const char* path : {"out", "out.dat", "out.sav/", "dir.sav/out", "-"})
+      EXPECT_EQ(clashingExtension(path, given.format), nullptr) << path << " " << given.name;
+}
+
 // The names of the rows without a text, as the refusal lists them.
 std::string namesLacking(bool (*has)(const FormatRow& row)) {
   std::vector<std::string> names;

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "batch/common/text.h"
+
 namespace batch {
 namespace {
 
@@ -167,8 +169,15 @@ TEST(SubjectCodes, FindTheSameRepeatsHowEverTheyAreHeld) {
   bothSides.emplace_back("B499", "");
   bothSides.emplace_back("B7", "");
   bothSides.emplace(bothSides.begin() + 3, "B1", "");
+  // Codes longer than a small bound: a run each, merged a few at a time.
+  const std::string tail(5000, 'x');
+  std::vector<std::pair<std::string, std::string>> longCodes;
+  for (const char* first : {"A", "B", "C", "D", "B", "E", "F", "A", "G", "B"}) longCodes.emplace_back(first + tail, "");
   const Case cases[] = {
       {"none", {{"P01", ""}, {"P02", ""}, {"P03", ""}}, std::nullopt},
+      {"long codes", longCodes,
+       "2 subject codes occur more than once: " + excerpt("A" + tail) + " (rows 2, 9), " + excerpt("B" + tail) +
+           " (rows 3, 6, 11)"},
       {"one", {{"P01", ""}, {"P02", ""}, {"P01", ""}}, "1 subject code occurs more than once: P01 (rows 2, 4)"},
       {"named in the order of their second rows, shown by their first",
        {{"C", ""}, {"B", ""}, {"A", ""}, {"D", ""}, {"A", ""}, {"D", ""}, {"C", ""}, {"B", ""}},

@@ -109,6 +109,18 @@ TEST(OrderedBefore, LabelsInNaturalOrder) {
   EXPECT_EQ(days, (std::vector<std::string>{"J0", "J4", "J7", "J14", "J21", "J28"}));
 }
 
+// Labels put in order by their letters, which need not be the visits' order, are told apart
+// from those that a number or a date orders.
+TEST(OrderedBefore, ByLettersAloneOnlyWhereWordsDiffer) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"post", "pre", true},        {"after", "before", true}, {"intake", "week6", true},
+      {"Visit 2", "visit 1", true}, {"J4", "J14", false},      {"week 2", "week 10", false},
+      {"V1", "V2", false},          {"week", "week 2", false}, {"2", "10", false},
+      {"2026-01-05", "2026-02-01", false}, {"pre", "pre", false}, {" T0", "T1 ", false},
+  };
+  for (auto [a, b, letters] : cases) EXPECT_EQ(orderedByLetters(a, b), letters) << a << " / " << b;
+}
+
 TEST(OrderColumnDates, OneFormOfDatesReadAsIso) {
   using V = std::vector<std::string>;
   const DateOrder unset = DateOrder::Unset, dmy = DateOrder::DayMonthYear, mdy = DateOrder::MonthDayYear;

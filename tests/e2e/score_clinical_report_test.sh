@@ -213,6 +213,17 @@ for table in mixed dashed; do
   grep -qF "$table.csv:2: the order column \"when\" holds dates such as $example that are not all read as dates of one form" err.txt ||
     fail "$table dates: $(cat err.txt)"
 done
+# Visits named by words are ordered by their letters, which may not be their order ("post" before
+# "pre" turns the change around): compared, with one warning; labels that a number or a date
+# orders get none.
+{ echo "patient,when,$(seq -s, 1 90 | sed 's/[0-9]\+/q&/g')"
+  for p in P1 P2; do echo "$p,pre,$(yes 3 | head -n 90 | paste -sd,)"; echo "$p,post,$(yes 1 | head -n 90 | paste -sd,)"; done
+} > words.csv
+"$SCORE" compare --format=json --table=words.csv --id=patient --order=when > words.json 2> err.txt || fail "words: status $?, $(cat err.txt)"
+[ "$(cat err.txt)" = 'scl90-score: words.csv: warning: the order column "when" puts "post" before "pre" by their letters alone; if that is not the order of the visits, give --order a column of dates or visit numbers' ] ||
+  fail "words: said [$(cat err.txt)]"
+"$SCORE" compare --format=json --table=dotted.csv --id=patient --order=when > /dev/null 2> err.txt
+[ -s err.txt ] && fail "dates: said [$(cat err.txt)]"
 "$SCORE" compare --table=unclear.csv --id=patient --order=when --date-order=ymd > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order=ymd taken"
 "$SCORE" --date-order=dmy --table=unclear.csv > /dev/null 2> err.txt; [ $? = 2 ] || fail "--date-order without --order taken"
 # SPSS and Stata files that R's haven writes with a Date and a date-time column: their numbers

@@ -202,14 +202,30 @@ cmp -s <(cut -d, -f1,3- got.csv) <(cut -d, -f1,3- expected.csv) || fail "--csv -
 # by name, in a directory and on standard input: the mark is no item, and the 90 answers keep
 # their places (read as an item of 0, it would push every answer one item on).
 mkdir -p marked
+# A UTF-16 file (a "Unicode" save) with its mark is read as its characters, not as every other
+# byte a NUL.
 { printf '\357\273\277'; sheet 2 | head -n 3; sheet 1 | head -n 87; } > marked/MARKED
 { sheet 2 | head -n 3; sheet 1 | head -n 87; } > PLAIN
+{ printf '\377\376'; iconv -f ASCII -t UTF-16LE PLAIN; } > marked/WIDE_LE
+{ printf '\376\377'; iconv -f ASCII -t UTF-16BE PLAIN; } > marked/WIDE_BE
 "$SCORE" --format=csv --with-items PLAIN > plain.csv 2> err.txt || fail "PLAIN: $(cat err.txt)"
-for run in "marked/MARKED" "marked" "-"; do
-  "$SCORE" --format=csv --with-items $run < marked/MARKED > got.csv 2> err.txt || fail "BOM, $run: status $?, $(cat err.txt)"
+for run in "marked/MARKED" "marked" "-" "marked/WIDE_LE" "marked/WIDE_BE" "- <marked/WIDE_LE" "- <marked/WIDE_BE"; do
+  input=marked/MARKED; case $run in *"<"*) input=${run#*<}; run=${run%% <*} ;; esac
+  "$SCORE" --format=csv --with-items $run < "$input" > got.csv 2> err.txt || fail "BOM, $run: status $?, $(cat err.txt)"
   [ -s err.txt ] && fail "BOM, $run: said [$(cat err.txt)]"
-  cmp -s <(cut -d, -f3- got.csv) <(cut -d, -f3- plain.csv) || fail "BOM, $run: $(diff <(cut -d, -f3-12 got.csv) <(cut -d, -f3-12 plain.csv))"
+  if [ "$run" = marked ]; then
+    [ "$(cut -d, -f1 got.csv | tr '\n' ' ')" = "subject MARKED WIDE_BE WIDE_LE " ] || fail "BOM, marked: $(cut -d, -f1 got.csv)"
+    for n in 2 3 4; do
+      cmp -s <(sed -n "${n}p" got.csv | cut -d, -f3-) <(sed -n 2p plain.csv | cut -d, -f3-) || fail "BOM, marked: row $n differs"
+    done
+    continue
+  fi
+  cmp -s <(cut -d, -f3- got.csv) <(cut -d, -f3- plain.csv) || fail "BOM, $run < $input: $(diff <(cut -d, -f3-12 got.csv) <(cut -d, -f3-12 plain.csv))"
 done
+# On standard input a UTF-16 table is told as a table too.
+{ printf '\377\376'; iconv -f ASCII -t UTF-16LE study.csv; } > study-wide.csv
+"$SCORE" - < study-wide.csv > /dev/null 2> err.txt
+grep -qF "standard input: a table, not a response file; give it as --csv -" err.txt || fail "a UTF-16 table on standard input: $(head -c 200 err.txt)"
 # Standard input given as a response file ('-') is looked at as an operand is: a table there,
 # read as a response file, would be one subject of zeros (its names read as 0) with status 0.
 [ -f study.dta ] || echo "skipped: the Stata file on standard input (no study.dta)"

@@ -107,6 +107,13 @@ gsi() { "$SCORE" --table t.csv --missing=99,ND,-9 "$@" 2> /dev/null |
 [ "$(gsi --min-answered=80%)" = "" ] || fail "--min-answered=80% left P06 a GSI"
 [ "$(gsi --min-answered=80%)" = "$(gsi --min-answered=80)" ] || fail "80% and 80 differ"
 [ -n "$(gsi --min-answered=70%)" ] || fail "--min-answered=70% withheld P06's GSI"
+# A share written as a proportion (0.8 for 80 %) is taken as the percentage it is, with a warning.
+"$SCORE" --table t.csv --missing=99,ND,-9 --min-answered=0.8 > /dev/null 2> err.txt
+grep -qxF "scl90-score: --min-answered: warning: 0.8 is a percentage, 0.8 % of the items; for a share of 0.8 write --min-answered=80" err.txt ||
+  fail "--min-answered=0.8: $(cat err.txt)"
+[ -n "$(gsi --min-answered=0.8)" ] || fail "--min-answered=0.8 withheld P06's GSI"
+"$SCORE" --table t.csv --missing=99,ND,-9 --min-answered=1 > /dev/null 2> err.txt
+grep -q "min-answered" err.txt && fail "--min-answered=1 warned of: $(cat err.txt)"
 "$SCORE" --table t.csv --min-answered=80%% > /dev/null 2> err.txt
 [ $? = 2 ] && grep -qF "not '80%%'" err.txt || fail "80%% accepted: $(cat err.txt)"
 

@@ -77,6 +77,7 @@ int compareLongTable(RunContext& context) {
     return program::EXIT_FAILED;
   }
   std::vector<Progress> all;
+  bool lettersWarned = false;
   for (LongSubject& subject : subjects) {
     if (subject.administrations.size() < 2) {
       context.diagnostics.warn(sourceName(subject.administrations.front().second.source),
@@ -94,6 +95,19 @@ int compareLongTable(RunContext& context) {
                                     "\" is that of " + terminalText(same[0].second.source) +
                                     " too; the order of its administrations is not known, not compared"});
       continue;
+    }
+    // Labels that differ in their words are put in order by their letters, which may not be the
+    // visits' ("post" before "pre"): said once, with the first such pair.
+    const auto byLetters = std::adjacent_find(subject.administrations.begin(), subject.administrations.end(),
+                                              [](const auto& a, const auto& b) { return orderedByLetters(a.first, b.first); });
+    if (!lettersWarned && byLetters != subject.administrations.end()) {
+      lettersWarned = true;
+      context.diagnostics.warn(
+          sourceName(context.options.sources.front().path),
+          "the order column \"" + terminalText(context.options.orderColumn) + "\" puts \"" + terminalText(byLetters[0].first) +
+              "\" before \"" + terminalText(byLetters[1].first) +
+              "\" by their letters alone; if that is not the order of the visits, give --order a column of dates or "
+              "visit numbers");
     }
     std::vector<SubjectScores> scores;
     std::vector<std::string> labels;

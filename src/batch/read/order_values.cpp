@@ -51,6 +51,22 @@ int naturalCompare(std::string_view a, std::string_view b) {
   return 0;
 }
 
+bool orderedByLetters(std::string_view a, std::string_view b) {
+  a = trimmedField(a);
+  b = trimmedField(b);
+  std::optional<float> x, y;
+  if (orderKind(a, x) != OrderKind::Text || orderKind(b, y) != OrderKind::Text) return false;
+  while (!a.empty() && !b.empty()) {
+    const std::string_view p = frontRun(a), q = frontRun(b);
+    const bool digits = isDigit(p[0]) && isDigit(q[0]);
+    // Words that differ, not one the start of the other ("week" and "week 2"), order by their letters.
+    if (digits ? compareDigits(p, q) != 0 : p != q) return !digits && !p.starts_with(q) && !q.starts_with(p);
+    a.remove_prefix(p.size());
+    b.remove_prefix(q.size());
+  }
+  return false;  // one a prefix of the other ("week" before "week 2"), or equal
+}
+
 bool orderedBefore(std::string_view a, std::string_view b) {
   a = trimmedField(a);
   b = trimmedField(b);

@@ -40,8 +40,9 @@ void noteSubject(TableNotes& notes, long line, std::string_view subject, std::st
 // subject's and the date's bytes. The file is this process's own: its numbers
 // are as the machine holds them.
 struct RecordHead {
-  std::uint64_t subjectSize;
-  std::uint64_t dateSize;
+  std::uint64_t hash;
+  std::uint32_t subjectSize;
+  std::uint32_t dateSize;
   long count;
   long firstOrder;
   long firstLine;
@@ -54,7 +55,7 @@ struct RecordRepeat {
 constexpr std::size_t WRITE_BLOCK = 64 * 1024;
 constexpr std::size_t FIRST_PLACES = 64;  // doubled as the codes fill four fifths
 constexpr std::size_t READ_BLOCK_LEAST = 512;
-constexpr std::size_t MERGE_BUFFER = 4096;  // a run's read buffer, for the number merged at once
+constexpr std::size_t MERGE_BUFFER = 4096;  // the least read buffer of a run merged with others
 
 std::size_t linesOf(const CodeRows& rows) { return static_cast<std::size_t>(std::min(rows.count, 4L)); }
 
@@ -65,8 +66,10 @@ void putPart(std::string& out, const Part& part) {
   std::memcpy(out.data() + at, &part, sizeof(Part));
 }
 
-void putRecord(std::string& out, std::string_view subject, std::string_view date, const CodeRows& rows) {
-  putPart(out, RecordHead{subject.size(), date.size(), rows.count, rows.firstOrder, rows.lines[0]});
+void putRecord(std::string& out, std::uint64_t hash, std::string_view subject, std::string_view date,
+               const CodeRows& rows) {
+  putPart(out, RecordHead{hash, static_cast<std::uint32_t>(subject.size()), static_cast<std::uint32_t>(date.size()),
+                          rows.count, rows.firstOrder, rows.lines[0]});
   if (rows.count >= 2) putPart(out, RecordRepeat{rows.secondOrder, {rows.lines[1], rows.lines[2], rows.lines[3]}});
   out.append(subject).append(date);
 }
@@ -100,8 +103,10 @@ bool sameCode(const Record& a, const Record& b) { return a.hash == b.hash && a.s
 class RunWriter {
  public:
   RunWriter(platform::SpoolFile& file, std::uint64_t at) : file_(file), begin_(at), end_(at) {}
-  void add(std::string_view subject, std::string_view date, const CodeRows& rows) {
-    putRecord(block_, subject, date, rows);
+  void add(std::uint64_t hash, std::string_view subject, std::string_view date, const CodeRows& rows) {
+    const std::size_t before = block_.size();
+    putRecord(block_, hash, subject, date, rows);
+    largest_ = std::max(largest_, block_.size() - before);
     if (block_.size() >= WRITE_BLOCK) flush();
   }
   /// The run's end; nullopt when a write failed.
@@ -110,6 +115,8 @@ class RunWriter {
     return failed_ ? std::nullopt : std::optional<std::uint64_t>(end_);
   }
   std::uint64_t begin() const { return begin_; }
+  /// The bytes of its longest record.
+  std::size_t largest() const { return largest_; }
 
  private:
   void flush() {
@@ -121,20 +128,22 @@ class RunWriter {
   std::uint64_t begin_;
   std::uint64_t end_;
   std::string block_;
+  std::size_t largest_ = 0;
   bool failed_ = false;
 };
 
 // Reads the records of one run, from the scratch file or from memory.
 class RunReader {
  public:
-  RunReader(platform::SpoolFile* file, std::uint64_t begin, std::uint64_t end, std::size_t block, SubjectHash hash)
-      : file_(file), next_(begin), end_(end), block_(std::max(block, READ_BLOCK_LEAST)), hash_(hash) {}
-  RunReader(std::string_view bytes, SubjectHash hash) : memory_(bytes), hash_(hash) {}
+  RunReader(platform::SpoolFile* file, std::uint64_t begin, std::uint64_t end, std::size_t block)
+      : file_(file), next_(begin), end_(end), block_(std::max(block, READ_BLOCK_LEAST)) {}
+  explicit RunReader(std::string_view bytes) : memory_(bytes) {}
 
   /// The next record into record(); false at the run's end or on a read fault.
   bool next() {
     RecordHead head;
     if (!take(head)) return false;
+    record_.hash = head.hash;
     record_.rows = {head.count, head.firstOrder, -1, {head.firstLine, 0, 0, 0}};
     if (head.count >= 2) {
       RecordRepeat repeat;
@@ -146,7 +155,6 @@ class RunReader {
     record_.subject = view().substr(at_, head.subjectSize);
     record_.date = view().substr(at_ + head.subjectSize, head.dateSize);
     at_ += head.subjectSize + head.dateSize;
-    record_.hash = hash_(record_.subject, record_.date);
     return true;
   }
   const Record& record() const { return record_; }
@@ -186,7 +194,6 @@ class RunReader {
   std::string buffer_;       // of a run in the file
   std::string_view memory_;  // a run in memory
   std::size_t at_ = 0;       // the next byte's place in view()
-  SubjectHash hash_;
   Record record_;
 };
 
@@ -268,9 +275,13 @@ struct SubjectCodes::Repeat {
 };
 
 struct SubjectCodes::Scratch {
+  struct Run {
+    std::uint64_t begin, end;
+    std::size_t largest;  // the bytes of its longest record, which its reader holds at once
+  };
   platform::SpoolFile file;
-  std::uint64_t size = 0;                                     // the bytes written
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // each one's begin and end, in the order of the rows
+  std::uint64_t size = 0;  // the bytes written
+  std::vector<Run> runs;   // in the order of the rows
 };
 
 std::uint64_t subjectHash(std::string_view subject, std::string_view date) {
@@ -412,13 +423,13 @@ void SubjectCodes::spill() {
   if (!scratch_) scratch_ = std::make_unique<Scratch>();
   sortCodes();
   RunWriter run(scratch_->file, scratch_->size);
-  for (const auto& [hash, index] : sorted_) run.add(subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
+  for (const auto& [hash, index] : sorted_) run.add(hash, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
   const std::optional<std::uint64_t> end = run.finish();
   if (!end) {
     scratchFailed_ = true;
     return;
   }
-  scratch_->runs.emplace_back(run.begin(), *end);
+  scratch_->runs.push_back({run.begin(), *end, run.largest()});
   scratch_->size = *end;
   codes_.clear();
   text_.clear();
@@ -426,36 +437,43 @@ void SubjectCodes::spill() {
   std::fill(places_.begin(), places_.end(), 0);
 }
 
-// Merges the runs of the scratch file and the last one, in memory; first into
-// longer runs of the file while there are more than MERGE_BUFFER bytes each of
-// the bound can read at once.
+// Merges the runs of the scratch file and the last one, in memory. While the
+// runs' readers would take more than the bound (MERGE_BUFFER each, or a run's
+// longest record), neighbouring runs are first merged into longer ones.
 void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) {
   Scratch& scratch = *scratch_;
-  const std::size_t fanIn = std::max<std::size_t>(2, bound_ / MERGE_BUFFER);
-  while (!scratchFailed_ && scratch.runs.size() + 1 > fanIn) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> longer;
-    for (std::size_t i = 0; i < scratch.runs.size() && !scratchFailed_; i += fanIn) {
-      const std::size_t count = std::min(fanIn, scratch.runs.size() - i);
+  const auto room = [](const Scratch::Run& run) { return std::max(MERGE_BUFFER, run.largest); };
+  const auto fits = [&](std::size_t from, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < from + count; ++k) bytes += room(scratch.runs[k]);
+    return bytes <= bound_;
+  };
+  while (!scratchFailed_ && scratch.runs.size() > 1 && !fits(0, scratch.runs.size())) {
+    std::vector<Scratch::Run> longer;
+    for (std::size_t i = 0; i < scratch.runs.size() && !scratchFailed_;) {
+      std::size_t count = 1;
+      while (i + count < scratch.runs.size() && (count < 2 || fits(i, count + 1))) ++count;
       if (count == 1) {
-        longer.push_back(scratch.runs[i]);
+        longer.push_back(scratch.runs[i++]);
         continue;
       }
       std::vector<RunReader> readers;
       for (std::size_t k = i; k < i + count; ++k)
-        readers.emplace_back(&scratch.file, scratch.runs[k].first, scratch.runs[k].second, bound_ / count, hash_);
+        readers.emplace_back(&scratch.file, scratch.runs[k].begin, scratch.runs[k].end, bound_ / count);
       RunWriter run(scratch.file, scratch.size);
-      mergeRuns(readers, [&](const Record& code) { run.add(code.subject, code.date, code.rows); });
+      mergeRuns(readers, [&](const Record& code) { run.add(code.hash, code.subject, code.date, code.rows); });
       const std::optional<std::uint64_t> end = run.finish();
       if (!end) scratchFailed_ = true;  // the runs as they are, merged at once below
-      else longer.emplace_back(run.begin(), *end);
+      else longer.push_back({run.begin(), *end, run.largest()});
       if (end) scratch.size = *end;
+      i += count;
     }
     if (!scratchFailed_) scratch.runs = std::move(longer);
   }
   std::vector<RunReader> readers;
-  for (const auto& [begin, end] : scratch.runs)
-    readers.emplace_back(&scratch.file, begin, end, bound_ / (scratch.runs.size() + 1), hash_);
-  readers.emplace_back(last, hash_);
+  for (const Scratch::Run& run : scratch.runs)
+    readers.emplace_back(&scratch.file, run.begin, run.end, bound_ / (scratch.runs.size() + 1));
+  readers.emplace_back(last);
   mergeRuns(readers, [&](const Record& code) { each(code.subject, code.date, code.rows); });
 }
 
@@ -469,7 +487,8 @@ SubjectCodes::Repeats SubjectCodes::repeats() {
     if (!scratchFailed_) spill();
     sortCodes();
     std::string last;
-    for (const auto& [hash, index] : sorted_) putRecord(last, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
+    for (const auto& [hash, index] : sorted_)
+      putRecord(last, hash, subjectOf(codes_[index]), dateOf(codes_[index]), rowsOf(codes_[index]));
     codes_ = {};
     text_ = {};
     repeated_ = {};
