@@ -50,6 +50,7 @@ int compareLongTable(RunContext& context) {
   const Options& options = context.options;
   StreamSettings settings = streamSettings(options);
   settings.columns.keep = {options.orderColumn};
+  settings.columns.keepOption = "--order";
   std::vector<LongSubject> subjects;
   std::unordered_map<std::string, std::size_t> subjectPlace;
   std::vector<Input> inputs;
