@@ -43,6 +43,30 @@ TEST(BufferedOutput, BlocksWrittenBehindComeWholeAndInOrderOnAThreadOfTheirOwn) 
   }
 }
 
+TEST(BufferedOutput, AnOutputSmallerThanABlockIsHandedOnByTheFlushHere) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, BEHIND_BLOCK - 1}) {
+    SCOPED_TRACE(size);
+    std::string taken;
+    std::size_t calls = 0;
+    std::thread::id where;
+    BufferedOutput output([&](std::string_view bytes) -> OutputFault {
+      taken.append(bytes);
+      ++calls;
+      where = std::this_thread::get_id();
+      return {"refused"};
+    });
+    output.writeBehind();
+    output.write(counted(0, size));
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(output.flush().any(), size > 0);
+    EXPECT_EQ(taken, counted(0, size));
+    EXPECT_EQ(calls, size > 0 ? 1u : 0u);
+    if (size > 0) {
+      EXPECT_EQ(where, std::this_thread::get_id());
+    }
+  }
+}
+
 TEST(BufferedOutput, AFaultBehindEndsTheWritingAndIsTheFlushsFault) {
   std::string taken;
   std::size_t calls = 0;

@@ -176,6 +176,27 @@ for (n in names(c)) {
 stopifnot(inherits(x$visit, "Date"), identical(format(x$visit), c$visit), identical(x$subject, c$subject))
 R
 fi
+# A numeric id of an SPSS file, or a workbook's numeric id cell, stays a number in the workbook
+# written, so that the scores merge back on it; a text cell (007) and a CSV's ids stay texts.
+/usr/bin/python3 - <<'PY'
+import openpyxl
+book = openpyxl.Workbook()
+book.active.append(["id"] + ["q%d" % i for i in range(1, 91)])
+for id in (101, "007"):
+    book.active.append([id] + [1] * 90)
+book.save("ids.xlsx")
+PY
+"$SCORE" --table "$HERE/../../examples/study.sav" -o sav-ids.xlsx 2> err.txt || fail "study.sav to xlsx: $(cat err.txt)"
+"$SCORE" --table ids.xlsx -o xlsx-ids.xlsx 2> err.txt || fail "ids.xlsx to xlsx: $(cat err.txt)"
+/usr/bin/python3 - <<'PY' || fail "the ids of the workbooks written"
+import openpyxl
+sav = openpyxl.load_workbook("sav-ids.xlsx")["scores"]
+assert sav["A1"].value == "subject" and sav["A2"].value == 101 and sav["A2"].data_type == "n", (sav["A2"].value, sav["A2"].data_type)
+ids = openpyxl.load_workbook("xlsx-ids.xlsx")["scores"]
+assert [ids["A2"].value, ids["A3"].value] == [101, "007"], [ids["A2"].value, ids["A3"].value]
+odd = openpyxl.load_workbook("odd.xlsx")["scores"]
+assert odd["A2"].data_type == "s"
+PY
 "$SCORE" --table scores.xlsx --items=i --id=subject --keep=visit,age,sex -o rescored.csv 2> err.txt || fail "the workbook of the answers scored: $(cat err.txt)"
 same_scores rescored.csv from-csv.csv || fail "the workbook of the answers scores as the answers did"
 "$SCORE" --table study.xlsx --keep=age --min-answered=100 --format=xlsx 2> /dev/null | cat > some.xlsx

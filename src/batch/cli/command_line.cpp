@@ -4,6 +4,7 @@
 
 #include "batch/cli/command_parts.h"
 #include "batch/cli/commands.h"
+#include "batch/common/text.h"
 #include "batch/formats/writer.h"
 #include "program/option_number.h"
 #include "program/option_scan.h"
@@ -222,7 +223,7 @@ std::string outputNameError(const Options& options) {
   const FormatRow* named = options.format ? clashingExtension(path, *options.format) : nullptr;
   if (named == nullptr) return "";
   const FormatRow& format = formatRow(*options.format);
-  return "'" + path + "' ends in " + path.substr(path.find_last_of('.')) + ", for " +
+  return "'" + terminalText(path) + "' ends in " + terminalText(path.substr(path.find_last_of('.'))) + ", for " +
          (named->format == Format::Table ? "text" : named->name) + " files, but --format=" + format.name + " writes " +
          format.name + ": give -o a name ending in " + extensionList(format) + ", or leave out --format";
 }

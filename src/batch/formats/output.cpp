@@ -3,7 +3,7 @@
 namespace batch {
 
 BufferedOutput::~BufferedOutput() {
-  if (!behind_) return;
+  if (!writer_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
@@ -17,8 +17,6 @@ void BufferedOutput::writeBehind() {
   if (behind_) return;
   behind_ = true;
   block_ = BEHIND_BLOCK;
-  buffer_.reserve(BEHIND_BLOCK + OUTPUT_BLOCK);
-  writer_ = std::thread([this] { writeBlocks(); });
 }
 
 void BufferedOutput::write(std::string_view bytes) {
@@ -40,6 +38,8 @@ void BufferedOutput::handOn() {
 }
 
 void BufferedOutput::handOnBehind() {
+  // The thread starts with the first whole block: a smaller output is written at the flush, here.
+  if (!writer_.joinable()) writer_ = std::thread([this] { writeBlocks(); });
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return waiting_.size() < BEHIND_BLOCKS || failed(); });
   if (thrown_) std::rethrow_exception(thrown_);
@@ -87,6 +87,11 @@ void BufferedOutput::writeBlocks() {
 }
 
 OutputFault BufferedOutput::flush() {
+  if (behind_ && !writer_.joinable()) {
+    if (!buffer_.empty() && !failed()) takeFault(sink_(buffer_));
+    buffer_.clear();
+    return fault_;
+  }
   handOn();
   if (behind_) {
     std::unique_lock<std::mutex> lock(mutex_);

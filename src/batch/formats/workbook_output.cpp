@@ -192,7 +192,10 @@ std::string WorkbookScoresOutput::add(const SubjectScores& s) {
          }
          Cell& cell = state.cells[column];
          cell.kept = column >= 1 && column <= kept ? keptCell(text) : KeptCell{};
-         if (column < 1 || column > kept) cell.kept.kind = text.empty() ? KeptCell::Kind::Empty : KeptCell::Kind::Text;
+         // A numeric id of the input stays a number, so that the scores merge back on it.
+         if (column == 0 && s.idNumeric) cell.kept = keptCell(text);
+         if ((column < 1 || column > kept) && cell.kept.kind != KeptCell::Kind::Number)
+           cell.kept.kind = text.empty() ? KeptCell::Kind::Empty : KeptCell::Kind::Text;
          cell.text.assign(text);
          ++column;
          return true;

@@ -66,7 +66,11 @@ class ScanAhead {
       ScanBatch* batch = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !full_.empty(); });
+        if (full_.empty()) {
+          consumerWaiting_ = true;
+          changed_.wait(lock, [&] { return !full_.empty(); });
+          consumerWaiting_ = false;
+        }
         batch = full_.front();
         full_.pop_front();
       }
@@ -80,12 +84,14 @@ class ScanAhead {
       }
       const bool last = batch->last;
       const std::exception_ptr thrown = batch->thrown;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         batch->clear();
         free_.push_back(batch);
+        wake = producerWaiting_ && free_.size() >= SCAN_AHEAD_BATCHES / 2;
       }
-      changed_.notify_all();
+      if (wake) changed_.notify_all();
       if (!last) continue;
       if (thrown) std::rethrow_exception(thrown);
       return;
@@ -133,7 +139,12 @@ class ScanAhead {
   ScanBatch& filling() {
     if (filling_ != nullptr) return *filling_;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return abandoned_ || !free_.empty(); });
+    if (free_.empty() && !abandoned_) {
+      // Woken when half of the batches are free again: a wake-up per two batches, not per batch.
+      producerWaiting_ = true;
+      changed_.wait(lock, [&] { return abandoned_ || free_.size() >= SCAN_AHEAD_BATCHES / 2; });
+      producerWaiting_ = false;
+    }
     if (abandoned_) throw Abandoned{};
     filling_ = free_.front();
     free_.pop_front();
@@ -146,13 +157,15 @@ class ScanAhead {
   }
 
   void handOn() {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (abandoned_) throw Abandoned{};
       full_.push_back(filling_);
+      wake = consumerWaiting_;
     }
     filling_ = nullptr;
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
   }
 
   platform::FileReader& fs_;
@@ -166,6 +179,8 @@ class ScanAhead {
   std::deque<ScanBatch*> free_;  // batches the scan may fill
   std::deque<ScanBatch*> full_;  // batches to hand on, in order
   bool abandoned_ = false;
+  bool producerWaiting_ = false;  // the scan waits for free batches
+  bool consumerWaiting_ = false;  // the caller waits for a full one
   std::thread thread_;
 };
 
