@@ -63,6 +63,9 @@ with open("visits.csv", "w") as out:
 PY
 "$SCORE" compare --table visits.csv --order=visit > out.csv 2> err.txt || fail "compare: status $?, $(cat err.txt)"
 [ ! -s err.txt ] || fail "compare warns: $(cat err.txt)"
+# An order column that is not there is named as --order's, the option given.
+"$SCORE" compare --table visits.csv --order=visits > out.csv 2> err.txt && fail "compare of no order column: status 0"
+grep -qF 'visits.csv: no column "visits" for --order; table not read' err.txt || fail "compare of no order column: $(cat err.txt)"
 # Scored, a dated table's rows of one subject on different dates are visits; two on one date a repeat.
 "$SCORE" visits.csv > out.csv 2> err.txt || fail "visits scored: status $?, $(cat err.txt)"
 [ "$(cat err.txt)" = "scl90-score: visits.csv: warning: 1 subject code occurs more than once: P01 on 2026-02-23 (lines 3, 4)" ] ||

@@ -3,6 +3,7 @@
 #include "batch/cli/command_parts.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "batch/common/text.h"
 #include "batch/read/order_values.h"
@@ -49,7 +50,9 @@ int compareLongTable(RunContext& context) {
   const Options& options = context.options;
   StreamSettings settings = streamSettings(options);
   settings.columns.keep = {options.orderColumn};
+  settings.columns.keepOption = "--order";
   std::vector<LongSubject> subjects;
+  std::unordered_map<std::string, std::size_t> subjectPlace;
   std::vector<Input> inputs;
   for (const Source& source : options.sources) inputs.push_back(resolveInput(source));
   readSubjects(inputs, settings, context.files, context.diagnostics, [] { return false; }, [&](Subject& subject) {
@@ -63,9 +66,10 @@ int compareLongTable(RunContext& context) {
     }
     std::optional<SubjectScores> scores = scoreChecked(subject, context);
     if (!scores) return;
-    auto it = std::find_if(subjects.begin(), subjects.end(), [&](const LongSubject& s) { return s.name == subject.name; });
-    if (it == subjects.end()) it = subjects.insert(subjects.end(), LongSubject{subject.name, {}});
-    it->administrations.emplace_back(order, std::move(*scores));
+    // The subjects in the order of their first rows, found by name.
+    const auto [place, isNew] = subjectPlace.try_emplace(subject.name, subjects.size());
+    if (isNew) subjects.push_back(LongSubject{subject.name, {}});
+    subjects[place->second].administrations.emplace_back(order, std::move(*scores));
   });
   context.subjectsWritten = 0;  // nothing compared keeps an earlier -o file
   if (context.diagnostics.failed()) {

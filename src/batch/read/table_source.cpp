@@ -225,7 +225,7 @@ void indexItems(std::size_t columns, std::optional<std::size_t> subject, TableLa
 std::string placeDataColumns(const std::vector<std::string>& header, const ColumnChoice& choice, TableLayout& layout) {
   for (const std::string& name : choice.keep) {
     const std::optional<std::size_t> column = columnNamed(header, name);
-    if (!column) return "no column \"" + terminalText(name) + "\" for --keep";
+    if (!column) return "no column \"" + terminalText(name) + "\" for " + choice.keepOption;
     layout.keptColumns.push_back(*column);
   }
   if (!choice.groupColumn.empty()) {

@@ -20,6 +20,7 @@ struct ColumnChoice {
   std::string idColumn;                   ///< --id; empty: id, subject or code, else the first other column
   std::vector<std::string> keep;          ///< --keep: copied into the output, in this order
   std::string groupColumn;                ///< --group-by: each subject's norm group
+  std::string keepOption = "--keep";      ///< the option that named them, in a message (compare: --order)
 };
 
 /// Where the subject, each item and the other columns used stand in a table's rows.
