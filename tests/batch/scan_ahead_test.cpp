@@ -188,5 +188,27 @@ TEST(ScanTableAhead, ReadsAFewBatchesAheadAtMostAndEndsWhenTheCallerThrows) {
   EXPECT_EQ(table.totalServed(), servedWhileWaiting);  // and nothing more once the caller gave up
 }
 
+TEST(ScanTableAhead, RowsOfLongFieldsAreReadAheadByBytesNotByRows) {
+  // Rows of 16 KiB codes: 256 rows a batch would hold 4 MiB each.
+  const std::string longCode(16 * 1024, 'x');
+  std::string bytes = header();
+  for (int i = 0; i < 1200; ++i) bytes += row(longCode + std::to_string(i), "", i);
+  MemoryTable table(bytes);
+  std::size_t servedWhileWaiting = 0;
+  std::size_t rows = 0;
+  TableScanEvents events{[&](const TableSubject& subject) {
+                           EXPECT_EQ(subject.row.subject, longCode + std::to_string(rows));
+                           if (++rows < 10) return;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                           servedWhileWaiting = table.totalServed();
+                           throw std::runtime_error("the caller's own fault");
+                         },
+                         [](long, const std::string&) {}};
+  EXPECT_THROW(scanTableAhead(table, TableFile{"t.csv", TableKind::Text, {}}, TableReading{}, events), std::runtime_error);
+  EXPECT_EQ(rows, 10u);
+  // The batches in flight hold about a MiB each, and a block of the reader beyond them.
+  EXPECT_LT(servedWhileWaiting, (SCAN_AHEAD_BATCHES + 1) * (SCAN_AHEAD_BYTES + longCode.size() + 512) + 128 * 1024);
+}
+
 }  // namespace
 }  // namespace batch

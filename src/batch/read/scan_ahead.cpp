@@ -20,17 +20,31 @@ struct ScanEvent {
   std::string text;
 };
 
+// The bytes of text that a row holds: its size, or with capacity, the room's.
+std::size_t textBytes(const TableSubject& subject, bool capacity) {
+  const auto bytes = [capacity](const std::string& text) { return capacity ? text.capacity() : text.size(); };
+  std::size_t total = bytes(subject.row.subject) + bytes(subject.row.error) + bytes(subject.idName) +
+                      bytes(subject.group) + bytes(subject.groupCode) + bytes(subject.date);
+  for (const std::string& text : subject.row.notNumbers) total += bytes(text);
+  for (const std::string& text : subject.kept) total += bytes(text);
+  return total;
+}
+
 // The events of a stretch of the table, in their order.
 struct ScanBatch {
   std::vector<ScanEvent> events;
   std::vector<TableSubject> rows;  // rooms reused from batch to batch; the first rowCount are this batch's
   std::size_t rowCount = 0;
+  std::size_t bytes = 0;       // the text of its rows and messages
   bool last = false;           // the scan ended with this batch
   std::exception_ptr thrown;   // with last: what the scan threw, if anything
 
   void clear() {
     events.clear();
+    for (std::size_t i = 0; i < rowCount; ++i)
+      if (textBytes(rows[i], true) > SCAN_AHEAD_ROOM_BYTES) rows[i] = TableSubject{};
     rowCount = 0;
+    bytes = 0;
     last = false;
     thrown = nullptr;
   }
@@ -108,6 +122,7 @@ class ScanAhead {
             ScanBatch& batch = filling();
             if (batch.rowCount == batch.rows.size()) batch.rows.emplace_back();
             batch.rows[batch.rowCount++] = subject;
+            batch.bytes += textBytes(subject, false);
             record({ScanEvent::Kind::Row, 0, {}});
           },
           [this](long line, const std::string& text) {
@@ -152,8 +167,9 @@ class ScanAhead {
   }
 
   void record(ScanEvent event) {
+    filling_->bytes += event.text.size();
     filling_->events.push_back(std::move(event));
-    if (filling_->events.size() >= SCAN_AHEAD_ROWS) handOn();
+    if (filling_->events.size() >= SCAN_AHEAD_ROWS || filling_->bytes >= SCAN_AHEAD_BYTES) handOn();
   }
 
   void handOn() {
