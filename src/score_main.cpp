@@ -47,6 +47,24 @@ int writeWhole(const std::string& text) {
 
 int usageError(const std::string& message) { return program::usageError(PROGRAM, message); }
 
+// Where the output's blocks go: a device, a FIFO or a terminal written where it
+// stands, the new file that replaces -o's, or standard output.
+batch::OutputSink outputSink(bool toFile, bool inPlace, platform::InPlaceFile& direct, platform::FileReplacement& file) {
+  if (inPlace)
+    return [&direct](std::string_view bytes) -> batch::OutputFault {
+      if (direct.write(bytes)) return {};
+      const int error = errno;
+      return {platform::writeErrorText(error), error == EPIPE};
+    };
+  if (toFile)
+    return [&file](std::string_view bytes) -> batch::OutputFault {
+      const platform::FileError error = file.write(bytes);
+      if (error == platform::FileError::None) return {};
+      return {batch::outputErrorText(error)};
+    };
+  return writeStandardOutput;
+}
+
 int run(int argc, char** argv) {
   const batch::CommandLine line = batch::parseCommandLine(argc, argv);
   const batch::Options& options = line.options;
@@ -107,18 +125,7 @@ int run(int argc, char** argv) {
       return diagnostics.exitStatus();
     }
   }
-  batch::BufferedOutput output(
-      inPlace ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
-        if (direct.write(bytes)) return {};
-        const int error = errno;
-        return {platform::writeErrorText(error), error == EPIPE};
-      })
-      : toFile ? batch::OutputSink([&](std::string_view bytes) -> batch::OutputFault {
-          const platform::FileError error = file.write(bytes);
-          if (error == platform::FileError::None) return {};
-          return {batch::outputErrorText(error)};
-        })
-               : batch::OutputSink(writeStandardOutput));
+  batch::BufferedOutput output(outputSink(toFile, inPlace, direct, file));
   // A file that replaces another is written by a thread of its own while the
   // next blocks are made (its faults show at the next subject). Standard output
   // and a file written in place are written here, so that a reader that goes

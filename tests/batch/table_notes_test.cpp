@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -292,6 +295,43 @@ TEST(SubjectCodes, StayInMemoryWithoutAScratchFile) {
   ASSERT_EQ(repeats.named.size(), 3u);
   EXPECT_EQ(repeats.named[0].subject, "S2");
   EXPECT_EQ(repeats.named[0].lines, (std::vector<long>{2, 702, 1402}));
+}
+
+// A scratch file that can no longer be read back (its descriptor swapped for
+// one open for writing alone): the warning says that codes were left out,
+// instead of a count that looks whole.
+TEST(SubjectCodes, SayWhenTheScratchFileCannotBeReadBack) {
+  char folder[] = "/tmp/scl90-notes-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", folder, 1);
+  TableNotes notes;
+  notes.checkSubjects = true;
+  notes.subjects = SubjectCodes(600, subjectHash);
+  for (long line = 2; line < 2002; ++line) noteTableRow(notes, line, rowOf("S" + std::to_string(line % 700)), {});
+  if (before) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ASSERT_GT(notes.subjects.runs(), 0u);
+  // The scratch file is the descriptor that leads into the folder.
+  int scratch = -1;
+  for (int fd = 3; fd < 1024 && scratch < 0; ++fd) {
+    char target[4096];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (size > 0 && std::string(target, static_cast<std::size_t>(size)).starts_with(std::string(folder) + "/"))
+      scratch = fd;
+  }
+  ASSERT_GE(scratch, 0);
+  const std::string sink = std::string(folder) + "/write-only";
+  const int writeOnly = ::open(sink.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(writeOnly, 0);
+  ASSERT_EQ(::dup2(writeOnly, scratch), scratch);
+  ::close(writeOnly);
+  const std::optional<std::string> warning = repeatedSubjectsWarning(notes, "rows");
+  ::unlink(sink.c_str());
+  ::rmdir(folder);
+  EXPECT_EQ(warning, "the scratch file of the subject codes could not be read back in full: "
+                     "codes that occur more than once may be missed");
 }
 
 }  // namespace

@@ -101,12 +101,12 @@ constexpr std::size_t HOLD_LIMIT = 4096;
 // A table file from this size on is read on a second thread while its rows are
 // scored: below it, the thread's start costs more than it saves. Standard input
 // is read here, so that a wait for its bytes is never a wait between two threads.
-constexpr unsigned long long SCAN_AHEAD_BYTES = 2 * 1024 * 1024;
+constexpr unsigned long long SCAN_AHEAD_FILE_BYTES = 2 * 1024 * 1024;
 
 bool worthScanningAhead(const std::string& path) {
   if (isStandardInput(path)) return false;
   const std::optional<unsigned long long> size = platform::regularFileSize(path);
-  return size && *size >= SCAN_AHEAD_BYTES;
+  return size && *size >= SCAN_AHEAD_FILE_BYTES;
 }
 
 // One file of a directory, read and held until the directory's coding is settled.

@@ -158,6 +158,8 @@ class RunReader {
     return true;
   }
   const Record& record() const { return record_; }
+  /// Whether a read of the scratch file failed or ended short of the run.
+  bool faulted() const { return faulted_; }
 
  private:
   std::string_view view() const { return file_ ? std::string_view(buffer_) : memory_; }
@@ -183,7 +185,10 @@ class RunReader {
       const platform::BlockRead read = file_->readAt(next_, buffer_.data() + had, want);
       buffer_.resize(had + read.count);
       next_ += read.count;
-      if (read.error != platform::FileError::None || read.count == 0) next_ = end_;  // what was not read is left out
+      if (read.error != platform::FileError::None || read.count == 0) {
+        next_ = end_;  // what was not read is left out, and said to be
+        faulted_ = true;
+      }
     }
     return buffer_.size() >= count;
   }
@@ -195,7 +200,12 @@ class RunReader {
   std::string_view memory_;  // a run in memory
   std::size_t at_ = 0;       // the next byte's place in view()
   Record record_;
+  bool faulted_ = false;
 };
+
+bool anyFaulted(const std::vector<RunReader>& readers) {
+  return std::any_of(readers.begin(), readers.end(), [](const RunReader& reader) { return reader.faulted(); });
+}
 
 // Merges runs, earlier stretches of the table first: each code once, with
 // its rows of all of them.
@@ -462,6 +472,7 @@ void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) 
         readers.emplace_back(&scratch.file, scratch.runs[k].begin, scratch.runs[k].end, bound_ / count);
       RunWriter run(scratch.file, scratch.size);
       mergeRuns(readers, [&](const Record& code) { run.add(code.hash, code.subject, code.date, code.rows); });
+      if (anyFaulted(readers)) scratchUnread_ = true;
       const std::optional<std::uint64_t> end = run.finish();
       if (!end) scratchFailed_ = true;  // the runs as they are, merged at once below
       else longer.push_back({run.begin(), *end, run.largest()});
@@ -475,6 +486,7 @@ void SubjectCodes::mergeScratch(std::string_view last, const CodeHandler& each) 
     readers.emplace_back(&scratch.file, run.begin, run.end, bound_ / (scratch.runs.size() + 1));
   readers.emplace_back(last);
   mergeRuns(readers, [&](const Record& code) { each(code.subject, code.date, code.rows); });
+  if (anyFaulted(readers)) scratchUnread_ = true;
 }
 
 SubjectCodes::Repeats SubjectCodes::repeats() {
@@ -498,7 +510,7 @@ SubjectCodes::Repeats SubjectCodes::repeats() {
       finder.add(subject, date, rows);
     });
   }
-  Repeats repeats{finder.count, {}};
+  Repeats repeats{finder.count, {}, scratchUnread_};
   for (auto& [order, repeat] : finder.first) repeats.named.push_back(std::move(repeat));
   return repeats;
 }
@@ -546,7 +558,10 @@ std::optional<std::string> missingCodeHint(const TableNotes& notes) {
 std::optional<std::string> repeatedSubjectsWarning(TableNotes& notes, std::string_view rowWord) {
   if (!notes.checkSubjects) return std::nullopt;
   const SubjectCodes::Repeats repeats = notes.subjects.repeats();
-  if (repeats.count == 0) return std::nullopt;
+  // Codes the scratch file did not give back may have had repeats: the count is then a least one.
+  const std::string unread = "the scratch file of the subject codes could not be read back in full: "
+                             "codes that occur more than once may be missed";
+  if (repeats.count == 0) return repeats.unread ? std::optional<std::string>(unread) : std::nullopt;
   std::string text = std::to_string(repeats.count) +
                      (repeats.count == 1 ? " subject code occurs" : " subject codes occur") + " more than once: ";
   // The ones named in the order of their first rows.
@@ -565,6 +580,7 @@ std::optional<std::string> repeatedSubjectsWarning(TableNotes& notes, std::strin
   }
   if (const long more = repeats.count - static_cast<long>(repeats.named.size()); more > 0)
     text += " and " + std::to_string(more) + " more";
+  if (repeats.unread) text += "; " + unread;
   return text;
 }
 

@@ -72,10 +72,12 @@ class SubjectCodes {
 
   /// What is found once all rows are noted: the number of codes on more than
   /// one row and the first NAMED of them to have their second row, in that
-  /// order. Reads the scratch file; a fault in it leaves out what was not read.
+  /// order. Reads the scratch file; a fault in it leaves out what was not
+  /// read, and unread says so.
   struct Repeats {
     long count = 0;
     std::vector<RepeatedSubject> named;
+    bool unread = false;  ///< a read of the scratch file failed: codes were left out
   };
   Repeats repeats();
 
@@ -111,6 +113,7 @@ class SubjectCodes {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;  // the codes' hashes and places, sorted for a run
   std::unique_ptr<Scratch> scratch_;
   bool scratchFailed_ = false;
+  bool scratchUnread_ = false;  // a read of the scratch file failed while its runs were merged
 };
 
 struct TableNotes {
@@ -132,7 +135,8 @@ std::size_t outOfRangeCount(const core::ScoreSheet& answers, const AnswerCoding&
 std::optional<std::string> missingCodeHint(const TableNotes& notes);
 
 /// The warning's text on subject codes that occur more than once, rows called
-/// by rowWord ("rows" or "lines"); empty when each occurs once.
+/// by rowWord ("rows" or "lines"); empty when each occurs once. A fault in
+/// reading back the scratch file is said, since the count may then be short.
 /// Reads back what the scratch file holds of the codes.
 std::optional<std::string> repeatedSubjectsWarning(TableNotes& notes, std::string_view rowWord);
 
