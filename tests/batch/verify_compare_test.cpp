@@ -139,6 +139,8 @@ TEST(OrderColumnDates, OneFormOfDatesReadAsIso) {
       {{"03/04/2026", "04/03/2026"}, mdy, true, {"2026-03-04", "2026-04-03"}},
       {{"03/04/2026", "04/03/2026"}, dmy, true, {"2026-04-03", "2026-03-04"}},
       {{"29.02.2024"}, unset, true, {"2024-02-29"}},
+      {{"2026/02/23", "2026/1/12", ""}, unset, true, {"2026-02-23", "2026-01-12", ""}},  // the year first
+      {{"2026/02/03", "2026/03/02"}, mdy, true, {"2026-02-03", "2026-03-02"}},
       // not a date column, and no dates to misorder: labels, one date among labels, no date at all
       {{"05.01.2026", "baseline"}, unset, false, {}},
       {{"05.01.2026x"}, unset, false, {}},
@@ -165,12 +167,12 @@ TEST(OrderColumnDates, SlashedDatesOfNoKnownOrderAreRefused) {
 
 // Dates that are not read as one form would be ordered as text, the change pointing the wrong
 // way without a word: two forms, a form not read (dashes, two-digit years, month names, year
-// first with slashes), no such day, both slashed orders at once, an order that --date-order excludes.
+// first with dots), no such day, both slashed orders at once, an order that --date-order excludes.
 TEST(OrderColumnDates, DatesNotReadAsOneFormAreRefused) {
   const DateOrder unset = DateOrder::Unset, dmy = DateOrder::DayMonthYear;
   const std::string forms =
-      " that are not all read as dates of one form (ISO 2026-01-12, DD.MM.YYYY, D/M/YYYY or M/D/YYYY, one "
-      "form in a column), so the visits cannot be put in order; write the dates in one of those forms, or order by "
+      " that are not all read as dates of one form (ISO 2026-01-12, DD.MM.YYYY, D/M/YYYY, M/D/YYYY or "
+      "YYYY/MM/DD, one form in a column), so the visits cannot be put in order; write the dates in one of those forms, or order by "
       "another column";
   const std::tuple<std::vector<std::string>, DateOrder, std::string> cases[] = {
       {{"2026-01-05", "20.12.2025"}, unset, "20.12.2025"},
@@ -179,7 +181,8 @@ TEST(OrderColumnDates, DatesNotReadAsOneFormAreRefused) {
       {{"5.1.26", "6.1.26"}, unset, "5.1.26"},
       {{"12 Jan 2026", "23 Feb 2026"}, unset, "12 Jan 2026"},
       {{"Jan 12, 2026", "Feb 23, 2026"}, unset, "Jan 12, 2026"},
-      {{"2026/01/12", "2026/02/23"}, unset, "2026/01/12"},
+      {{"2026.01.12", "2026.02.23"}, unset, "2026.01.12"},
+      {{"2026/01/12", "23/02/2026"}, unset, "23/02/2026"},
       {{"29.02.2025", "01.03.2025"}, unset, "29.02.2025"},
       {{"25/12/2025", "12/25/2025"}, unset, "12/25/2025"},
       {{"12/25/2025", "01/05/2026"}, dmy, "12/25/2025"},

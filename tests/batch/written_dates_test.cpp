@@ -17,7 +17,8 @@ DateEvidence evidenceOf(const std::vector<std::string>& values) {
 // A column judged as a whole, and whether it could still be one to rewrite after its values.
 TEST(WrittenDates, AColumnIsJudgedAsAWhole) {
   using V = std::vector<std::string>;
-  const DateOrder unset = DateOrder::Unset, dmy = DateOrder::DayMonthYear, mdy = DateOrder::MonthDayYear;
+  const DateOrder unset = DateOrder::Unset, dmy = DateOrder::DayMonthYear, mdy = DateOrder::MonthDayYear,
+                  ymd = DateOrder::YearMonthDay;
   const auto no = DateJudgement::NoDates, iso = DateJudgement::Iso, rewritten = DateJudgement::Rewritten,
              ambiguous = DateJudgement::Ambiguous;
   struct Case {
@@ -39,6 +40,12 @@ TEST(WrittenDates, AColumnIsJudgedAsAWhole) {
       {{"12/25/2025", "01/05/2026"}, dmy, no, unset, false},
       {{"25/12/2025"}, mdy, no, unset, false},
       {{"", " "}, unset, no, unset, true},  // nothing seen yet: any form may follow
+      {{"2026/13/01"}, unset, no, unset, false},  // the year first: the month second, never the day
+      {{"2025/02/29"}, unset, no, unset, false},
+      {{"2026/01/12", "12/01/2026"}, unset, no, unset, false},
+      {{"2026/01/12", "2026-01-13"}, unset, no, unset, false},
+      {{"2026/01/12", "13.01.2026"}, unset, no, unset, false},
+      {{"026/01/12"}, unset, no, unset, false},
       // ISO: kept as written, never held back
       {{"2026-01-05", "", "2025-12-24T09:30"}, unset, iso, unset, false},
       {{"2026-01-05", "05.01.2026"}, unset, no, unset, false},
@@ -49,6 +56,10 @@ TEST(WrittenDates, AColumnIsJudgedAsAWhole) {
       {{"03/04/2026", "12/25/2025"}, unset, rewritten, mdy, true},
       {{"03/04/2026", "04/03/2026"}, dmy, rewritten, dmy, true},
       {{"03/04/2026", "04/03/2026"}, mdy, rewritten, mdy, true},
+      // the year first with slashes: one reading, whatever --date-order says
+      {{"2026/01/12", "", " 2026/1/5 ", "2024/02/29"}, unset, rewritten, ymd, true},
+      {{"2026/01/12", "2026/12/1"}, dmy, rewritten, ymd, true},
+      {{"2026/01/12", "2026/12/1"}, mdy, rewritten, ymd, true},
       // slashes of either order and none given
       {{"03/04/2026", "12/01/2026"}, unset, ambiguous, unset, true},
   };
@@ -71,6 +82,17 @@ TEST(WrittenDates, ValuesReadAsIso) {
   EXPECT_EQ(isoOfWrittenDate("03/04/2026", dmy), "2026-04-03");
   EXPECT_EQ(isoOfWrittenDate("03/04/2026", mdy), "2026-03-04");
   EXPECT_EQ(isoOfWrittenDate("03/04/2026", unset), "");
+  // A four-digit first field is the year: YYYY/MM/DD in any order given, or none.
+  for (const DateOrder order : {unset, dmy, mdy, DateOrder::YearMonthDay}) {
+    EXPECT_EQ(isoOfWrittenDate("2026/01/12", order), "2026-01-12");
+    EXPECT_EQ(isoOfWrittenDate(" 2026/1/5 ", order), "2026-01-05");
+    EXPECT_EQ(isoOfWrittenDate("2024/2/29", order), "2024-02-29");
+    EXPECT_EQ(isoOfWrittenDate("2025/2/29", order), "");
+    EXPECT_EQ(isoOfWrittenDate("2026/13/1", order), "");
+    EXPECT_EQ(isoOfWrittenDate("2026/1/123", order), "");
+    EXPECT_EQ(isoOfWrittenDate("12026/1/12", order), "");
+    EXPECT_EQ(isoOfWrittenDate("2026.01.12", order), "");
+  }
   EXPECT_EQ(isoOfWrittenDate("12/25/2025", dmy), "");
   EXPECT_EQ(isoOfWrittenDate("29.02.2025", dmy), "");
   EXPECT_EQ(isoOfWrittenDate("29.02.2024", dmy), "2024-02-29");

@@ -18,6 +18,7 @@ VALUES = {
     "dotted":    ["05.01.2026", "20.12.2025", "", " 3.2.2026 "],
     "dayfirst":  ["05/01/2026", "20/12/2025", "", "03/02/2026"],
     "monthfirst": ["01/05/2026", "12/20/2025", "", "02/03/2026"],
+    "yearfirst": ["2026/01/05", "2025/12/20", "", "2026/2/3"],
     "unclear":   ["05/01/2026", "01/12/2025", "", "03/04/2026"],
     "onetext":   ["05.01.2026", "20.12.2025", "", "unknown"],
     "nosuchday": ["29.02.2025", "01.03.2025", "", "02.03.2025"],
@@ -30,6 +31,7 @@ EXPECTED = {  # column: {date order: values written}
     "dotted": {"": DOTTED, "dmy": DOTTED, "mdy": DOTTED},
     "dayfirst": {"": DOTTED, "dmy": DOTTED},
     "monthfirst": {"": DOTTED, "mdy": DOTTED},
+    "yearfirst": {"": DOTTED, "dmy": DOTTED, "mdy": DOTTED},
     "unclear": {"dmy": ["2026-01-05", "2025-12-01", "", "2026-04-03"], "mdy": ["2026-05-01", "2025-01-12", "", "2026-03-04"]},
 }
 WARNINGS = {  # date order: the warnings, in full after "FILE: warning: "
@@ -119,7 +121,7 @@ for order in "" dmy; do
 base <- commandArgs(trailingOnly = TRUE)[1]
 for (ext in c("sav", "dta")) {
   d <- if (ext == "sav") haven::read_sav(paste0(base, ".sav")) else haven::read_dta(paste0(base, ".dta"))
-  d <- d[, c("patient", "iso", "dotted", "dayfirst", "monthfirst", "unclear", "onetext", "nosuchday", "shortyear", "notes")]
+  d <- d[, c("patient", "iso", "dotted", "dayfirst", "monthfirst", "yearfirst", "unclear", "onetext", "nosuchday", "shortyear", "notes")]
   for (c in names(d)) if (!is.character(d[[c]])) stop(paste(ext, c, "is not a text column"))
   d[] <- lapply(d, function(x) ifelse(is.na(x), "", x))
   write.csv(d, paste0(base, "-", ext, ".csv"), row.names = FALSE)
@@ -253,19 +255,36 @@ for name, source in (("long-file", "long.csv"), ("long-stdin", "standard input")
 PY
 
 # The report's administration date from a column named date: ISO and DD.MM.YYYY always, a
-# slashed one as --date-order reads it, else not known.
+# slashed one as --date-order reads it (the year first always), else not known.
 /usr/bin/python3 - <<'PY' || fail "writing the dated table"
 with open("dated.csv", "w") as out:
     out.write(",".join(["id", "date"] + [f"q{i}" for i in range(1, 91)]) + "\n")
-    for subject, date in (("A", "04.03.2026"), ("B", "04/03/2026"), ("C", "2026-03-04T09:30"), ("D", "next week")):
+    for subject, date in (("A", "04.03.2026"), ("B", "04/03/2026"), ("C", "2026-03-04T09:30"), ("D", "next week"), ("E", "2026/3/4")):
         out.write(",".join([subject, date] + ["1"] * 90) + "\n")
 PY
 administered() { "$SCORE" --csv=dated.csv --format=html "$@" 2> /dev/null |
                  sed -n 's/.*Administered: \([^&]*\) &#160;.*/\1/p' | tr '\n' '|'; }
-[ "$(administered)" = "2026-03-04|date not known|2026-03-04|date not known|" ] ||
+[ "$(administered)" = "2026-03-04|date not known|2026-03-04|date not known|2026-03-04|" ] ||
   fail "report dates: $(administered)"
-[ "$(administered --keep=date --date-order=mdy)" = "2026-03-04|2026-04-03|2026-03-04|date not known|" ] ||
+[ "$(administered --keep=date --date-order=mdy)" = "2026-03-04|2026-04-03|2026-03-04|date not known|2026-03-04|" ] ||
   fail "report dates with --date-order=mdy: $(administered --keep=date --date-order=mdy)"
+
+# compare's order column of dates with the year first and slashes: ordered by date and labelled
+# in ISO without --date-order, and the same with either order given.
+python3 - <<'PY'
+with open("yearfirst.csv", "w") as f:
+    f.write(",".join(["id", "visit"] + ["q%d" % i for i in range(1, 91)]) + "\n")
+    for visit, answer in (("2026/2/23", 2), ("2025/12/1", 1), (" 2026/01/12", 3)):
+        f.write(",".join(["P1", visit] + [str(answer)] * 90) + "\n")
+PY
+for order in "" dmy mdy; do
+  option=${order:+--date-order=$order}
+  # shellcheck disable=SC2086
+  "$SCORE" compare --table=yearfirst.csv --order=visit $option --format=csv > yearfirst.out 2> err.txt \
+    || fail "compare of year-first dates $option: status $?, $(cat err.txt)"
+  [ "$(sed -n 2p yearfirst.out | tr -d '\r')" = "P1,SOM,2025-12-01,2026-01-12,2026-02-23,1,3,2,1,up" ] \
+    || fail "compare of year-first dates $option: $(sed -n 2p yearfirst.out)"
+done
 
 # --date-order goes with --keep as with compare's --order, and with nothing else.
 "$SCORE" --csv=dates.csv --id=patient --keep=unclear --date-order=dmy > /dev/null 2> err.txt || fail "--date-order with --keep: $(cat err.txt)"

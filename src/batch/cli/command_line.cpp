@@ -378,7 +378,8 @@ Options:
                        how compare --table's order column and --keep's
                        columns of dates with slashes read: 03/04/2026 as 3
                        April (dmy) or March 4 (mdy); needed when every day
-                       and month is 12 or less
+                       and month is 12 or less (2026/04/03, the year first,
+                       is always 3 April)
       --from-1-5       the data are coded 1 to 5: 1 is taken off every answer
       --min-answered=PERCENT
                        a scale (ADD too) with a smaller share of answered

@@ -10,8 +10,8 @@ namespace batch {
 namespace {
 
 // The administration's date of a row's date field: an ISO date, a DD.MM.YYYY
-// one (always day first), or a slashed one as --date-order reads it; empty
-// for any other field.
+// one (always day first), or a slashed one (the year first always, others as
+// --date-order reads them); empty for any other field.
 std::string administrationDate(std::string_view field, DateOrder order) {
   std::string iso = isoDateOf(field);
   return iso.empty() ? isoOfWrittenDate(field, order) : iso;

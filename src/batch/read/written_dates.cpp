@@ -17,26 +17,34 @@ using Kind = DateEvidence::Kind;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A date other than ISO: two fields of one or two digits and a year of four, with a dot or a slash.
+// A date other than ISO: two fields of one or two digits and a year of four, with a dot or a
+// slash; with slashes the year may come first (then the month, then the day).
 struct WrittenDate {
   bool dotted = false;
+  bool yearFirst = false;
   int first = 0, second = 0, year = 0;
 };
 
 std::optional<WrittenDate> writtenDate(std::string_view v) {
   const char separator = v.find('.') != std::string_view::npos ? '.' : '/';
   int fields[3] = {0, 0, 0};
+  std::size_t widths[3] = {0, 0, 0};
   std::size_t at = 0;
   for (int f = 0; f < 3; ++f) {
     const std::size_t start = at;
     // Digits beyond four make no date; they are counted, not added (a long number would overflow).
     for (; at < v.size() && isDigit(v[at]); ++at)
       if (at - start < 4) fields[f] = fields[f] * 10 + (v[at] - '0');
-    const std::size_t width = at - start;
-    if (f < 2 ? (width < 1 || width > 2 || at >= v.size() || v[at++] != separator) : width != 4) return std::nullopt;
+    widths[f] = at - start;
+    if (f < 2 && (at >= v.size() || v[at++] != separator)) return std::nullopt;
   }
   if (at != v.size()) return std::nullopt;
-  return WrittenDate{separator == '.', fields[0], fields[1], fields[2]};
+  auto shortField = [&](int f) { return widths[f] >= 1 && widths[f] <= 2; };
+  if (shortField(0) && shortField(1) && widths[2] == 4)
+    return WrittenDate{separator == '.', false, fields[0], fields[1], fields[2]};
+  if (separator == '/' && widths[0] == 4 && shortField(1) && shortField(2))
+    return WrittenDate{false, true, fields[1], fields[2], fields[0]};
+  return std::nullopt;
 }
 
 int daysInMonth(int year, int month) {
@@ -56,6 +64,7 @@ Kind kindOf(std::string_view v) {
   if (!isoDateOf(v).empty()) return Kind::Iso;
   const std::optional<WrittenDate> d = writtenDate(v);
   if (!d) return Kind::Other;
+  if (d->yearFirst) return isoDate(d->year, d->first, d->second).empty() ? Kind::Other : Kind::YearFirst;
   const bool dayFirst = !isoDate(d->year, d->second, d->first).empty();
   const bool monthFirst = !d->dotted && !isoDate(d->year, d->first, d->second).empty();
   if (d->dotted) return dayFirst ? Kind::Dotted : Kind::Other;
@@ -74,7 +83,7 @@ std::optional<Kind> unreadable(DateOrder order) {
 
 // Whether a value that is no date of a form read looks like a date all the same:
 // three groups of digits with one separator, day or month first with a year of
-// two or four digits, or the year first (12-01-2026, 12.01.26, 2026/01/12), or a
+// two or four digits, or the year first (12-01-2026, 12.01.26, 2026.01.12), or a
 // day, an English month's name and a year (12 Jan 2026, Jan 12, 2026).
 bool looksLikeDate(std::string_view v) {
   std::vector<std::string_view> tokens;
@@ -128,8 +137,8 @@ std::string unorderedDatesRefusal(const std::vector<std::string>& values, const 
       if (evidence.count[kind] > 0 && (example == nullptr || evidence.first[kind].line > example->line))
         example = &evidence.first[kind];
   return "the order column \"" + std::string(column) + "\" holds dates such as " + excerpt(example->text) +
-         " that are not all read as dates of one form (ISO 2026-01-12, DD.MM.YYYY, D/M/YYYY or M/D/YYYY, one form in a "
-         "column), so the visits cannot be put in order; write the dates in one of those forms, or order by another column";
+         " that are not all read as dates of one form (ISO 2026-01-12, DD.MM.YYYY, D/M/YYYY, M/D/YYYY or YYYY/MM/DD, one "
+         "form in a column), so the visits cannot be put in order; write the dates in one of those forms, or order by another column";
 }
 
 }  // namespace
@@ -145,16 +154,19 @@ void addDateValue(DateEvidence& evidence, std::string_view value, long line) {
 
 bool mayBeRewrittenDates(const DateEvidence& e, DateOrder given) {
   if (e.count[Kind::Other] > 0 || e.count[Kind::Iso] > 0) return false;
+  if (e.count[Kind::YearFirst] > 0) return slashed(e) == 0 && e.count[Kind::Dotted] == 0;
   if (e.count[Kind::Dotted] > 0) return slashed(e) == 0;
   if (const std::optional<Kind> wrong = unreadable(given)) return e.count[*wrong] == 0;
   return e.count[Kind::DayFirst] == 0 || e.count[Kind::MonthFirst] == 0;
 }
 
 DateJudgement judgeDates(const DateEvidence& e, DateOrder given) {
-  const std::size_t forms = (e.count[Kind::Iso] > 0) + (e.count[Kind::Dotted] > 0) + (slashed(e) > 0);
+  const std::size_t forms =
+      (e.count[Kind::Iso] > 0) + (e.count[Kind::Dotted] > 0) + (slashed(e) > 0) + (e.count[Kind::YearFirst] > 0);
   if (e.values == 0 || e.count[Kind::Other] > 0 || forms != 1) return {};
   if (e.count[Kind::Iso] > 0) return {DateJudgement::Iso, DateOrder::Unset, {}};
   if (e.count[Kind::Dotted] > 0) return {DateJudgement::Rewritten, DateOrder::DayMonthYear, {}};
+  if (e.count[Kind::YearFirst] > 0) return {DateJudgement::Rewritten, DateOrder::YearMonthDay, {}};
   if (const std::optional<Kind> wrong = unreadable(given))
     return e.count[*wrong] > 0 ? DateJudgement{} : DateJudgement{DateJudgement::Rewritten, given, {}};
   const bool dayFirst = e.count[Kind::DayFirst] > 0, monthFirst = e.count[Kind::MonthFirst] > 0;
@@ -165,6 +177,7 @@ DateJudgement judgeDates(const DateEvidence& e, DateOrder given) {
 
 std::string isoOfWrittenDate(std::string_view value, DateOrder order) {
   const std::optional<WrittenDate> d = writtenDate(trimmedField(value));
+  if (d && d->yearFirst) return isoDate(d->year, d->first, d->second);
   if (!d || (!d->dotted && order == DateOrder::Unset)) return {};
   if (!d->dotted && order == DateOrder::MonthDayYear) return isoDate(d->year, d->first, d->second);
   return isoDate(d->year, d->second, d->first);
@@ -174,7 +187,7 @@ std::string nearlyDatesWarning(const DateEvidence& e, DateOrder given, std::stri
   if (judgeDates(e, given).verdict != DateJudgement::NoDates) return "";
   // The forms of date, each with the kinds of value it reads; a slashed order that --date-order excludes is none.
   const std::vector<std::vector<Kind>> forms = {
-      {Kind::Iso}, {Kind::Dotted}, {Kind::Either, Kind::DayFirst}, {Kind::Either, Kind::MonthFirst}};
+      {Kind::Iso}, {Kind::Dotted}, {Kind::Either, Kind::DayFirst}, {Kind::Either, Kind::MonthFirst}, {Kind::YearFirst}};
   const std::vector<Kind>* best = nullptr;
   std::size_t most = 0;
   for (std::size_t f = 0; f < forms.size(); ++f) {

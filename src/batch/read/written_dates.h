@@ -1,6 +1,7 @@
 #pragma once
 // Dates written as text in a table's column: ISO (YYYY-MM-DD, a time after a
-// T or a blank allowed), DD.MM.YYYY, or with slashes, D/M/YYYY or M/D/YYYY.
+// T or a blank allowed), DD.MM.YYYY, or with slashes, D/M/YYYY, M/D/YYYY or
+// YYYY/M/D (a four-digit first field can only be the year).
 // A column is judged as a whole: the evidence of its values is gathered one
 // value at a time, and the judgement says whether it is a column of dates of
 // one form and how each of its values reads as ISO 8601. compare's order
@@ -13,8 +14,9 @@
 
 namespace batch {
 
-/// How dates written with slashes are read: --date-order, or not given.
-enum class DateOrder { Unset, DayMonthYear, MonthDayYear };
+/// How dates written with slashes are read: --date-order, or not given; the
+/// year first is no order given but how a column of YYYY/M/D dates is judged.
+enum class DateOrder { Unset, DayMonthYear, MonthDayYear, YearMonthDay };
 
 /// A value of the column, as a message quotes it: its text and its line.
 struct DateExample {
@@ -25,10 +27,10 @@ struct DateExample {
 /// What a column's values have shown so far. The kinds of a non-empty value:
 /// ISO, DD.MM.YYYY, slashed with both fields 12 or less (either order),
 /// slashed that only reads day first (a first field above 12) or only month
-/// first (a second field above 12), or no date at all (a day that does not
-/// exist is none).
+/// first (a second field above 12), slashed with the year first, or no date at
+/// all (a day that does not exist is none).
 struct DateEvidence {
-  enum Kind { Iso, Dotted, Either, DayFirst, MonthFirst, Other, KINDS };
+  enum Kind { Iso, Dotted, Either, DayFirst, MonthFirst, YearFirst, Other, KINDS };
   std::size_t values = 0;          ///< the non-empty values
   std::size_t count[KINDS] = {};   ///< the values of each kind
   DateExample first[KINDS] = {};   ///< the first value of each kind
@@ -39,8 +41,8 @@ void addDateValue(DateEvidence& evidence, std::string_view value, long line);
 
 /// Whether a column that has shown this may still be a column of dates of a
 /// form other than ISO (whose values would then be rewritten): its values so
-/// far are all DD.MM.YYYY, or all slashed of one order or of either (none that
-/// GIVEN cannot read). An empty column so far may still be.
+/// far are all DD.MM.YYYY, all year first with slashes, or all slashed of one
+/// order or of either (none that GIVEN cannot read). An empty column so far may still be.
 bool mayBeRewrittenDates(const DateEvidence& evidence, DateOrder given);
 
 /// The judgement of a whole column.
@@ -49,7 +51,7 @@ struct DateJudgement {
   /// DD.MM.YYYY or slashed dates read in `order`, or slashed dates of either
   /// order when none was given (the caller refuses or warns).
   enum Verdict { NoDates, Iso, Rewritten, Ambiguous } verdict = NoDates;
-  DateOrder order = DateOrder::Unset;  ///< Rewritten: how the first two fields read (dotted: day first)
+  DateOrder order = DateOrder::Unset;  ///< Rewritten: how the fields read (dotted: day first; the year first whatever was given)
   DateExample ambiguous;               ///< Ambiguous: its first value
 };
 
@@ -57,7 +59,8 @@ struct DateJudgement {
 DateJudgement judgeDates(const DateEvidence& evidence, DateOrder given);
 
 /// A value of a column judged Rewritten as its ISO 8601 date (YYYY-MM-DD);
-/// empty when it is none of that form (an empty value too).
+/// empty when it is none of that form (an empty value too). A slashed date
+/// with the year first reads as YYYY/M/D whatever ORDER is, Unset too.
 std::string isoOfWrittenDate(std::string_view value, DateOrder order);
 
 /// The warning of a column that is copied as it stands although most of its
@@ -76,7 +79,8 @@ struct OrderColumnDates {
 };
 
 /// The order column named COLUMN as dates: a date column when every non-empty
-/// value is a date of one form; slashed dates are read in ORDER, else as day
+/// value is a date of one form; slashed dates with the year first as
+/// YYYY/M/D, other slashed dates in ORDER, else as day
 /// first when a first field is above 12, month first when a second one is;
 /// when every day and month is 12 or less and no order is given, the column is
 /// refused (a message naming it and --date-order).
