@@ -85,6 +85,21 @@ TEST(ParseCommandLine, TheOptionsOfTables) {
   EXPECT_EQ(o.caseT, 60.0f);
 }
 
+TEST(ParseCommandLine, BlanksAroundTheNamesOfAListAreDropped) {
+  // As around a header's names: "age, sex" as typed after a comma names the column sex.
+  const Options o = parse({"--csv=t.csv", "--keep= age,\tsex ", "--missing=NA, 99 , n/a"}).options;
+  EXPECT_EQ(o.columns.keep, (std::vector<std::string>{"age", "sex"}));
+  EXPECT_EQ(o.missing.extra, (std::vector<std::string>{"NA", "99", "n/a"}));
+  EXPECT_EQ(o.missing.numbers, (std::vector<float>{99}));
+  EXPECT_EQ(parse({"--csv=t.csv", "--keep=age, ,sex"}).usageError,
+            "--keep takes column names separated by commas, not 'age, ,sex'");
+}
+
+TEST(ParseCommandLine, SheetWithAWorkbookAmongTheTables) {
+  EXPECT_EQ(parse({"--table=t.csv", "--table=b.XLSM", "--sheet=S"}).usageError, "");
+  EXPECT_EQ(parse({"--sheet=S", "--table=b.xlsx"}).options.sheet, "S");
+}
+
 TEST(ParseCommandLine, CriticalItemsInItemOrderEachOnce) {
   EXPECT_EQ(parse({"a"}).options.criticalItems, (std::vector<int>{15})) << "item 15 by default";
   EXPECT_EQ(parse({"--critical=90,15,63,15", "a"}).options.criticalItems, (std::vector<int>{15, 63, 90}));
@@ -110,6 +125,9 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"--format=xml", "a"}, "unknown format 'xml' (table, csv, json, html, sav, dta or xlsx)"},
       {{"--delimiter=:", "a"}, "--delimiter takes , ; | or tab, not ':'"},
       {{"--case-t=high", "a"}, "--case-t takes a T-score above 0 and below 200, not 'high'"},
+      {{"--table=t.csv", "--sheet=S"}, "--sheet is for workbooks read with --table (.xlsx)"},
+      {{"--csv=t.xlsx", "--sheet=S"}, "--sheet is for workbooks read with --table (.xlsx)"},
+      {{"--table=t.dta", "--sheet=S"}, "--sheet is for workbooks read with --table (.xlsx)"},
       {{"--keep=a,,b", "a"}, "--keep takes column names separated by commas, not 'a,,b'"},
       {{"--group-by=sex", "a"}, "--group-by needs --norms FILE"},
       {{"--group-by=sex", "--norms=n", "--group=g", "a"}, "--group and --group-by exclude each other"},

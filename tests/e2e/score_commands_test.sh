@@ -103,6 +103,16 @@ printf 'group,scale,mean,sd\nA,SOM,1,0\n' > badnorms.csv
 grep -qxF "scl90-score: badnorms.csv:2: the sd 0 is not above 0" err.txt || fail "bad norms: $(cat err.txt)"
 [ -e out.csv ] && fail "bad norms: an output file was written"
 [ -s stdout.txt ] && fail "bad norms: something was scored"
+# A directory given as the norms file is named as one, read for one group or for several.
+{ printf 'id,sex'; for i in $(seq 90); do printf ',%d' "$i"; done; printf '\nS1,f'
+  for i in $(seq 90); do printf ',1'; done; printf '\n'; } > sexes.csv
+for run in "--group=A visit1" "--group-by=sex --csv=sexes.csv" "compare --clinical=A --normal=B visit1 visit1"; do
+  # shellcheck disable=SC2086
+  "$SCORE" --norms=outdir $run > stdout.txt 2> err.txt; status=$?
+  [ "$status" = 2 ] && [ ! -s stdout.txt ] || fail "--norms a directory, $run: status $status"
+  [ "$(cat err.txt)" = "scl90-score: outdir: a directory, not a norms file; give --norms a file of group,scale,mean,sd rows" ] ||
+    fail "--norms a directory, $run: said [$(cat err.txt)]"
+done
 "$SCORE" --norms "$NORMS" --group nobody visit1 > stdout.txt 2> err.txt; status=$?
 [ "$status" = 2 ] || fail "missing group: status $status"
 grep -qF 'no group "nobody"' err.txt || fail "missing group: $(cat err.txt)"

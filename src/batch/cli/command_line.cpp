@@ -6,6 +6,8 @@
 #include "batch/cli/commands.h"
 #include "batch/common/text.h"
 #include "batch/formats/writer.h"
+#include "batch/read/stat_file.h"
+#include "batch/read/table_source.h"
 #include "program/option_number.h"
 #include "program/option_scan.h"
 #include "version.h"
@@ -51,6 +53,7 @@ std::optional<double> percent(std::string_view text) {
   return value;
 }
 
+// The comma-separated texts of LIST, each as written.
 std::vector<std::string> splitList(std::string_view list) {
   std::vector<std::string> items;
   std::size_t start = 0;
@@ -61,6 +64,14 @@ std::vector<std::string> splitList(std::string_view list) {
     start = comma + 1;
   }
   return items;
+}
+
+// The comma-separated names of LIST, each without the blanks around it, as a
+// header's names are read ("age, sex" names sex).
+std::vector<std::string> splitNames(std::string_view list) {
+  std::vector<std::string> names = splitList(list);
+  for (std::string& name : names) name = std::string(trimmedField(name));
+  return names;
 }
 
 // Item numbers 1 to 90, comma-separated, in item order and each once; empty
@@ -138,7 +149,7 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       options.columns.idColumn = argument;
       break;
     case OPTION_KEEP:
-      for (std::string& name : splitList(argument)) {
+      for (std::string& name : splitNames(argument)) {
         if (name.empty()) return "--keep takes column names separated by commas" + notThis(argument);
         options.columns.keep.push_back(std::move(name));
       }
@@ -167,7 +178,7 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       break;
     }
     case OPTION_MISSING:
-      for (std::string& item : splitList(argument)) addMissingMarker(options.missing, std::move(item));
+      for (std::string& item : splitNames(argument)) addMissingMarker(options.missing, std::move(item));
       break;
     case OPTION_NORMS: options.normsPath = argument; break;
     case OPTION_GROUP: options.normGroup = argument; break;
@@ -257,9 +268,13 @@ std::string combinationError(const Options& options, std::size_t files) {
   if (options.dateOrder != DateOrder::Unset && options.orderColumn.empty() &&
       (options.columns.keep.empty() || options.command != Command::Score))
     return "--date-order is for 'compare --table' with --order, and for --keep";
-  std::size_t tables = 0;
-  for (const Source& source : options.sources) tables += source.table ? 1 : 0;
-  if (!options.sheet.empty() && tables == 0) return "--sheet is for workbooks read with --table (.xlsx)";
+  std::size_t tables = 0, workbooks = 0;
+  for (const Source& source : options.sources) {
+    tables += source.table ? 1 : 0;
+    // --table reads a file by its extension, so a sheet that no table can have is known here.
+    workbooks += source.table && source.byExtension && tableKindOf(source.path) == TableKind::Workbook ? 1 : 0;
+  }
+  if (!options.sheet.empty() && workbooks == 0) return "--sheet is for workbooks read with --table (.xlsx)";
   return commandEntry(options.command).check(options, files, tables);
 }
 

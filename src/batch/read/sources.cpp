@@ -322,6 +322,18 @@ void readSubjects(const std::vector<Input>& inputs, const StreamSettings& settin
   }
 }
 
+namespace {
+
+// Why the norms file cannot be read; a directory is named as what it is, as a table's is.
+std::string normsFileFailure(const std::string& path, platform::FileError error) {
+  if (error == platform::FileError::AccessDenied && !isStandardInput(path) &&
+      platform::pathKind(path) == platform::PathKind::Directory)
+    return "a directory, not a norms file; give --norms a file of group,scale,mean,sd rows";
+  return fileErrorText(error);
+}
+
+}  // namespace
+
 NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
   NormsLoad load;
   if (choice.path.empty()) return load;
@@ -332,7 +344,7 @@ NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
     // One group, read as the file streams by.
     const platform::Opened opened = fs.openForReading(choice.path);
     if (opened.error != platform::FileError::None) {
-      fault(0, fileErrorText(opened.error));
+      fault(0, normsFileFailure(choice.path, opened.error));
       return load;
     }
     CsvReader reader(stoppingSource(fs, opened.handle));
@@ -357,7 +369,7 @@ NormsLoad loadNorms(const NormsChoice& choice, RunFiles files) {
   bool tooLong = false;
   if (const platform::FileError error = readWholeFile(fs, choice.path, NORMS_FILE_LIMIT, bytes, tooLong);
       error != platform::FileError::None) {
-    fault(0, fileErrorText(error));
+    fault(0, normsFileFailure(choice.path, error));
     return load;
   }
   if (const std::string refusal = notNormsFile(bytes); !refusal.empty()) {
