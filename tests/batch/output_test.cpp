@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/no_threads.h"
+
 namespace batch {
 namespace {
 
@@ -41,6 +43,27 @@ TEST(BufferedOutput, BlocksWrittenBehindComeWholeAndInOrderOnAThreadOfTheirOwn) 
     EXPECT_EQ(where != std::this_thread::get_id(), behind);
     EXPECT_EQ(calls, behind ? written.size() / BEHIND_BLOCK + 1 : written.size() / OUTPUT_BLOCK + 1);
   }
+}
+
+// Where no thread can be started the blocks are written here, whole and in order.
+TEST(BufferedOutput, WithoutAThreadBlocksAreWrittenHere) {
+  const int status = testing_support::runWithoutThreads([] {
+    std::string taken;
+    bool elsewhere = false;
+    const std::thread::id here = std::this_thread::get_id();
+    BufferedOutput output([&](std::string_view bytes) {
+      taken.append(bytes);
+      elsewhere = elsewhere || std::this_thread::get_id() != here;
+      return OutputFault{};
+    });
+    output.writeBehind();
+    const std::string written = counted(0, 3 * BEHIND_BLOCK + 5);
+    for (std::size_t at = 0; at < written.size(); at += 1000) output.write(written.substr(at, 1000));
+    const bool fault = output.flush().any();
+    return !fault && !elsewhere && taken == written ? 0 : 1;
+  });
+  if (status == testing_support::THREADS_NOT_REFUSED) GTEST_SKIP() << "threads are not refused here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(BufferedOutput, AnOutputSmallerThanABlockIsHandedOnByTheFlushHere) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/no_threads.h"
 #include "textio/failure.h"
 
 namespace batch {
@@ -150,6 +151,18 @@ TEST(ScanTableAhead, HandsOnEveryEventAsTheScanHereDoes) {
     EXPECT_EQ(ahead.events, here.events);
     EXPECT_EQ(ahead.thrown, here.thrown);
   }
+}
+
+// Where no second thread can be started the table is scanned here, event for event.
+TEST(ScanTableAhead, WithoutASecondThreadScansHere) {
+  const TableCase table = tableCases()[0];
+  const int status = testing_support::runWithoutThreads([&] {
+    const Recorded here = scanned(scanTable, table.bytes, readingOf(table.holdLimit));
+    const Recorded ahead = scanned(scanTableAhead, table.bytes, readingOf(table.holdLimit));
+    return here.events.size() == table.times && ahead.events == here.events ? 0 : 1;
+  });
+  if (status == testing_support::THREADS_NOT_REFUSED) GTEST_SKIP() << "threads are not refused here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ScanTableAhead, AStopSignalComesAtItsPlaceAfterTheRowsBeforeIt) {

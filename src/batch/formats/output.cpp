@@ -1,5 +1,7 @@
 #include "batch/formats/output.h"
 
+#include <system_error>
+
 namespace batch {
 
 BufferedOutput::~BufferedOutput() {
@@ -39,7 +41,16 @@ void BufferedOutput::handOn() {
 
 void BufferedOutput::handOnBehind() {
   // The thread starts with the first whole block: a smaller output is written at the flush, here.
-  if (!writer_.joinable()) writer_ = std::thread([this] { writeBlocks(); });
+  if (!writer_.joinable()) {
+    try {
+      writer_ = std::thread([this] { writeBlocks(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (a limit of processes): the blocks are written here.
+      behind_ = false;
+      block_ = OUTPUT_BLOCK;
+      return handOn();
+    }
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return waiting_.size() < BEHIND_BLOCKS || failed(); });
   if (thrown_) std::rethrow_exception(thrown_);

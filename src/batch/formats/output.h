@@ -45,7 +45,8 @@ class BufferedOutput {
   /// BEHIND_BLOCKS at most waiting; the sink is called there alone, until
   /// flush returns. A fault shows in failed() as soon as the sink gives it.
   /// The thread starts with the first whole block: an output smaller than one
-  /// is handed on by flush, on the calling thread.
+  /// is handed on by flush, on the calling thread; so is every block when no
+  /// thread can be started.
   void writeBehind();
   void write(std::string_view bytes);
   /// Writes what append adds to the string it is given (the buffer itself,

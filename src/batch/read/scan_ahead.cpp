@@ -4,7 +4,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -204,8 +206,14 @@ class ScanAhead {
 
 void scanTableAhead(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                     const TableScanEvents& events) {
-  ScanAhead ahead(fs, tableFile, reading, static_cast<bool>(events.warning));
-  ahead.replay(events);
+  std::optional<ScanAhead> ahead;
+  try {
+    ahead.emplace(fs, tableFile, reading, static_cast<bool>(events.warning));
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit of processes): the table is scanned here.
+    return scanTable(fs, tableFile, reading, events);
+  }
+  ahead->replay(events);
 }
 
 }  // namespace batch

@@ -25,8 +25,9 @@ inline constexpr std::size_t SCAN_AHEAD_ROOM_BYTES = 4096;
 /// The batches in flight: one filled, one handed on, the others waiting.
 inline constexpr std::size_t SCAN_AHEAD_BATCHES = 4;
 
-/// Scans the table as scanTable does, its reading on a second thread; the
-/// events run on the calling thread, in order, before it returns.
+/// Scans the table as scanTable does, its reading on a second thread (or
+/// here, when none can be started); the events run on the calling thread, in
+/// order, before it returns.
 void scanTableAhead(platform::FileReader& fs, const TableFile& tableFile, const TableReading& reading,
                     const TableScanEvents& events);
 
