@@ -8,6 +8,7 @@
 
 #include "batch/read/response_reader.h"
 #include "platform/files_posix.h"
+#include "support/no_threads.h"
 #include "support/temp_dir.h"
 
 namespace batch {
@@ -39,6 +40,34 @@ TEST(DirectoryReadAhead, GivesEveryFileInNameOrderWithItsBytes) {
   }
   EXPECT_EQ(seen, count);
   EXPECT_EQ(ahead.listingError(), platform::FileError::None);
+}
+
+// Where no thread can be started the files come all the same, each read when asked for.
+TEST(DirectoryReadAhead, WithoutAThreadGivesEveryFileHere) {
+  TempDir dir;
+  ::mkdir("d", 0755);
+  const int count = static_cast<int>(READ_AHEAD_FILES) + 5;
+  for (int i = 0; i < count; ++i) writeFile("d/F" + std::to_string(1000 + i), sheetText(i % 5));
+  const std::string large(READ_AHEAD_LIMIT + 10, '1');
+  writeFile("d/G", large);
+  const int status = testing_support::runWithoutThreads([&] {
+    DirectoryReadAhead ahead(dir.path() + "/d");
+    int seen = 0;
+    bool right = true;
+    while (std::optional<FileAhead> file = ahead.next()) {
+      if (seen < count)
+        right = right && file->name == "F" + std::to_string(1000 + seen) && file->bytes == sheetText(seen % 5) && file->whole;
+      else
+        right = right && file->name == "G" && file->bytes == large.substr(0, READ_AHEAD_LIMIT) && !file->whole &&
+                file->rest.isOpen();
+      ++seen;
+    }
+    DirectoryReadAhead missing(dir.path() + "/none");
+    right = right && !missing.next() && missing.listingError() == platform::FileError::NotFound;
+    return right && seen == count + 1 && ahead.listingError() == platform::FileError::None ? 0 : 1;
+  });
+  if (status == testing_support::THREADS_NOT_REFUSED) GTEST_SKIP() << "threads are not refused here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST(DirectoryReadAhead, StopsEarlyAndReportsAMissingDirectory) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "batch/read/sorted_directory.h"
@@ -10,18 +11,70 @@ namespace batch {
 
 namespace {
 constexpr int AHEAD_HANDLE = 1;
+
+// Opens the named file of the folder and reads its first bytes (the whole of a small file).
+FileAhead readFileAhead(const platform::OpenDirectory& folder, const std::string& name, bool followLinks,
+                        std::vector<char>& block) {
+  FileAhead file;
+  file.name = name;
+  platform::EntryOpened opened = folder.open(name, followLinks);
+  file.openError = opened.error;
+  file.leadsOutside = opened.leadsOutside;
+  if (!opened.file.isOpen()) return file;
+  for (;;) {
+    const std::size_t room = READ_AHEAD_LIMIT - file.bytes.size();
+    if (room == 0) break;
+    const platform::BlockRead got = opened.file.read(block.data(), room);
+    if (got.error != platform::FileError::None) {
+      file.readError = got.error;
+      break;
+    }
+    if (got.count == 0) {
+      file.whole = true;
+      break;
+    }
+    file.bytes.append(block.data(), got.count);
+  }
+  if (!file.whole && file.readError == platform::FileError::None) file.rest = std::move(opened.file);
+  return file;
+}
+
 }  // namespace
 
 DirectoryReadAhead::DirectoryReadAhead(std::string directory, bool followLinks, int (*stopSignal)())
-    : directory_(std::move(directory)), followLinks_(followLinks), stopSignal_(stopSignal), thread_([this] { run(); }) {}
+    : directory_(std::move(directory)), followLinks_(followLinks), stopSignal_(stopSignal) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    listHere();  // no thread to be had (a limit of processes): each file is read here when asked for
+  }
+}
 
 DirectoryReadAhead::~DirectoryReadAhead() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
   thread_.join();
+}
+
+void DirectoryReadAhead::listHere() {
+  platform::FileError error = platform::FileError::None;
+  try {
+    folder_ = std::make_unique<platform::OpenDirectory>(directory_, stopSignal_);
+    block_.resize(READ_AHEAD_LIMIT);
+    error = folder_->error() != platform::FileError::None
+                ? folder_->error()
+                : forEachFileInNameOrder(directory_, [&](const std::string& name) { names_.push_back(name); }, NAME_BATCH,
+                                         stopSignal_);
+  } catch (...) {
+    error = platform::FileError::Refused;  // out of memory, as run() reports it
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = true;
+  listingError_ = error;
 }
 
 void DirectoryReadAhead::run() {
@@ -40,28 +93,7 @@ void DirectoryReadAhead::run() {
         }
         if (stopping_) return;
       }
-      FileAhead file;
-      file.name = name;
-      platform::EntryOpened opened = folder.open(name, followLinks_);
-      file.openError = opened.error;
-      file.leadsOutside = opened.leadsOutside;
-      if (opened.file.isOpen()) {
-        for (;;) {
-          const std::size_t room = READ_AHEAD_LIMIT - file.bytes.size();
-          if (room == 0) break;
-          const platform::BlockRead got = opened.file.read(block.data(), room);
-          if (got.error != platform::FileError::None) {
-            file.readError = got.error;
-            break;
-          }
-          if (got.count == 0) {
-            file.whole = true;
-            break;
-          }
-          file.bytes.append(block.data(), got.count);
-        }
-        if (!file.whole && file.readError == platform::FileError::None) file.rest = std::move(opened.file);
-      }
+      FileAhead file = readFileAhead(folder, name, followLinks_, block);
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -82,6 +114,10 @@ void DirectoryReadAhead::run() {
 }
 
 std::optional<FileAhead> DirectoryReadAhead::next() {
+  if (folder_) {
+    if (nextName_ == names_.size()) return std::nullopt;
+    return readFileAhead(*folder_, names_[nextName_++], followLinks_, block_);
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (ready_.empty() && !done_) {
     // Waits for a batch of files (or the end), not for each one.

@@ -4,14 +4,17 @@
 // so that the waits of the file system overlap the reading of the numbers. A
 // fixed number of files wait at most, so memory stays flat. The scoring still
 // reads every file with the program's own reader, through a file system that
-// serves the bytes read ahead.
+// serves the bytes read ahead. Where no thread can be started, the names are
+// listed first and each file is read as it is asked for.
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -52,6 +55,7 @@ class DirectoryReadAhead {
 
  private:
   void run();
+  void listHere();
 
   std::string directory_;
   bool followLinks_ = false;
@@ -65,6 +69,11 @@ class DirectoryReadAhead {
   bool consumerWaiting_ = false;  // the scoring waits for files
   platform::FileError listingError_ = platform::FileError::None;
   std::thread thread_;
+  // Without the thread (none could be started): the names listed at once, each file read by next().
+  std::unique_ptr<platform::OpenDirectory> folder_;
+  std::vector<std::string> names_;
+  std::size_t nextName_ = 0;
+  std::vector<char> block_;
 };
 
 /// A reader of one file read ahead, under any path: the bytes read ahead,
