@@ -339,14 +339,11 @@ std::vector<std::string> StatScoresOutput::columnNames(bool ownName, std::vector
   return names;
 }
 
-std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
-  // The columns of the file: kept columns of plain numbers become numbers,
-  // and every name is one the format takes.
+std::vector<StatOutputColumn> StatScoresOutput::fileColumns(std::vector<bool>& dropped) const {
+  // Kept columns of plain numbers become numbers, and every name is one the format takes.
   std::vector<StatOutputColumn> columns;
-  std::vector<bool> numeric;
   auto isKept = [&](std::size_t i) { return i >= 1 && i <= settings_.keptNames.size(); };
   const bool ownName = rows_ > 0 && oneIdName_ && !idName_.empty();
-  std::vector<bool> dropped(columns_.size(), false);
   const std::vector<std::string> names = columnNames(ownName, dropped);
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ScoreColumn& column = columns_[i];
@@ -354,91 +351,123 @@ std::string StatScoresOutput::finish(const std::function<bool(std::string_view b
     const bool numericId = i == 0 && ownName && idNumeric_ && allNumbers_[0];
     const bool isNumeric = column.numeric || numericId || (isKept(i) && allNumbers_[i] && rows_ > 0);
     columns.push_back({names[i], column.label, isNumeric, widths_[i], column.yesNo, column.whole});
-    numeric.push_back(isNumeric);
     if (isKept(i)) carryDictionary(columns.back(), i - 1);
     if (numericId) idFormat(columns.back());
   }
-  if (!spoolRecords()) return "the scratch file of the scores cannot be written";
-  if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
-  // The records are read back from the spool a block at a time.
-  std::string buffer;
-  std::size_t position = 0;
-  bool readFailed = false;
-  auto take = [&](std::size_t count, std::string_view& out) {
-    while (buffer.size() - position < count) {
-      buffer.erase(0, position);
-      position = 0;
-      char block[64 * 1024];
-      const platform::BlockRead read = spool_.read(block, sizeof block);
-      if (read.error != platform::FileError::None || read.count == 0) {
-        readFailed = true;
-        return false;
-      }
-      buffer.append(block, read.count);
-    }
-    out = std::string_view(buffer).substr(position, count);
-    position += count;
-    return true;
-  };
-  auto nextRow = [&](std::vector<StatValue>& row) {
+  return columns;
+}
+
+namespace {
+
+// The records of the scratch file read back, a block at a time. A record is
+// its size, then its values one after another: a kind, then a number's bytes
+// or a text's size and bytes. The text of a numeric column is read as its number.
+class SpooledRecords {
+ public:
+  SpooledRecords(platform::SpoolFile& spool, const std::vector<StatOutputColumn>& columns) : spool_(spool) {
+    for (const StatOutputColumn& column : columns) numeric_.push_back(column.numeric);
+  }
+  /// The next record's values into row (one per column); false when it cannot be read whole.
+  bool next(std::vector<StatValue>& row) {
     std::string_view bytes;
     uint32_t size = 0;
     if (!take(sizeof size, bytes)) return false;
     std::memcpy(&size, bytes.data(), sizeof size);
     if (!take(size, bytes)) return false;
-    // The record's values, one after another: a kind, then a number's bytes or a text's size and bytes.
     const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    auto has = [&](std::size_t count) { return static_cast<std::size_t>(end - at) >= count; };
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (!has(1)) return readFailed = true, false;
-      StatValue& value = row[i];
-      const char kind = *at++;
-      if (kind == 'M') {
-        value.kind = StatValue::Kind::Missing;
-      } else if (kind == 'N') {
-        if (!has(sizeof(double))) return readFailed = true, false;
-        value.kind = StatValue::Kind::Number;
-        std::memcpy(&value.number, at, sizeof(double));
-        at += sizeof(double);
-      } else {
-        uint32_t length = 0;
-        if (!has(sizeof length)) return readFailed = true, false;
-        std::memcpy(&length, at, sizeof length);
-        at += sizeof length;
-        if (!has(length)) return readFailed = true, false;
-        const std::string_view text(at, length);
-        at += length;
-        if (numeric[i]) {
-          value.kind = text.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
-          isPlainNumberText(text, value.number);
-        } else {
-          value.kind = StatValue::Kind::Text;
-          value.text.assign(text);
-        }
+    for (std::size_t i = 0; i < numeric_.size(); ++i)
+      if (!value(at, bytes.data() + bytes.size(), numeric_[i], row[i])) return failed_ = true, false;
+    return true;
+  }
+  /// Back to the first record; false when the scratch file cannot be rewound.
+  bool restart() {
+    buffer_.clear();
+    position_ = 0;
+    return spool_.rewind() == platform::FileError::None;
+  }
+  /// Whether a record could not be read.
+  bool failed() const { return failed_; }
+
+ private:
+  // The next count bytes of the scratch file, read on as needed.
+  bool take(std::size_t count, std::string_view& out) {
+    while (buffer_.size() - position_ < count) {
+      buffer_.erase(0, position_);
+      position_ = 0;
+      char block[64 * 1024];
+      const platform::BlockRead read = spool_.read(block, sizeof block);
+      if (read.error != platform::FileError::None || read.count == 0) {
+        failed_ = true;
+        return false;
       }
+      buffer_.append(block, read.count);
+    }
+    out = std::string_view(buffer_).substr(position_, count);
+    position_ += count;
+    return true;
+  }
+  // One value of a record, read from at (moved past it) before end; false when it is cut short.
+  static bool value(const char*& at, const char* end, bool numeric, StatValue& value) {
+    auto has = [&](std::size_t count) { return static_cast<std::size_t>(end - at) >= count; };
+    if (!has(1)) return false;
+    const char kind = *at++;
+    if (kind == 'M') {
+      value.kind = StatValue::Kind::Missing;
+      return true;
+    }
+    if (kind == 'N') {
+      if (!has(sizeof(double))) return false;
+      value.kind = StatValue::Kind::Number;
+      std::memcpy(&value.number, at, sizeof(double));
+      at += sizeof(double);
+      return true;
+    }
+    uint32_t length = 0;
+    if (!has(sizeof length)) return false;
+    std::memcpy(&length, at, sizeof length);
+    at += sizeof length;
+    if (!has(length)) return false;
+    const std::string_view text(at, length);
+    at += length;
+    if (numeric) {
+      value.kind = text.empty() ? StatValue::Kind::Missing : StatValue::Kind::Number;
+      isPlainNumberText(text, value.number);
+    } else {
+      value.kind = StatValue::Kind::Text;
+      value.text.assign(text);
     }
     return true;
-  };
-  auto restart = [&] {
-    buffer.clear();
-    position = 0;
-    return spool_.rewind() == platform::FileError::None;
-  };
+  }
+
+  platform::SpoolFile& spool_;
+  std::vector<bool> numeric_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::string StatScoresOutput::finish(const std::function<bool(std::string_view bytes)>& sink) {
+  std::vector<bool> dropped(columns_.size(), false);
+  const std::vector<StatOutputColumn> columns = fileColumns(dropped);
+  if (!spoolRecords()) return "the scratch file of the scores cannot be written";
+  if (spool_.rewind() != platform::FileError::None) return "the scratch file of the scores cannot be read";
+  SpooledRecords records(spool_, columns);
   // The columns left out are read from the records and not written.
   std::vector<StatOutputColumn> written;
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (!dropped[i]) written.push_back(columns[i]);
   std::vector<StatValue> whole(columns.size());
   auto nextWritten = [&](std::vector<StatValue>& row) {
-    if (written.size() == columns.size()) return nextRow(row);
-    if (!nextRow(whole)) return false;
+    if (written.size() == columns.size()) return records.next(row);
+    if (!records.next(whole)) return false;
     for (std::size_t i = 0, j = 0; i < whole.size(); ++i)
       if (!dropped[i]) std::swap(row[j++], whole[i]);
     return true;
   };
-  const std::string error = writeStatFile(format_, written, rows_, nextWritten, sink, restart);
-  if (readFailed) return "the scratch file of the scores cannot be read";
+  const std::string error = writeStatFile(format_, written, rows_, nextWritten, sink, [&] { return records.restart(); });
+  if (records.failed()) return "the scratch file of the scores cannot be read";
   return error;
 }
 

@@ -64,6 +64,8 @@ class StatScoresOutput {
   void carryDictionary(StatOutputColumn& out, std::size_t kept) const;
   // A numeric subject variable's format: its input column's, of the same family, else a whole-number one.
   void idFormat(StatOutputColumn& out) const;
+  // The file's columns, and the kept columns left out as copies of the subject variable (dropped).
+  std::vector<StatOutputColumn> fileColumns(std::vector<bool>& dropped) const;
   // The names of the file's columns, and the kept columns left out as copies of the subject variable.
   std::vector<std::string> columnNames(bool ownName, std::vector<bool>& dropped) const;
   // Whether the input's formats mean something to the format written (SPSS's F8.0 nothing to Stata).
