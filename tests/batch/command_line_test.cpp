@@ -104,6 +104,7 @@ TEST(ParseCommandLine, CriticalItemsInItemOrderEachOnce) {
   EXPECT_EQ(parse({"a"}).options.criticalItems, (std::vector<int>{15})) << "item 15 by default";
   EXPECT_EQ(parse({"--critical=90,15,63,15", "a"}).options.criticalItems, (std::vector<int>{15, 63, 90}));
   EXPECT_EQ(parse({"--critical=", "a"}).options.criticalItems, std::vector<int>{}) << "none";
+  EXPECT_EQ(parse({"--critical=15, 63 ,\t9", "a"}).options.criticalItems, (std::vector<int>{9, 15, 63})) << "blanks around";
   const Options compare = parse({"compare", "--norms=n", "--clinical=sick", "--normal=well", "a", "b"}).options;
   EXPECT_EQ(compare.clinicalGroup, "sick");
   EXPECT_EQ(compare.normalGroup, "well");

@@ -74,12 +74,12 @@ std::vector<std::string> splitNames(std::string_view list) {
   return names;
 }
 
-// Item numbers 1 to 90, comma-separated, in item order and each once; empty
-// when one is not a plain item number. "" is the empty list.
+// Item numbers 1 to 90, comma-separated (blanks around each dropped), in item
+// order and each once; empty when one is not a plain item number. "" is the empty list.
 std::optional<std::vector<int>> itemList(std::string_view text) {
   std::vector<int> items;
   if (text.empty()) return items;
-  for (const std::string& field : splitList(text)) {
+  for (const std::string& field : splitNames(text)) {
     const std::optional<double> value = program::optionWholeNumber(field);
     if (!value || *value < 1 || *value > core::ITEM_COUNT) return std::nullopt;
     items.push_back(static_cast<int>(*value));
