@@ -79,7 +79,13 @@ same_scores titled.csv from-csv.csv && grep -q '^P01,2026-01-01,21,F,titled.xlsx
 "$SCORE" --table study.xlsx --sheet=Visits > /dev/null 2> err.txt
 grep -qx 'scl90-score: study.xlsx: no sheet "Visits" in the workbook (its sheets: "Info", "Data")' err.txt || fail "a sheet not there: $(cat err.txt)"
 "$SCORE" --sheet=Data study.csv > /dev/null 2> err.txt
-[ $? = 2 ] && grep -q -- "--sheet is for workbooks read with --table" err.txt || fail "--sheet without a table: $(cat err.txt)"
+[ $? = 2 ] && grep -q -- "--sheet is for workbooks (.xlsx, .xlsm), given with --table or as a file" err.txt ||
+  fail "--sheet without a workbook: $(cat err.txt)"
+# A workbook given as a file is read as one, its sheet by --sheet too.
+"$SCORE" study.xlsx --sheet=data > operand.csv 2> err.txt && cmp -s operand.csv <("$SCORE" --table study.xlsx) ||
+  fail "--sheet with a workbook given as a file: $(cat err.txt)"
+"$SCORE" study.xlsx --sheet=Info > /dev/null 2> err.txt
+[ $? = 1 ] && grep -q '^scl90-score: study.xlsx: no columns name the 90 items' err.txt || fail "the sheet of a workbook given as a file: $(cat err.txt)"
 
 # Error cells: the row with one among its items is not scored, and the error names it.
 "$SCORE" --table errors.xlsx --keep=age -o errors.csv 2> err.txt

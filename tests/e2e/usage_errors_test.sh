@@ -41,9 +41,9 @@ scl90-score|none;--csv|option '--csv' requires an argument
 scl90-score|none;-o|option requires an argument -- 'o'
 scl90-score|-x;none|invalid option -- 'x'
 scl90-score|--norm=n.csv;none|option '--norm=n.csv' is ambiguous; possibilities: '--norms' '--normal'
-scl90-score|--table=none.csv;--sheet=S|--sheet is for workbooks read with --table (.xlsx)
-scl90-score|--csv=none.xlsx;--sheet=S|--sheet is for workbooks read with --table (.xlsx)
-scl90-score|--table=none.sav;--sheet=S;none|--sheet is for workbooks read with --table (.xlsx)
+scl90-score|--table=none.csv;--sheet=S|--sheet is for workbooks (.xlsx, .xlsm), given with --table or as a file
+scl90-score|--csv=none.xlsx;--sheet=S|--sheet is for workbooks (.xlsx, .xlsm), given with --table or as a file
+scl90-score|--table=none.sav;--sheet=S;none|--sheet is for workbooks (.xlsx, .xlsm), given with --table or as a file
 scl90-score|--case-t=0x40;none|--case-t takes a T-score above 0 and below 200, not '0x40'
 scl90-score|--case-t= 6e1;none|--case-t takes a T-score above 0 and below 200, not ' 6e1'
 scl90-score|--case-t=+4;none|--case-t takes a T-score above 0 and below 200, not '+4'

@@ -271,10 +271,13 @@ std::string combinationError(const Options& options, std::size_t files) {
   std::size_t tables = 0, workbooks = 0;
   for (const Source& source : options.sources) {
     tables += source.table ? 1 : 0;
-    // --table reads a file by its extension, so a sheet that no table can have is known here.
-    workbooks += source.table && source.byExtension && tableKindOf(source.path) == TableKind::Workbook ? 1 : 0;
+    // --table reads a file by its extension, and an operand named as a workbook is one (or refused
+    // by its content), so a sheet that no input can have is known here; --csv is always text.
+    const bool byName = !source.table || source.byExtension;
+    workbooks += byName && tableKindOf(source.path) == TableKind::Workbook ? 1 : 0;
   }
-  if (!options.sheet.empty() && workbooks == 0) return "--sheet is for workbooks read with --table (.xlsx)";
+  if (!options.sheet.empty() && workbooks == 0)
+    return "--sheet is for workbooks (.xlsx, .xlsm), given with --table or as a file";
   return commandEntry(options.command).check(options, files, tables);
 }
 
