@@ -93,6 +93,12 @@ TEST(ParseCommandLine, BlanksAroundTheNamesOfAListAreDropped) {
   EXPECT_EQ(o.missing.numbers, (std::vector<float>{99}));
   EXPECT_EQ(parse({"--csv=t.csv", "--keep=age, ,sex"}).usageError,
             "--keep takes column names separated by commas, not 'age, ,sex'");
+  // And so around the one column of --id, --group-by and --order.
+  const Options one = parse({"--csv=t.csv", "--id= pid\t", "--group-by=sex ", "--norms=n"}).options;
+  EXPECT_EQ(one.columns.idColumn, "pid");
+  EXPECT_EQ(one.columns.groupColumn, "sex");
+  EXPECT_EQ(parse({"compare", "--table=t.csv", "--order= visit"}).options.orderColumn, "visit");
+  EXPECT_EQ(parse({"--csv=t.csv", "--id= "}).usageError, "--id needs a column name");
 }
 
 TEST(ParseCommandLine, SheetWithAWorkbookAmongTheTables) {

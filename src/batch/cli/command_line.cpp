@@ -145,8 +145,9 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
     case OPTION_TABLE: options.sources.push_back(Source{true, std::string(argument), true}); break;
     case OPTION_ITEMS: options.columns.itemPrefix = argument; break;
     case OPTION_ID:
-      if (argument.empty()) return "--id needs a column name";
-      options.columns.idColumn = argument;
+      // Blanks around a column's name are dropped, as around --keep's names and a header's.
+      if (trimmedField(argument).empty()) return "--id needs a column name";
+      options.columns.idColumn = trimmedField(argument);
       break;
     case OPTION_KEEP:
       for (std::string& name : splitNames(argument)) {
@@ -155,8 +156,8 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
       }
       break;
     case OPTION_GROUP_BY:
-      if (argument.empty()) return "--group-by needs a column name";
-      options.columns.groupColumn = argument;
+      if (trimmedField(argument).empty()) return "--group-by needs a column name";
+      options.columns.groupColumn = trimmedField(argument);
       break;
     case OPTION_DELIMITER:
       // A tab is hard to type: "tab" and "\t" name it too.
@@ -198,8 +199,8 @@ std::string takeOption(Options& options, int code, std::string_view argument) {
     case OPTION_CLINICAL: options.clinicalGroup = argument; break;
     case OPTION_NORMAL: options.normalGroup = argument; break;
     case OPTION_ORDER:
-      if (argument.empty()) return "--order needs a column name";
-      options.orderColumn = argument;
+      if (trimmedField(argument).empty()) return "--order needs a column name";
+      options.orderColumn = trimmedField(argument);
       break;
     case OPTION_DATE_ORDER:
       if (argument != "dmy" && argument != "mdy") return "--date-order takes dmy or mdy" + notThis(argument);
