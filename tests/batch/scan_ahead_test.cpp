@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -177,14 +178,13 @@ TEST(ScanTableAhead, AStopSignalComesAtItsPlaceAfterTheRowsBeforeIt) {
   }
 }
 
-TEST(ScanTableAhead, ReadsAFewBatchesAheadAtMostAndEndsWhenTheCallerThrows) {
-  std::string bytes = header();
-  for (int i = 0; i < 20000; ++i) bytes += row("S" + std::to_string(i), "", i);
-  const std::size_t rowBytes = row("S10000", "", 0).size();
-  MemoryTable table(bytes);
+// Scans the table ahead with a caller that takes ten rows (each shown to check), then waits long
+// enough for the scan to run as far ahead as it may, and throws: the bytes served by then.
+std::size_t servedWhenTheCallerStops(MemoryTable& table, const std::function<void(const TableSubject&, std::size_t)>& check) {
   std::size_t servedWhileWaiting = 0;
   std::size_t rows = 0;
-  TableScanEvents events{[&](const TableSubject&) {
+  TableScanEvents events{[&](const TableSubject& subject) {
+                           check(subject, rows);
                            if (++rows < 10) return;
                            // The scan has had all the time it needs to run ahead: it waits for room.
                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -195,10 +195,19 @@ TEST(ScanTableAhead, ReadsAFewBatchesAheadAtMostAndEndsWhenTheCallerThrows) {
   // No kept column: the rows come as they are read (a column of dates would hold them to the end).
   EXPECT_THROW(scanTableAhead(table, TableFile{"t.csv", TableKind::Text, {}}, TableReading{}, events), std::runtime_error);
   EXPECT_EQ(rows, 10u);
-  // The batches in flight and a block of the reader beyond them, never the table.
-  EXPECT_GT(servedWhileWaiting, (SCAN_AHEAD_BATCHES - 1) * SCAN_AHEAD_ROWS * rowBytes);
-  EXPECT_LT(servedWhileWaiting, (SCAN_AHEAD_BATCHES + 1) * SCAN_AHEAD_ROWS * rowBytes + 128 * 1024);
   EXPECT_EQ(table.totalServed(), servedWhileWaiting);  // and nothing more once the caller gave up
+  return servedWhileWaiting;
+}
+
+TEST(ScanTableAhead, ReadsAFewBatchesAheadAtMostAndEndsWhenTheCallerThrows) {
+  std::string bytes = header();
+  for (int i = 0; i < 20000; ++i) bytes += row("S" + std::to_string(i), "", i);
+  const std::size_t rowBytes = row("S10000", "", 0).size();
+  MemoryTable table(bytes);
+  const std::size_t served = servedWhenTheCallerStops(table, [](const TableSubject&, std::size_t) {});
+  // The batches in flight and a block of the reader beyond them, never the table.
+  EXPECT_GT(served, (SCAN_AHEAD_BATCHES - 1) * SCAN_AHEAD_ROWS * rowBytes);
+  EXPECT_LT(served, (SCAN_AHEAD_BATCHES + 1) * SCAN_AHEAD_ROWS * rowBytes + 128 * 1024);
 }
 
 TEST(ScanTableAhead, RowsOfLongFieldsAreReadAheadByBytesNotByRows) {
@@ -207,21 +216,13 @@ TEST(ScanTableAhead, RowsOfLongFieldsAreReadAheadByBytesNotByRows) {
   std::string bytes = header();
   for (int i = 0; i < 1200; ++i) bytes += row(longCode + std::to_string(i), "", i);
   MemoryTable table(bytes);
-  std::size_t servedWhileWaiting = 0;
-  std::size_t rows = 0;
-  TableScanEvents events{[&](const TableSubject& subject) {
-                           EXPECT_EQ(subject.row.subject, longCode + std::to_string(rows));
-                           if (++rows < 10) return;
-                           std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                           servedWhileWaiting = table.totalServed();
-                           throw std::runtime_error("the caller's own fault");
-                         },
-                         [](long, const std::string&) {}};
-  EXPECT_THROW(scanTableAhead(table, TableFile{"t.csv", TableKind::Text, {}}, TableReading{}, events), std::runtime_error);
-  EXPECT_EQ(rows, 10u);
+  const std::size_t served = servedWhenTheCallerStops(table, [&](const TableSubject& subject, std::size_t rows) {
+    EXPECT_EQ(subject.row.subject, longCode + std::to_string(rows));
+  });
   // The batches in flight hold about a MiB each, and a block of the reader beyond them.
-  EXPECT_LT(servedWhileWaiting, (SCAN_AHEAD_BATCHES + 1) * (SCAN_AHEAD_BYTES + longCode.size() + 512) + 128 * 1024);
+  EXPECT_LT(served, (SCAN_AHEAD_BATCHES + 1) * (SCAN_AHEAD_BYTES + longCode.size() + 512) + 128 * 1024);
 }
+
 
 }  // namespace
 }  // namespace batch

@@ -10,15 +10,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from form_lib import Server, check, fail, finish, response_bytes
+from form_lib import Server, check, fail, finish, navigating, response_bytes
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
-from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.support.ui import WebDriverWait
 
 build = os.path.dirname(os.path.abspath(sys.argv[1]))
 work = sys.argv[2]
@@ -94,23 +92,6 @@ def click_answers(driver, answers):
 
 def press(driver, *keys):
     ActionChains(driver).send_keys(*keys).perform()
-
-
-def navigating(driver, action):
-    """Does what leads to a new page and waits (20 s at most) until it is there."""
-    old = driver.find_element(By.TAG_NAME, "html")
-    action()
-
-    def gone(_):
-        # While the page is swapped the browser may also answer that the node is not in the document.
-        try:
-            old.is_enabled()
-            return False
-        except WebDriverException:
-            return True
-
-    WebDriverWait(driver, 20).until(gone)
-    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")
 
 
 def next_page(driver):

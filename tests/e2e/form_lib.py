@@ -217,3 +217,23 @@ def response_bytes(answers):
     """The response file of the answers (None for unanswered), as scl90 writes it."""
     return b"".join((b" %d \r\n" % answers[i]) if answers.get(i) is not None else b"-9999 \r\n"
                     for i in range(1, 91))
+
+
+def navigating(driver, action):
+    """Does what leads to a new page in a selenium browser and waits (20 s at most) until it is there."""
+    from selenium.common.exceptions import WebDriverException
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    old = driver.find_element("tag name", "html")
+    action()
+
+    def gone(_):
+        # While the page is swapped the browser may also answer that the node is not in the document.
+        try:
+            old.is_enabled()
+            return False
+        except WebDriverException:
+            return True
+
+    WebDriverWait(driver, 20).until(gone)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")

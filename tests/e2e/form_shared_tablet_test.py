@@ -12,12 +12,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import form_lib
 from form_lib import Server, check, finish, response_bytes, staff, start as desk_start
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
 build = os.path.dirname(os.path.abspath(sys.argv[1]))
@@ -65,18 +65,7 @@ def loaded():
 
 
 def navigating(action):
-    old = tablet.find_element(By.TAG_NAME, "html")
-    action()
-
-    def gone(_):
-        try:
-            old.is_enabled()
-            return False
-        except WebDriverException:
-            return True
-
-    WebDriverWait(tablet, 20).until(gone)
-    loaded()
+    form_lib.navigating(tablet, action)
 
 
 def mark():
